@@ -1,0 +1,61 @@
+# Shared build helpers.
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt (or DIR itself when it has one).
+function(vi_add_children dir)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+        return()
+    endif()
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
+            add_subdirectory(${child} ${CMAKE_BINARY_DIR}/${rel})
+        endif()
+    endforeach()
+endfunction()
+
+# Common warnings and, natively, sanitizers.
+add_library(vi_options INTERFACE)
+target_compile_options(vi_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(VI_WINDOWS)
+    target_compile_definitions(vi_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    target_link_options(vi_options INTERFACE -static -static-libgcc -static-libstdc++)
+elseif(VI_SANITIZE)
+    target_compile_options(vi_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                                -fno-omit-frame-pointer)
+    target_link_options(vi_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# GoogleTest: the system's build natively, the source Debian installs under /usr/src/googletest when crossing.
+if(VI_WINDOWS)
+    if(NOT TARGET gtest)
+        set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+    endif()
+    set(VI_GTEST_LIBS gtest gmock gtest_main)
+else()
+    find_package(GTest REQUIRED)
+    set(VI_GTEST_LIBS GTest::gtest GTest::gmock GTest::gtest_main)
+endif()
+
+# vi_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV "K=V" ...] [TIMEOUT s] [WINE_OVERRIDES "d3d9="])
+# One GoogleTest executable registered as one CTest test. Under the cross build it runs through Wine;
+# WINE_OVERRIDES adds DLL overrides for that test only.
+function(vi_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT;WINE_OVERRIDES" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${VI_GTEST_LIBS} vi_options)
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set(env ${T_ENV} "VI_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VI_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(T_WINE_OVERRIDES)
+        list(APPEND env "VI_WINE_OVERRIDES=${T_WINE_OVERRIDES}")
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,16 @@
+# Cross toolchain: 64-bit Windows with mingw-w64 (posix thread model for std::thread/std::mutex).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(VI_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VI_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VI_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${VI_MINGW_PREFIX}-windres)
+set(CMAKE_AR ${VI_MINGW_PREFIX}-ar)
+set(CMAKE_RANLIB ${VI_MINGW_PREFIX}-ranlib)
+set(CMAKE_FIND_ROOT_PATH /usr/${VI_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Tests run under Wine through a wrapper that sets the prefix, overrides and display.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

@@ -1,0 +1,1 @@
+// Keeps vi_platform non-empty while topics add their sources.
