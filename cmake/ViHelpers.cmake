@@ -22,6 +22,11 @@ target_compile_options(vi_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(VI_WINDOWS)
     target_compile_definitions(vi_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
     target_link_options(vi_options INTERFACE -static -static-libgcc -static-libstdc++)
+elseif(VI_FUZZ)
+    # Everything is instrumented for coverage; fuzz_* executables link libFuzzer's main.
+    target_compile_options(vi_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                                                -fno-sanitize-recover=undefined)
+    target_link_options(vi_options INTERFACE -fsanitize=address,undefined)
 elseif(VI_SANITIZE)
     target_compile_options(vi_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                                 -fno-omit-frame-pointer)
@@ -58,4 +63,16 @@ function(vi_add_test name)
         list(APPEND env "VI_WINE_OVERRIDES=${T_WINE_OVERRIDES}")
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# vi_add_fuzzer(fuzz_NAME SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz configuration
+# (native clang, -DVI_FUZZ=ON). Its seed corpus lives in fuzz/corpus/<name without fuzz_>/.
+function(vi_add_fuzzer name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if(VI_WINDOWS OR NOT VI_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS} vi_options)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
