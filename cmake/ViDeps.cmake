@@ -19,6 +19,22 @@ function(vi_import_lib target header_name lib_names)
 endfunction()
 
 if(VI_WINDOWS)
+    # Without an explicit prefix, take the one the dependency script has built (if any).
+    if(NOT VI_DEPS_PREFIX)
+        execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/deps-prefix.sh OUTPUT_VARIABLE _prefix
+                        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        if(_prefix AND EXISTS ${_prefix}/VERSIONS)
+            set(VI_DEPS_PREFIX ${_prefix} CACHE PATH "" FORCE)
+        endif()
+    endif()
+    # A new prefix (new versions) invalidates what was found in the old one.
+    if(NOT "${VI_DEPS_PREFIX}" STREQUAL "${VI_DEPS_PREFIX_FOUND}")
+        foreach(_t bz2 jpeg openjp2 cryptopp)
+            unset(${_t}_INC CACHE)
+            unset(${_t}_LIB CACHE)
+        endforeach()
+        set(VI_DEPS_PREFIX_FOUND "${VI_DEPS_PREFIX}" CACHE INTERNAL "")
+    endif()
     set(_hints ${VI_DEPS_PREFIX})
     list(APPEND CMAKE_FIND_ROOT_PATH ${VI_DEPS_PREFIX})
     vi_import_lib(zlib zlib.h "libz.a;z")

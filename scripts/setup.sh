@@ -8,12 +8,19 @@ packages=(
     cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
     g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     wine64 xvfb xauth fp-utils imagemagick x11-apps
+    # Wine's own recommendations that matter here (installed without recommends): the wine command, GL for
+    # Direct3D, the X extensions winex11 loads, fonts.
+    wine libgl1 libgl1-mesa-dri libglx-mesa0 fonts-wine libxrender1 libxcursor1 libxrandr2 libxi6 libxinerama1
+    libxcomposite1 libxxf86vm1 libxfixes3 libgnutls30
     zlib1g-dev libbz2-dev libjpeg62-turbo-dev libopenjp2-7-dev libcrypto++-dev
-    dpkg-dev nasm
+    # unpacking Debian source packages (scripts/setup-deps.sh)
+    dpkg-dev xz-utils bzip2
 )
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${packages[@]}" 2>/dev/null |
+    grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=""

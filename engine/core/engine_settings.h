@@ -7,9 +7,9 @@ namespace ZTX {
 
 #pragma pack(push, 1)
 struct EngineSettingsStruct_TYP {
-    uint32_t multisampleType;  // D3DMULTISAMPLE_TYPE asked of each adapter, lowered until accepted
+    uint32_t multisampleType;    // D3DMULTISAMPLE_TYPE asked of each adapter, lowered until accepted
     uint8_t onePixelBackBuffers; // create with 1 x 1 back buffers, size to the window before the first draw
-    uint8_t keepFpuPrecision;  // D3DCREATE_FPU_PRESERVE
+    uint8_t keepFpuPrecision;    // D3DCREATE_FPU_PRESERVE
     uint8_t secondDevicePerAdapter;
     uint8_t reserved[57];
 };

@@ -1,0 +1,209 @@
+// Geometry decode benchmark: an object file of a model of over a million triangles in bzip2 blocks, decoded
+// whole (object-file reader and geometry decoder), timed against libbzip2 alone expanding the same blocks,
+// with the peak memory of the decode against the size of the decoded arrays.
+#include "formats/common/byte_reader.h"
+#include "formats/geometry/geometry_container.h"
+#include "formats/y3d/y3d_container.h"
+#include "tests/support/geometry_writer/container_writer.h"
+#include "tests/support/geometry_writer/mesh_stream_writer.h"
+#include "tests/support/y3d_writer/y3d_writer.h"
+
+#include <bzlib.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace gw = vi::geomw;
+namespace yt = vi::y3d::test;
+
+constexpr int kParts = 8;
+constexpr uint32_t kColumns = 256, kRows = 253; // 128520 triangles per part; band edges are repeated
+constexpr int kSubsetsPerPart = 3;
+
+// A wavy height field per part: positions, analytic normals, texture coordinates.
+gw::MeshSpec grid_part(int part) {
+    gw::MeshSpec m;
+    m.vertices.reserve(size_t{kColumns} * kRows);
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c) {
+            const float x = static_cast<float>(c) * 0.1f, y = static_cast<float>(r) * 0.1f + part * 25.4f;
+            const float z = std::sin(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
+            const float dx = 0.7f * std::cos(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
+            const float dy = -0.4f * std::sin(x * 0.7f) * std::sin(y * 0.4f) * 2.0f;
+            const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+            m.vertices.push_back({x, y, z, -dx / len, -dy / len, 1.0f / len, c / 255.0f, r / 254.0f});
+        }
+    // Row bands as subsets; each band is a run of row-pair strips.
+    const uint32_t band = (kRows - 1 + kSubsetsPerPart - 1) / kSubsetsPerPart;
+    for (int s = 0; s < kSubsetsPerPart; ++s) {
+        gw::SubsetSpec sub;
+        sub.words[0] = part * kSubsetsPerPart + s;
+        for (uint32_t r = s * band; r < std::min<uint32_t>((s + 1) * band, kRows - 1); ++r) {
+            gw::StripSpec strip;
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                strip.vertices.push_back(r * kColumns + c);
+                strip.vertices.push_back((r + 1) * kColumns + c);
+            }
+            sub.strips.push_back(std::move(strip));
+        }
+        m.subsets.push_back(std::move(sub));
+    }
+    return m;
+}
+
+yt::Bytes build_object_file() {
+    yt::Bytes file = yt::Header();
+    for (int p = 0; p < kParts; ++p) {
+        gw::StreamOptions o;
+        o.fvf = 0x112;
+        o.qp = 16;
+        o.qn = 10;
+        o.qt = 12;
+        o.ring_bits = 11;
+        const gw::EncodedStream stream = gw::EncodeMeshStream(grid_part(p), o);
+        gw::ContainerSpec c;
+        std::memcpy(c.magic, "ZTGE", 5);
+        c.parts = {stream.bytes};
+        const yt::Bytes chunk = yt::Chunk(1, yt::PartKind1(gw::WriteContainer(c), {yt::Placed(0, 0, 0, 0)}));
+        const yt::Bytes block = yt::Bzip2Block(chunk);
+        file.insert(file.end(), block.begin(), block.end());
+    }
+    const yt::Bytes end = yt::EndBlock();
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
+}
+
+long status_kib(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct DecodeResult {
+    size_t parts = 0, vertices = 0, faces = 0, array_bytes = 0;
+    double container_seconds = 0; // the object-file read (bzip2 expansion and chunk walk)
+};
+
+DecodeResult decode_file(const yt::Bytes& file) {
+    static const vi::y3d::Guid format = [] {
+        vi::y3d::Guid g;
+        std::memcpy(g.bytes, yt::kViewerFormatA.data(), 16);
+        return g;
+    }();
+    const vi::y3d::Guid* accepted[] = {&format, nullptr};
+    vi::y3d::Y3DContainerState state;
+    const auto start = Clock::now();
+    if (vi::y3d::ReadContainer(file, accepted, state) != vi::y3d::HeaderFault::none)
+        return {};
+    DecodeResult r;
+    r.container_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<vi::geom::GeometryContainer> models(state.parts.size());
+    for (size_t i = 0; i < state.parts.size(); ++i) {
+        auto& geometry = state.parts[i].geometry;
+        vi::geom::ReadGeometryContainer(2, geometry.data(), geometry.size(), models[i]);
+        std::vector<uint8_t>().swap(geometry); // the model owns the arrays from here on
+        for (const auto& p : models[i].parts) {
+            ++r.parts;
+            r.vertices += p.vertex_count;
+            r.faces += p.face_count();
+            r.array_bytes += p.vertices.size() + p.indices.size() * 2 + p.attributes.size() * 4;
+        }
+        r.array_bytes += models[i].subset_records.size() * sizeof(vi::geom::SubsetRecord) +
+                         models[i].light_points.size() * sizeof(vi::geom::GeometryLightPoint);
+    }
+    return r;
+}
+
+double expand_blocks(const yt::Bytes& file, std::vector<char>& scratch) {
+    const auto start = Clock::now();
+    vi::fmt::ByteReader r(file.data(), file.size());
+    r.skip(76);
+    uint32_t reserved, type, raw, stored, crc;
+    while (r.u32(reserved) && r.u32(type) && r.u32(raw) && r.u32(stored) && r.u32(crc) && type == 0x10000000) {
+        scratch.resize(raw);
+        unsigned int out = raw;
+        BZ2_bzBuffToBuffDecompress(scratch.data(), &out, reinterpret_cast<char*>(const_cast<uint8_t*>(r.cursor())),
+                                   stored, 0, 0);
+        r.skip(stored);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : "geometry_bench.dexalo";
+    if (access(path.c_str(), R_OK) != 0) {
+        // Encode in a child so that the encoder's memory does not count towards the decode's peak.
+        const pid_t child = fork();
+        if (child == 0) {
+            const yt::Bytes file = build_object_file();
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    std::ifstream in(path, std::ios::binary);
+    yt::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 76) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+
+    // Keep freed memory in the heap between rounds, as a running viewer's heap would be: the best round then
+    // measures decoding rather than the kernel's first touch of fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const int rounds = 5;
+    double best_bzip2 = 1e9, best_decode = 1e9, best_container = 1e9;
+    std::vector<char> scratch;
+    for (int i = 0; i < rounds; ++i)
+        best_bzip2 = std::min(best_bzip2, expand_blocks(file, scratch));
+    std::vector<char>().swap(scratch);
+
+    DecodeResult result;
+    long peak_kib = 0;
+    const long base_kib = status_kib("VmRSS:");
+    for (int i = 0; i < rounds; ++i) {
+        reset_peak();
+        const auto start = Clock::now();
+        result = decode_file(file);
+        best_decode = std::min(best_decode, std::chrono::duration<double>(Clock::now() - start).count());
+        best_container = std::min(best_container, result.container_seconds);
+        peak_kib = std::max(peak_kib, status_kib("VmHWM:"));
+    }
+    if (!result.faces) {
+        std::fprintf(stderr, "decode failed\n");
+        return 1;
+    }
+    const double peak = static_cast<double>(peak_kib - base_kib) * 1024.0 + static_cast<double>(file.size());
+    std::printf("object file: %zu bytes, %zu parts, %zu vertices, %zu triangles, decoded arrays %.1f MB\n",
+                file.size(), result.parts, result.vertices, result.faces, result.array_bytes / 1e6);
+    std::printf("bzip2 expansion alone: %.1f ms; whole decode: %.1f ms, of which object-file read %.1f ms and "
+                "geometry decode %.1f ms\n",
+                best_bzip2 * 1e3, best_decode * 1e3, best_container * 1e3, (best_decode - best_container) * 1e3);
+    std::printf("time ratio (whole decode / bzip2 alone): %.2f (target <= 1.5)\n", best_decode / best_bzip2);
+    std::printf("time ratio (bzip2 alone + geometry decode) / bzip2 alone: %.2f\n",
+                (best_bzip2 + best_decode - best_container) / best_bzip2);
+    std::printf("peak memory ratio (decode peak incl. file bytes / decoded arrays): %.2f (target <= 2)\n",
+                peak / static_cast<double>(result.array_bytes));
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Times the device-free steps of building a model from arrays at 250k and 1M triangles: the bucket plan
+// (renumbering and splitting into 16-bit buckets), the attribute sort of every bucket and crease smoothing.
+// Prints the times and the 1M / 250k ratio; exits non-zero when the growth is clearly worse than linear.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/scene/attribute_sort.h"
+#include "engine/scene/crease_smoothing.h"
+#include "engine/scene/model_build_plan.h"
+
+using namespace ZTX;
+
+namespace {
+
+struct Model {
+    std::vector<ModelVertexStruct_TYP> vertices;
+    std::vector<uint32_t> faces;
+    std::vector<SubsetStruct_TYP> subsets;
+};
+
+// A wavy height field of about `triangles` triangles in eight subsets of row bands.
+Model MakeModel(uint32_t triangles) {
+    Model m;
+    uint32_t w = uint32_t(std::sqrt(triangles / 2.0));
+    uint32_t h = triangles / (2 * w);
+    for (uint32_t y = 0; y <= h; ++y)
+        for (uint32_t x = 0; x <= w; ++x) {
+            ModelVertexStruct_TYP v{};
+            v.position[0] = float(x);
+            v.position[1] = float(y);
+            v.position[2] = ((x / 4 + y / 4) % 2) ? 1.0f : 0.0f; // ridges give creases
+            v.u = float(x) / w;
+            v.v = float(y) / h;
+            m.vertices.push_back(v);
+        }
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t a = y * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
+            m.faces.insert(m.faces.end(), {a, b, d, a, d, c});
+        }
+    uint32_t faces = uint32_t(m.faces.size() / 3);
+    const uint32_t bands = 8;
+    for (uint32_t i = 0; i < bands; ++i) {
+        SubsetStruct_TYP s = MakeEmptySubset();
+        s.firstFace = faces * i / bands;
+        s.faceCount = faces * (i + 1) / bands - s.firstFace;
+        m.subsets.push_back(s);
+    }
+    return m;
+}
+
+struct Times {
+    double plan = 0, sort = 0, smooth = 0;
+    uint32_t triangles = 0, buckets = 0, vertices = 0;
+    double Total() const { return plan + sort + smooth; }
+};
+
+double Seconds(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+Times Run(uint32_t triangles) {
+    Model m = MakeModel(triangles);
+    Times t;
+    t.triangles = uint32_t(m.faces.size() / 3);
+
+    // Crease smoothing on the model-wide arrays, as the rebuild does before planning again.
+    auto start = std::chrono::steady_clock::now();
+    SplitVerticesByCrease(m.vertices, m.faces, kDefaultCreaseAngle);
+    t.smooth = Seconds(start);
+    t.vertices = uint32_t(m.vertices.size());
+
+    ModelBuildInput in;
+    in.vertices = m.vertices.data();
+    in.vertexCount = uint32_t(m.vertices.size());
+    in.faces = m.faces.data();
+    in.faceCount = uint32_t(m.faces.size() / 3);
+    in.subsets = m.subsets.data();
+    in.subsetCount = uint32_t(m.subsets.size());
+    ModelBuildPlan plan;
+    start = std::chrono::steady_clock::now();
+    if (PlanModelBuild(in, plan) != 0) {
+        std::fprintf(stderr, "plan failed\n");
+        return t;
+    }
+    t.plan = Seconds(start);
+    t.buckets = uint32_t(plan.buckets.size());
+
+    // Fill each bucket as the device mesh would be filled, then sort it.
+    start = std::chrono::steady_clock::now();
+    std::vector<AttributeRangeStruct_TYP> ranges;
+    for (const auto& b : plan.buckets) {
+        MeshArrays mesh;
+        mesh.vertices.resize(size_t(b.vertexCount) * mesh.stride);
+        for (uint32_t v = 0; v < b.vertexCount; ++v)
+            std::memcpy(&mesh.vertices[size_t(v) * mesh.stride], b.vertices[v].position, 12);
+        mesh.indices.resize(size_t(b.faceCount) * 3);
+        for (size_t c = 0; c < mesh.indices.size(); ++c)
+            mesh.indices[c] = uint16_t(b.faces[c] - b.firstVertexIndex);
+        // Reverse the subsets' order so the sort has work to do.
+        mesh.attributes = BucketFaceAttributes(b.faceCount, b.subsets, b.subsetCount, b.firstSubset);
+        for (auto& id : mesh.attributes)
+            id = 0xFFFFu - id;
+        SortMeshByAttribute(mesh, true, ranges);
+    }
+    t.sort = Seconds(start);
+    return t;
+}
+
+} // namespace
+
+int main() {
+    Run(50000); // warm-up
+    Times small{}, large{};
+    // Best of three runs each, to keep noise out of the ratio.
+    for (int i = 0; i < 3; ++i) {
+        Times s = Run(250000), l = Run(1000000);
+        if (i == 0 || s.Total() < small.Total())
+            small = s;
+        if (i == 0 || l.Total() < large.Total())
+            large = l;
+    }
+    for (const Times* t : {&small, &large})
+        std::printf("%8u triangles (%u vertices after smoothing, %u buckets): smoothing %.1f ms, buckets %.1f ms, "
+                    "attribute sort %.1f ms, total %.1f ms\n",
+                    t->triangles, t->vertices, t->buckets, t->smooth * 1e3, t->plan * 1e3, t->sort * 1e3,
+                    t->Total() * 1e3);
+    double ratio = large.Total() / small.Total();
+    std::printf("1M / 250k time ratio: %.2f (linear growth is 4)\n", ratio);
+    return ratio <= 4.5 ? 0 : 1;
+}

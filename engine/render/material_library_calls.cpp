@@ -1,0 +1,55 @@
+// Material libraries turned into materials.
+
+#include <vector>
+
+#include "engine/core/all_globals.h"
+#include "engine/render/material.h"
+#include "formats/material/material_library.h"
+
+namespace ZTX {
+
+HRESULT LoadMaterialLibrary(const void* blob, size_t size, Material_*** materials, uint32_t* slotCount,
+                            uint32_t* consumed) {
+    if (materials)
+        *materials = nullptr;
+    if (slotCount)
+        *slotCount = 0;
+    if (consumed)
+        *consumed = 0;
+    if (!blob || !materials || !slotCount)
+        return E_INVALIDARG;
+    MaterialLibraryReader reader;
+    if (reader.open(blob, size) != kMatOk)
+        return E_FAIL;
+
+    // One material per record that decodes; bad records stay empty and are stepped over.
+    std::vector<Material_*> records;
+    MaterialDescStruct_TYP* desc = nullptr;
+    while (reader.next(&desc)) {
+        Material_* material = nullptr;
+        if (desc && FAILED(CreateMaterialFromDesc(desc, &material)))
+            material = nullptr;
+        FreeMaterialDesc(&desc);
+        records.push_back(material);
+    }
+    const uint32_t slots = reader.slotCount();
+    Material_** array = slots ? new Material_*[slots]() : nullptr;
+    for (uint32_t s = 0; s < slots; ++s) {
+        const uint32_t index = reader.slotRecord(s);
+        if (index < records.size() && records[index]) {
+            records[index]->AddRef();
+            array[s] = records[index];
+        }
+    }
+    // Materials used by no slot disappear; shared ones keep one reference per slot.
+    for (Material_* material : records)
+        if (material)
+            material->Release();
+    *materials = array;
+    *slotCount = slots;
+    if (consumed)
+        *consumed = uint32_t(reader.consumed());
+    return S_OK;
+}
+
+} // namespace ZTX

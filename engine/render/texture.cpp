@@ -1,0 +1,163 @@
+// Texture_ and its per-device copies.
+
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/all_globals.h"
+#include "engine/core/resource_manager.h"
+
+namespace ZTX {
+
+DeviceSpecificTextureData_::~DeviceSpecificTextureData_() {
+    if (texture_)
+        texture_->Release();
+}
+
+IDirect3DDevice9* PrimaryD3DDevice() {
+    AllGlobals_* context = StartedContext();
+    Device_* main = context ? context->devices.MainDevice() : nullptr;
+    return main ? main->D3DDevice() : nullptr;
+}
+
+namespace {
+
+IDirect3DDevice9* DeviceOf(IDirect3DTexture9* texture) {
+    IDirect3DDevice9* device = nullptr;
+    if (texture && SUCCEEDED(texture->GetDevice(&device)) && device) {
+        device->Release(); // compared by identity only
+        return device;
+    }
+    return PrimaryD3DDevice();
+}
+
+} // namespace
+
+Texture_::Texture_(LoadedItemStruct_TYP* item, IDirect3DTexture9* texture, const D3DXIMAGE_INFO* info,
+                   float horizontalDpi, float verticalDpi)
+    : LoadedPart_(item), horizontalDpi_(horizontalDpi), verticalDpi_(verticalDpi) {
+    SetPrimaryData(new DeviceSpecificTextureData_(DeviceOf(texture), texture, this));
+    if (info)
+        imageInfo_ = new D3DXIMAGE_INFO(*info);
+    if (item) {
+        AttachPartToItem(item, this);
+        CallLoadHook(item, this);
+    }
+}
+
+void Texture_::ReleaseSecondaryDeviceData() { DeviceSpecificDataHandler_::ReleaseSecondaryDeviceData(); }
+
+Texture_::~Texture_() {
+    if (bumpSource_)
+        bumpSource_->bumpTexture_ = nullptr;
+    if (bumpTexture_)
+        bumpTexture_->bumpSource_ = nullptr;
+    for (TextureAlternativeStruct_TYP& alternative : alternatives_)
+        if (alternative.texture)
+            alternative.texture->Release();
+    alternatives_.clear();
+    delete imageInfo_;
+    ReleaseAllDeviceData();
+}
+
+void Texture_::LinkBump(Texture_* source, Texture_* bump) {
+    source->bumpTexture_ = bump;
+    bump->bumpSource_ = source;
+    source->AddRef();
+}
+
+void Texture_::Release() {
+    if (RefCount() == 1 && bumpSource_) {
+        Texture_* source = bumpSource_;
+        source->bumpTexture_ = nullptr;
+        bumpSource_ = nullptr;
+        source->Release();
+        delete this; // generated bump textures have no item
+        return;
+    }
+    LoadedPart_::Release();
+}
+
+IDirect3DTexture9* Texture_::PrimaryTexture() const {
+    auto* primary = static_cast<DeviceSpecificTextureData_*>(PrimaryData());
+    return primary ? primary->D3DTexture() : nullptr;
+}
+
+IDirect3DTexture9* Texture_::TextureForDevice(IDirect3DDevice9* device) {
+    auto* copy = static_cast<DeviceSpecificTextureData_*>(GetDeviceSpecificData(device, nullptr, 0));
+    return copy ? copy->D3DTexture() : nullptr;
+}
+
+HRESULT Texture_::GetImageSize(uint32_t* width, uint32_t* height) const {
+    if (!imageInfo_)
+        return E_FAIL;
+    if (width)
+        *width = imageInfo_->Width;
+    if (height)
+        *height = imageInfo_->Height;
+    return S_OK;
+}
+
+HRESULT Texture_::GetAverageColor(float* red, float* green, float* blue, float* alpha) {
+    if (!averageValid_) {
+        std::fill(std::begin(average_), std::end(average_), 0.0f);
+        IDirect3DTexture9* texture = PrimaryTexture();
+        if (!texture)
+            return E_FAIL;
+        const DWORD level = texture->GetLevelCount() ? texture->GetLevelCount() - 1 : 0;
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        if (FAILED(texture->GetLevelDesc(level, &desc)) ||
+            FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
+            return E_FAIL;
+        float avg[4];
+        const bool ok = AverageTexelColor(static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch),
+                                          desc.Width, desc.Height, desc.Format, avg);
+        texture->UnlockRect(level);
+        if (!ok)
+            return E_FAIL;
+        std::copy(avg, avg + 4, average_);
+        averageValid_ = 1;
+    }
+    if (red)
+        *red = average_[0];
+    if (green)
+        *green = average_[1];
+    if (blue)
+        *blue = average_[2];
+    if (alpha)
+        *alpha = average_[3];
+    return S_OK;
+}
+
+DeviceSpecificDataContainer_* Texture_::CreateDeviceSpecificData(IDirect3DDevice9* device) {
+    IDirect3DTexture9* source = PrimaryTexture();
+    IDirect3DTexture9* copy = nullptr;
+    D3DSURFACE_DESC desc;
+    if (source && device && SUCCEEDED(source->GetLevelDesc(0, &desc)) &&
+        SUCCEEDED(D3DXCreateTexture(device, desc.Width, desc.Height, source->GetLevelCount(), desc.Usage,
+                                    desc.Format, desc.Pool, &copy))) {
+        const DWORD levels = std::min(source->GetLevelCount(), copy->GetLevelCount());
+        for (DWORD level = 0; level < levels; ++level) {
+            D3DSURFACE_DESC srcDesc, dstDesc;
+            D3DLOCKED_RECT from, to;
+            if (FAILED(source->GetLevelDesc(level, &srcDesc)) || FAILED(copy->GetLevelDesc(level, &dstDesc)))
+                continue;
+            if (FAILED(source->LockRect(level, &from, nullptr, D3DLOCK_READONLY)))
+                continue;
+            if (SUCCEEDED(copy->LockRect(level, &to, nullptr, 0))) {
+                const size_t rowBytes = size_t(std::min(from.Pitch, to.Pitch));
+                const uint32_t rows = LockedRowCount(srcDesc.Format, std::min(srcDesc.Height, dstDesc.Height));
+                for (uint32_t y = 0; y < rows; ++y)
+                    std::memcpy(static_cast<uint8_t*>(to.pBits) + size_t(y) * to.Pitch,
+                                static_cast<const uint8_t*>(from.pBits) + size_t(y) * from.Pitch, rowBytes);
+                copy->UnlockRect(level);
+            }
+            source->UnlockRect(level);
+        }
+    }
+    return new DeviceSpecificTextureData_(device, copy, this);
+}
+
+} // namespace ZTX

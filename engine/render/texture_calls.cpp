@@ -1,0 +1,293 @@
+// The engine's texture calls.
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/all_globals.h"
+#include "engine/core/quil_vector.h"
+#include "engine/core/resource_manager.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_decode.h"
+
+namespace ZTX {
+namespace {
+
+TextureParamsStruct_TYP ParamsOrDefault(const TextureParamsStruct_TYP* params) {
+    return params ? *params : DefaultTextureParams();
+}
+
+const char* ItemName(const LoadedItemStruct_TYP* item) {
+    return item->resolvedName ? item->resolvedName : item->requestedName;
+}
+
+// Loads each alternative that the loaders report for the item's name and appends it to the texture.
+template <class LoadFn> void LoadAlternatives(AllGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
+    if (!name)
+        return;
+    quilVector<LoaderAlternativeStruct_TYP> list;
+    if (context->loaders.GetAlternatives(kKindTexture, name, &list) < 0)
+        return;
+    for (uint32_t i = 0; i < list.Size(); ++i) {
+        const LoaderAlternativeStruct_TYP* element = list.UncheckedAt(i);
+        Texture_* alternative = nullptr;
+        if (element->name && SUCCEEDED(load(element->name, &alternative)) && alternative)
+            texture->AddAlternative(alternative, element->tag);
+    }
+}
+
+HRESULT LoadTextureByName(const char* name, const TextureParamsStruct_TYP* params, Texture_** out,
+                          bool isAlternative) {
+    if (out)
+        *out = nullptr;
+    AllGlobals_* context = StartedContext();
+    if (!context)
+        return E_FAIL;
+    if (!name || !out)
+        return E_INVALIDARG;
+    if (std::strcmp(name, " ") == 0)
+        return E_FAIL;
+    LoadedItemStruct_TYP* item = nullptr;
+    if (context->loaders.FindOrLoadSharedItem(kKindTexture, name, &item) != 0 || !item)
+        return E_FAIL;
+    if (item->part) {
+        *out = static_cast<Texture_*>(item->part); // the lookup added the reference
+        return S_OK;
+    }
+    CapBmpColorCount(static_cast<uint8_t*>(item->rawBytes), item->rawBytes ? item->size : 0);
+    IDirect3DTexture9* d3dTexture = nullptr;
+    D3DXIMAGE_INFO info{};
+    float hDpi = 0, vDpi = 0;
+    const HRESULT hr = DecodeImageToTexture(item->rawBytes, item->size, ParamsOrDefault(params), false,
+                                            &d3dTexture, &info, &hDpi, &vDpi);
+    if (FAILED(hr)) {
+        AttachPartToItem(item, nullptr);
+        context->loaders.DestroyItem(item);
+        return hr;
+    }
+    auto* texture = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
+    if (!isAlternative)
+        LoadAlternatives(context, texture, ItemName(item), [params](const char* n, Texture_** t) {
+            return LoadTextureByName(n, params, t, true);
+        });
+    *out = texture;
+    return S_OK;
+}
+
+HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params, Texture_** out,
+                       const char* name, bool flip, bool isAlternative) {
+    if (out)
+        *out = nullptr;
+    AllGlobals_* context = StartedContext();
+    if (!context)
+        return E_FAIL;
+    if (!bytes || !out)
+        return E_INVALIDARG;
+    IDirect3DTexture9* d3dTexture = nullptr;
+    D3DXIMAGE_INFO info{};
+    float hDpi = 0, vDpi = 0;
+    if (!name) {
+        // Private: no item, never cached.
+        const HRESULT hr =
+            DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture, &info, &hDpi, &vDpi);
+        if (FAILED(hr))
+            return hr;
+        *out = new Texture_(nullptr, d3dTexture, &info, hDpi, vDpi);
+        return S_OK;
+    }
+    LoadedItemStruct_TYP* item = nullptr;
+    if (context->loaders.FindOrLoadSharedItem(kKindTexture, name, &item) != 0 || !item) {
+        item = nullptr;
+        if (context->loaders.AddMemoryItem(size, bytes, kKindTexture, name, &item) != kOk || !item)
+            return E_FAIL;
+    }
+    if (item->part) {
+        *out = static_cast<Texture_*>(item->part);
+        return S_OK;
+    }
+    const HRESULT hr =
+        DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture, &info, &hDpi, &vDpi);
+    if (FAILED(hr)) {
+        AttachPartToItem(item, nullptr);
+        context->loaders.DestroyItem(item);
+        return hr;
+    }
+    auto* texture = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
+    if (!isAlternative)
+        LoadAlternatives(context, texture, ItemName(item), [=](const char* n, Texture_** t) {
+            return LoadFromMemory(bytes, size, params, t, n, flip, true);
+        });
+    *out = texture;
+    return S_OK;
+}
+
+// A one-level texture filled from packed rows. With a palette the indices are expanded through it, since
+// Direct3D keeps palettes per device, not per texture.
+HRESULT CreateDirectTexture(IDirect3DDevice9* device, const uint8_t* pixels, const uint8_t* palette,
+                            uint32_t width, uint32_t height, IDirect3DTexture9** out) {
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT hr = device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    if (FAILED(hr))
+        return hr;
+    D3DLOCKED_RECT locked;
+    hr = texture->LockRect(0, &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch;
+        if (!palette) {
+            std::memcpy(row, pixels + size_t(y) * width * 4, size_t(width) * 4);
+            continue;
+        }
+        const uint8_t* indices = pixels + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* entry = palette + 4 * indices[x]; // blue, green, red, unused
+            row[4 * x + 0] = entry[0];
+            row[4 * x + 1] = entry[1];
+            row[4 * x + 2] = entry[2];
+            row[4 * x + 3] = 0xFF;
+        }
+    }
+    texture->UnlockRect(0);
+    *out = texture;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT LoadTexture(const char* name, const TextureParamsStruct_TYP* params, Texture_** out) {
+    return LoadTextureByName(name, params, out, false);
+}
+
+HRESULT LoadTextureFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
+                              Texture_** out, const char* cacheName) {
+    return LoadFromMemory(bytes, size, params, out, cacheName, false, false);
+}
+
+HRESULT LoadTextureFromMemoryFlip8Bit(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
+                                      Texture_** out, const char* cacheName) {
+    const bool flip = IsEightBitBmp(static_cast<const uint8_t*>(bytes), bytes ? size : 0);
+    return LoadFromMemory(bytes, size, params, out, cacheName, flip, false);
+}
+
+HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_t width, uint32_t height,
+                                const TextureParamsStruct_TYP* params, Texture_** out) {
+    if (out)
+        *out = nullptr;
+    if (!StartedContext())
+        return E_FAIL;
+    if (!pixels || !width || !height || !out)
+        return E_INVALIDARG;
+    if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * height > kMaxImagePixels)
+        return E_INVALIDARG;
+    IDirect3DDevice9* device = PrimaryD3DDevice();
+    if (!device)
+        return E_FAIL;
+    const TextureParamsStruct_TYP p = ParamsOrDefault(params);
+    const auto* px = static_cast<const uint8_t*>(pixels);
+    const auto* pal = static_cast<const uint8_t*>(palette);
+    uint32_t format = p.format;
+    if (format == kFormatDirectPixels) {
+        IDirect3DTexture9* texture = nullptr;
+        if (SUCCEEDED(CreateDirectTexture(device, px, pal, width, height, &texture))) {
+            D3DXIMAGE_INFO info{};
+            info.Width = width;
+            info.Height = height;
+            info.Depth = 1;
+            info.MipLevels = 1;
+            info.Format = D3DFMT_A8R8G8B8;
+            info.ResourceType = D3DRTYPE_TEXTURE;
+            info.ImageFileFormat = D3DXIFF_BMP;
+            *out = new Texture_(nullptr, texture, &info, 0, 0);
+            return S_OK;
+        }
+        format = D3DFMT_UNKNOWN;
+    }
+    std::vector<uint8_t> bmp;
+    if (!BuildPixelBmp(px, pal, width, height, bmp))
+        return E_FAIL;
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        device, bmp.data(), UINT(bmp.size()), p.width, p.height, p.mipLevels, 0, D3DFORMAT(format),
+        D3DPOOL_MANAGED, p.filter, p.mipFilter, p.colorKey, &info, nullptr, &texture);
+    if (FAILED(hr))
+        return hr;
+    *out = new Texture_(nullptr, texture, &info, 0, 0);
+    return S_OK;
+}
+
+HRESULT CreateBumpTexture(Texture_* source, Texture_** out, uint32_t format) {
+    if (out)
+        *out = nullptr;
+    if (!StartedContext())
+        return E_FAIL;
+    if (!source || !out || !BumpTexelSize(format))
+        return E_INVALIDARG;
+    if (Texture_* existing = source->BumpTexture()) {
+        existing->AddRef();
+        *out = existing;
+        return S_OK;
+    }
+    IDirect3DTexture9* src = source->PrimaryTexture();
+    D3DSURFACE_DESC desc;
+    if (!src || FAILED(src->GetLevelDesc(0, &desc)))
+        return E_FAIL;
+    // Heights are read as 32-bit pixels: other sources would be read past their rows.
+    const uint32_t srcPixel = FourBytePixelSize(desc.Format);
+    if (!srcPixel)
+        return E_FAIL;
+    IDirect3DDevice9* device = nullptr;
+    if (FAILED(src->GetDevice(&device)) || !device)
+        return E_FAIL;
+    IDirect3DTexture9* bump = nullptr;
+    HRESULT hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED, &bump,
+                                       nullptr);
+    device->Release();
+    if (FAILED(hr))
+        return E_FAIL;
+    D3DLOCKED_RECT from, to;
+    bool ok = false;
+    if (SUCCEEDED(src->LockRect(0, &from, nullptr, D3DLOCK_READONLY))) {
+        if (SUCCEEDED(bump->LockRect(0, &to, nullptr, 0))) {
+            ok = GenerateBumpTexels(static_cast<const uint8_t*>(from.pBits), size_t(from.Pitch), srcPixel,
+                                    desc.Width, desc.Height, format, static_cast<uint8_t*>(to.pBits),
+                                    size_t(to.Pitch));
+            bump->UnlockRect(0);
+        }
+        src->UnlockRect(0);
+    }
+    if (!ok) {
+        bump->Release();
+        return E_FAIL;
+    }
+    auto* texture = new Texture_(nullptr, bump, source->ImageInfo(), 0, 0);
+    Texture_::LinkBump(source, texture);
+    *out = texture;
+    return S_OK;
+}
+
+HRESULT AddRefTexture(Texture_* texture) {
+    if (texture)
+        texture->AddRef();
+    return S_OK;
+}
+
+HRESULT ReleaseTexture(Texture_** texture) {
+    if (!texture)
+        return E_INVALIDARG;
+    if (*texture)
+        (*texture)->Release();
+    *texture = nullptr;
+    return S_OK;
+}
+
+HRESULT SetTextureFlag(Texture_* texture, uint32_t value) {
+    if (!texture)
+        return E_INVALIDARG;
+    texture->SetFlag(uint8_t(value));
+    return S_OK;
+}
+
+} // namespace ZTX

@@ -1,0 +1,24 @@
+#pragma once
+// Engine calls on models.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/scene/scene_records.h"
+
+namespace ZTX {
+
+class Model_;
+class Animation_;
+
+// The model's chunk list (owned by the model; null when empty) and its length.
+HRESULT GetModelChunks(Model_* model, ModelChunkStruct_TYP** chunks, uint32_t* count);
+// Replaces the string list; strings is read up to its closing empty string, at most limit bytes.
+HRESULT SetModelStringList(Model_* model, const char* strings, size_t limit = SIZE_MAX);
+HRESULT SetModelSubsetReflection(Model_* model, uint32_t subsetIndex, uint32_t classWord,
+                                 const SubsetReflectionStruct_TYP* record);
+HRESULT SetModelAnimation(Model_* model, Animation_* animation);
+
+} // namespace ZTX

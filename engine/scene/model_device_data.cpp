@@ -1,0 +1,30 @@
+#include "engine/scene/model_device_data.h"
+
+#include <algorithm>
+
+#include "engine/scene/model.h"
+#include "engine/scene/zmx_mesh.h"
+
+namespace ZTX {
+
+DeviceSpecificModelData_::DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model,
+                                                   std::vector<ZMXMesh_*> meshes, std::vector<void*> progressiveMeshes)
+    : DeviceSpecificDataContainer_(device), model(model), meshes(std::move(meshes)),
+      progressiveMeshes(std::move(progressiveMeshes)) {
+    if (model)
+        model->deviceCopies.push_back(this);
+}
+
+DeviceSpecificModelData_::~DeviceSpecificModelData_() {
+    if (model) {
+        auto it = std::find(model->deviceCopies.begin(), model->deviceCopies.end(), this);
+        if (it != model->deviceCopies.end())
+            model->deviceCopies.erase(it);
+    }
+    for (ZMXMesh_* m : meshes)
+        delete m;
+}
+
+void DeviceSpecificModelData_::Apply(void*, uint32_t) {}
+
+} // namespace ZTX

@@ -1,0 +1,32 @@
+#pragma once
+// A model's data on one device: one ZMXMesh_ per bucket (null where the bucket has no mesh there) and the
+// progressive meshes (never made in this system).
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/device_data.h"
+
+namespace ZTX {
+
+class Model_;
+class ZMXMesh_;
+
+class DeviceSpecificModelData_ : public DeviceSpecificDataContainer_ {
+public:
+    // Takes over the meshes.
+    DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model, std::vector<ZMXMesh_*> meshes,
+                             std::vector<void*> progressiveMeshes = {});
+    ~DeviceSpecificModelData_() override;
+    // Drawing of the model on this device.
+    void Apply(void* passContext, uint32_t extra) override;
+
+    Model_* model;
+    std::vector<ZMXMesh_*> meshes;
+    std::vector<void*> progressiveMeshes;
+};
+
+} // namespace ZTX

@@ -1,0 +1,218 @@
+#include "engine/scene/object.h"
+
+#include <algorithm>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+
+#include "engine/core/all_globals.h"
+#include "engine/render/texture.h"
+#include "engine/scene/light.h"
+#include "engine/scene/model.h"
+#include "engine/scene/model_bounds.h"
+#include "engine/scene/object_transform.h"
+#include "engine/scene/subset_materials.h"
+
+namespace ZTX {
+
+namespace {
+smath::Mat4* NewMatrix() {
+    void* p = _aligned_malloc(sizeof(smath::Mat4), 16);
+    if (!p)
+        throw std::bad_alloc();
+    return new (p) smath::Mat4(smath::Identity());
+}
+} // namespace
+
+Object_::Object_(Model_* m, const float* matrix, Material_* override) : model(m) {
+    model->AddRef();
+    ++model->objectCount;
+    model->objects.push_back(this);
+    overrides.assign(model->subsetCount, nullptr);
+    if (override)
+        for (auto& o : overrides) {
+            o = override;
+            AddRefMaterial(override);
+        }
+    shadowBakes.assign(model->subsetCount, nullptr);
+    world = NewMatrix();
+    inverse = NewMatrix();
+    base = NewMatrix();
+    drawPrefix = NewMatrix();
+    SetTransform(matrix);
+}
+
+Object_::~Object_() {
+    _aligned_free(world);
+    _aligned_free(inverse);
+    _aligned_free(drawPrefix);
+    _aligned_free(base);
+    auto it = std::find(model->objects.begin(), model->objects.end(), this);
+    if (it != model->objects.end())
+        model->objects.erase(it);
+    for (auto& o : overrides) {
+        ReleaseMaterial(o);
+        o = nullptr;
+    }
+    shadowBakes.clear(); // bake records belong to shadow computation, which frees them first
+    --model->objectCount;
+    for (auto*& l : planarShadowLights) {
+        if (l)
+            l->Release();
+        l = nullptr;
+    }
+    if (lightPointSlots) {
+        for (uint32_t i = 0; i < model->lightPointCount; ++i)
+            if (lightPointSlots[i])
+                lightPointSlots[i]->Release();
+        delete[] lightPointSlots;
+    }
+    model->RemoveObjectFromVariants(this);
+    if (ownerLight)
+        ownerLight->Release();
+    model->Release();
+    if (impostorTexture)
+        impostorTexture->Release();
+}
+
+void Object_::Release() {
+    if (--refCount <= 0)
+        delete this;
+}
+
+void Object_::SetTransform(const float* matrix) {
+    smath::Mat4 given;
+    if (matrix)
+        std::memcpy(given.m, matrix, sizeof(given.m));
+    ObjectTransform t = ComposeObjectTransform(*base, model->halfTurn != 0, matrix ? &given : nullptr);
+    *world = t.world;
+    *inverse = t.inverse;
+    determinant = t.determinant;
+    boundsValid = 0;
+}
+
+void Object_::GetDrawMatrix(float out[16]) const {
+    smath::Mat4 m = ComposeDrawMatrix(*drawPrefix, model->halfTurn != 0, *world);
+    std::memcpy(out, m.m, sizeof(m.m));
+}
+
+bool Object_::HasTransparency() const {
+    if (alphaOverrideOn)
+        return true;
+    for (uint32_t i = 0; i < model->subsetCount && i < overrides.size(); ++i) {
+        Material_* m = overrides[i] ? overrides[i] : model->subsets[i].material;
+        if (m && MaterialDiffuseAlpha(m) != 1.0f)
+            return true;
+    }
+    return false;
+}
+
+Material_* Object_::GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const {
+    if (index >= model->subsetCount || index >= overrides.size())
+        return nullptr;
+    Material_* m = overrides[index];
+    if (fromModel)
+        *fromModel = m ? 0 : 1;
+    if (!m)
+        m = model->subsets[index].material;
+    AddRefMaterial(m);
+    return m;
+}
+
+void Object_::ComputeBounds() {
+    model->SelectVariant(this);
+    float lo[3], hi[3];
+    EmptyBox(lo, hi);
+    if (!IsEmptyBox(model->currentMin, model->currentMax))
+        for (int corner = 0; corner < 8; ++corner) {
+            smath::Vec3 p{(corner & 1) ? model->currentMax[0] : model->currentMin[0],
+                          (corner & 2) ? model->currentMax[1] : model->currentMin[1],
+                          (corner & 4) ? model->currentMax[2] : model->currentMin[2]};
+            smath::Vec3 q = smath::TransformCoord(p, *world);
+            const float w[3] = {q.x, q.y, q.z};
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], w[i]);
+                hi[i] = std::max(hi[i], w[i]);
+            }
+        }
+    FinishBox(lo, hi, boundsCentre, &boundsRadius);
+    std::memcpy(boundsMin, lo, sizeof(lo));
+    std::memcpy(boundsMax, hi, sizeof(hi));
+    boundsValid = 1;
+}
+
+void Object_::GetBounds(float outMin[3], float outMax[3]) {
+    if (!boundsValid)
+        ComputeBounds();
+    std::memcpy(outMin, boundsMin, sizeof(boundsMin));
+    std::memcpy(outMax, boundsMax, sizeof(boundsMax));
+}
+
+HRESULT CreateObject(Model_* model, Object_** out, const float* matrix) {
+    if (!StartedContext())
+        return E_FAIL;
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (!model)
+        return E_INVALIDARG;
+    try {
+        *out = new Object_(model, matrix, nullptr);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT ReleaseObject(Object_** object) {
+    if (!StartedContext())
+        return E_FAIL;
+    if (!object)
+        return E_INVALIDARG;
+    if (*object)
+        (*object)->Release();
+    *object = nullptr;
+    return S_OK;
+}
+
+HRESULT GetObjectModel(Object_* object, Model_** out) {
+    if (!StartedContext())
+        return E_FAIL;
+    if (!object || !out)
+        return E_INVALIDARG;
+    *out = object->model;
+    if (*out)
+        (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT SetObjectLight(Object_* object, uint32_t index, Light_* light) {
+    if (!object)
+        return E_INVALIDARG;
+    const uint32_t count = object->model->lightPointCount;
+    if (index >= count)
+        return E_FAIL;
+    if (!object->lightPointSlots) {
+        object->lightPointSlots = new (std::nothrow) Light_*[count]();
+        if (!object->lightPointSlots)
+            return E_OUTOFMEMORY;
+    }
+    if (light) {
+        light->AddRef();
+        if (object->lightPointSlots[index])
+            object->lightPointSlots[index]->Release();
+        object->lightPointSlots[index] = light;
+    }
+    return S_OK;
+}
+
+HRESULT GetObjectBounds(Object_* object, float* outMin, float* outMax) {
+    if (!StartedContext())
+        return E_FAIL;
+    if (!object || !outMin || !outMax)
+        return E_INVALIDARG;
+    object->GetBounds(outMin, outMax);
+    return S_OK;
+}
+
+} // namespace ZTX

@@ -1,0 +1,24 @@
+#pragma once
+// The world matrix of a placed object: base x optional half turn about z x given matrix (row vectors),
+// with its inverse and determinant.
+
+#include "engine/scene/scene_math.h"
+
+namespace ZTX {
+
+constexpr float kMaxWorldDeterminant = 1e8f;
+
+struct ObjectTransform {
+    smath::Mat4 world;
+    smath::Mat4 inverse;
+    float determinant;
+};
+
+// given may be null. A matrix whose determinant is above 1e8 in magnitude, zero or not finite (it has no
+// usable inverse) gives identity world and inverse and determinant 1.
+ObjectTransform ComposeObjectTransform(const smath::Mat4& base, bool halfTurn, const smath::Mat4* given);
+
+// prefix x [half turn] x world: the matrix an object of a half-turn model was created with (times prefix).
+smath::Mat4 ComposeDrawMatrix(const smath::Mat4& prefix, bool halfTurn, const smath::Mat4& world);
+
+} // namespace ZTX

@@ -1,0 +1,27 @@
+#include "engine/scene/subset_materials.h"
+
+#include <new>
+
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+
+namespace ZTX {
+
+void AddRefMaterial(Material_* material) {
+    if (material)
+        material->AddRef();
+}
+
+void ReleaseMaterial(Material_* material) {
+    if (material)
+        material->Release();
+}
+
+float MaterialDiffuseAlpha(const Material_* material) { return material ? material->colors.Diffuse.a : 1.0f; }
+
+Material_* CreateXFileMaterial(const D3DMATERIAL9& colors, Texture_* baseTexture) {
+    return new (std::nothrow)
+        Material_(&colors, baseTexture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false, nullptr);
+}
+
+} // namespace ZTX

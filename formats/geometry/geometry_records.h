@@ -1,0 +1,76 @@
+#pragma once
+// Plain records of a decoded geometry container: per part the vertex, face and subset arrays that one device
+// mesh is made from, and for the whole container the light points, the header values the model keeps and one
+// three-word record per numbered subset. No Direct3D types: the engine creates the meshes from these arrays
+// (vertex bytes are already in the part's FVF layout, indices are 16-bit, one attribute id per face).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vi::geom {
+
+// HRESULT-style results (the same values as the Windows codes).
+constexpr int32_t kGeomOk = 0;
+constexpr int32_t kGeomFail = static_cast<int32_t>(0x80004005u);       // E_FAIL
+constexpr int32_t kGeomInvalidArg = static_cast<int32_t>(0x80070057u); // E_INVALIDARG
+
+// Highest mesh-stream version the engine accepts.
+constexpr uint32_t kMaxMeshStreamVersion = 2;
+
+#pragma pack(push, 1)
+
+// One light point of a ZTGY container; the 28-byte layout of the engine's light-point record.
+struct GeometryLightPoint {
+    float position[3];
+    float color[4]; // r, g, b, a
+};
+static_assert(sizeof(GeometryLightPoint) == 28, "light point record is 28 bytes");
+
+// The three words a mesh stream gives each subset: node id and two further words; -1 stands for none.
+struct SubsetRecord {
+    int32_t a;
+    int32_t b;
+    int32_t c;
+};
+static_assert(sizeof(SubsetRecord) == 12, "subset record is three words");
+
+#pragma pack(pop)
+
+// One numbered subset of a part: its model-wide id and its faces, which lie back to back in the part.
+struct DecodedSubset {
+    uint32_t id = 0;          // model-wide subset index (attribute id of its faces)
+    uint32_t first_face = 0;  // index into the part's faces
+    uint32_t face_count = 0;  // may be 0 for a subset before the part's last subset with faces
+};
+
+// One decoded mesh stream: what one device mesh is made from.
+struct DecodedMeshPart {
+    uint32_t fvf = 0;             // vertex format of the mesh
+    uint32_t vertex_stride = 0;   // bytes per vertex, the FVF's vertex size
+    uint32_t vertex_count = 0;    // vertices created (new and copied), at most 65535
+    bool carries_normals = false; // the vertices hold decoded normals (else the model computes them)
+    std::vector<uint8_t> vertices;    // vertex_count * vertex_stride bytes in FVF order; unused slots zero
+    std::vector<uint16_t> indices;    // three per face
+    std::vector<uint32_t> attributes; // one per face: the model-wide subset id
+    std::vector<DecodedSubset> subsets; // the subsets this part numbered, in order
+
+    size_t face_count() const { return attributes.size(); }
+};
+
+// A whole container as the model constructor receives it.
+struct GeometryContainer {
+    uint32_t magic = 0;         // "ZTGY", "ZTGX" or "ZTGE" as a little-endian word
+    uint8_t flag_bytes[4] = {}; // ZTGY/ZTGX header bytes 12..15, kept by the model
+    float model_value = 0.0f;   // ZTGY/ZTGX header float at 16, kept by the model
+    uint8_t flag_byte = 0;      // ZTGY header byte 24, kept by the model
+    float crease_angle = 0.0f;  // ZTGY, radians; 0 = no smoothing
+    std::vector<GeometryLightPoint> light_points; // ZTGY only
+    std::vector<DecodedMeshPart> parts;           // the parts decoded before the first failing one
+    std::vector<SubsetRecord> subset_records;     // indexed by model-wide subset id
+    uint32_t subset_count = 0;                    // subsets numbered over all parts
+
+    void clear() { *this = GeometryContainer{}; }
+};
+
+} // namespace vi::geom

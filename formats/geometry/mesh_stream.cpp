@@ -1,0 +1,613 @@
+#include "formats/geometry/mesh_stream.h"
+
+#include "formats/common/bit_reader.h"
+#include "formats/common/byte_reader.h"
+#include "formats/geometry/fp_env_guard.h"
+#include "formats/geometry/huffman_table.h"
+#include "formats/geometry/vertex_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vi::geom {
+
+unsigned BitsFor(uint32_t x) {
+    unsigned n = 0;
+    while (x) {
+        ++n;
+        x >>= 1;
+    }
+    return n;
+}
+
+namespace {
+
+constexpr unsigned kMaxRingBits = 17; // a ring of 65536 entries covers every 16-bit vertex number
+constexpr unsigned kMaxValueWidth = 32;
+
+struct StreamHeader {
+    uint32_t version = 0;
+    uint32_t table_flags = 0;
+    uint32_t fvf = 0;
+    uint32_t k = 0;
+    uint32_t reset_count = 0;
+    uint16_t subset_count = 0;
+    uint16_t vertex_capacity = 0;
+    uint8_t reset_width = 0;
+    uint8_t strip_width = 0;
+    uint8_t entry_width = 0;
+    uint8_t back_width = 0;
+    uint8_t qp = 0, qb = 0, qt = 0, ring_bits = 0, qn = 0;
+};
+
+struct SubsetCounts {
+    uint32_t strips = 0;
+    uint32_t entries = 0;
+    bool no_texture = false;
+};
+
+// Table slots in stream order.
+enum TableSlot { kReset, kStrip, kRing, kPosition, kNormal, kBlend, kTexture, kSpare1, kSpare2, kSlots };
+constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,  kTableStripLength, kTableRing,
+                                         kTablePosition, kTableNormal,    kTableBlend,
+                                         kTableTexture,  kTableUnused1,   kTableUnused2};
+
+int64_t sign_extend(uint32_t v, unsigned bits) {
+    if (bits >= 32)
+        return static_cast<int32_t>(v);
+    if (bits == 0)
+        return 0;
+    const int64_t x = v & ((1u << bits) - 1u);
+    return (x >> (bits - 1)) ? x - (int64_t{1} << bits) : x;
+}
+
+// 1 / (2^bits - 1) as a float; 0 for a width no present group can have (groups are checked where used).
+float reciprocal_of_maxcode(unsigned bits) {
+    if (bits == 0 || bits > 32)
+        return 0.0f;
+    const double maxcode = static_cast<double>((uint64_t{1} << bits) - 1);
+    return static_cast<float>(1.0 / maxcode);
+}
+
+class MeshStreamDecoder {
+public:
+    MeshStreamDecoder(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+    bool read_header(uint32_t max_version);
+    bool read_tables();
+    bool first_pass();
+    void second_pass(uint32_t counter_base);
+    bool finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
+
+private:
+    struct Transform {
+        double m[3][3];
+        double t[3];
+    };
+
+    bool decode_subset(uint32_t s, uint32_t attribute);
+    bool decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                      const Transform& xf, uint32_t& vertex);
+    bool new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                    const Transform& xf, uint32_t number);
+    bool decode_absolute(bool no_texture, uint32_t number);
+    bool decode_predicted(bool no_texture, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
+    bool read_transform(uint32_t anchor, Transform& xf);
+    void push_ring(uint32_t number, bool counting) {
+        ring_pos_ = (ring_pos_ + 1) % ring_.size();
+        ring_[ring_pos_] = static_cast<uint16_t>(number);
+        if (counting)
+            ++created_;
+    }
+
+    float load(uint32_t vertex, unsigned offset) const {
+        float f;
+        std::memcpy(&f, vertices_.data() + size_t{vertex} * stride_ + offset * 4u, 4);
+        return f;
+    }
+    void store(uint32_t vertex, unsigned offset, float f) {
+        std::memcpy(vertices_.data() + size_t{vertex} * stride_ + offset * 4u, &f, 4);
+    }
+    static float load_at(const uint8_t* p) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    static void store_at(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+    // Room for vertex number created_ (the buffer is zero-filled ahead).
+    bool add_vertex_slot() {
+        if (created_ >= header_.vertex_capacity)
+            return false;
+        if (created_ >= vertex_slots_) {
+            vertex_slots_ = std::min<size_t>(header_.vertex_capacity, std::max<size_t>(64, vertex_slots_ * 2));
+            vertices_.resize(vertex_slots_ * stride_);
+        }
+        return true;
+    }
+    unsigned group_bits(ComponentGroup g) const {
+        switch (g) {
+        case ComponentGroup::Position: return header_.qp;
+        case ComponentGroup::Normal: return header_.qn;
+        case ComponentGroup::Blend: return header_.qb;
+        case ComponentGroup::Texture: return header_.qt;
+        }
+        return 0;
+    }
+
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t tables_end_ = 0;
+    StreamHeader header_;
+    VertexLayout layout_;
+    CodedComponent comps_[45] = {};
+    unsigned comp_count_ = 0;
+    float inv_[4] = {};       // per group: 1 / maxcode as a float
+    const HuffmanTable* group_table_[4] = {};
+    uint32_t stride_ = 0;
+
+    HuffmanTable tables_[kSlots];
+    bool has_table_[kSlots] = {};
+
+    fmt::BitReader bits_;
+    std::vector<uint32_t> resets_;
+    std::vector<SubsetCounts> subsets_;
+
+    // Second-pass state.
+    std::vector<uint8_t> vertices_;
+    uint32_t created_ = 0;
+    std::vector<uint16_t> ring_;
+    size_t ring_pos_ = 0;
+    uint32_t predicted_since_reset_ = 0;
+    size_t reset_index_ = 0;
+    float box_min_[45] = {}, box_max_[45] = {};
+    // Per coded component of the current subset: what decoding it needs.
+    struct ComponentParams {
+        uint32_t offset;  // byte offset in the vertex
+        unsigned bits;
+        bool skip;        // texture component of a subset without texture coordinates
+        const HuffmanTable* table;
+        double lo, extent, inv;
+        float step;
+    };
+    ComponentParams params_[45] = {};
+    size_t vertex_slots_ = 0; // vertices the buffer holds
+    std::vector<uint16_t> entries_;     // vertex numbers of the current subset's entries
+    std::vector<uint32_t> strip_start_; // per strip of the current subset: first entry
+    std::vector<uint32_t> strip_len_;   // per strip: its length value
+    std::vector<uint16_t> indices_;
+    std::vector<uint32_t> attributes_;
+    std::vector<SubsetRecord> subset_records_;
+    std::vector<DecodedSubset> decoded_subsets_;
+};
+
+bool MeshStreamDecoder::read_header(uint32_t max_version) {
+    if (size_ < kMeshStreamHeaderSize)
+        return false;
+    fmt::ByteReader r(bytes_, size_);
+    StreamHeader& h = header_;
+    uint32_t reserved;
+    uint8_t reserved8;
+    r.u32(h.version);
+    r.u32(h.table_flags);
+    r.u32(h.fvf);
+    r.u32(h.k);
+    r.u32(h.reset_count);
+    r.u32(reserved);
+    r.u16(h.subset_count);
+    r.u16(h.vertex_capacity);
+    r.u8(h.reset_width);
+    r.u8(h.strip_width);
+    r.u8(h.entry_width);
+    r.u8(h.back_width);
+    r.u8(h.qp);
+    r.u8(h.qb);
+    r.u8(h.qt);
+    r.u8(h.ring_bits);
+    r.u8(h.qn);
+    r.u8(reserved8);
+    if (h.version < 1 || h.version > 2 || h.version > max_version)
+        return false;
+    // Only codes whose stream layout is Direct3D's own: others would misplace components or overrun vertices.
+    if (!FvfLayoutIsExact(h.fvf))
+        return false;
+    if (h.reset_width > kMaxValueWidth || h.strip_width > kMaxValueWidth || h.entry_width > kMaxValueWidth ||
+        h.back_width > kMaxValueWidth || h.qn > kMaxValueWidth)
+        return false;
+    layout_ = VertexLayoutFromFVF(h.fvf, h.qn);
+    auto width_ok = [](unsigned count, unsigned bits) { return count == 0 || (bits >= 1 && bits <= 32); };
+    if (!width_ok(layout_.position, h.qp) || !width_ok(layout_.blend, h.qb) || !width_ok(layout_.texture, h.qt))
+        return false;
+    if (h.ring_bits < 1 || h.ring_bits > kMaxRingBits)
+        return false;
+    stride_ = FvfVertexSize(h.fvf);
+    comp_count_ = MeshVertexOffsets(layout_, comps_);
+    inv_[static_cast<int>(ComponentGroup::Position)] = reciprocal_of_maxcode(h.qp);
+    inv_[static_cast<int>(ComponentGroup::Normal)] = reciprocal_of_maxcode(h.qn);
+    inv_[static_cast<int>(ComponentGroup::Blend)] = reciprocal_of_maxcode(h.qb);
+    inv_[static_cast<int>(ComponentGroup::Texture)] = reciprocal_of_maxcode(h.qt);
+    return true;
+}
+
+bool MeshStreamDecoder::read_tables() {
+    if (!(header_.table_flags & kTableStripLength))
+        return false;
+    size_t pos = kMeshStreamHeaderSize;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!(header_.table_flags & kSlotFlags[slot]))
+            continue;
+        if (size_ - pos < 4)
+            return false;
+        const uint32_t m = fmt::ByteReader::load_le<uint32_t>(bytes_ + pos);
+        // The block lies within the stream and ends before its last byte.
+        if (m >= size_ - pos - 4)
+            return false;
+        if (ParseHuffmanTable(bytes_ + pos + 4, m, tables_[slot]) != kGeomOk)
+            return false;
+        has_table_[slot] = true;
+        pos += 4 + size_t{m};
+    }
+    tables_end_ = pos;
+    group_table_[static_cast<int>(ComponentGroup::Position)] = has_table_[kPosition] ? &tables_[kPosition] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Normal)] = has_table_[kNormal] ? &tables_[kNormal] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Blend)] = has_table_[kBlend] ? &tables_[kBlend] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Texture)] = has_table_[kTexture] ? &tables_[kTexture] : nullptr;
+    bits_ = fmt::BitReader(bytes_ + pos, size_ - pos);
+    return true;
+}
+
+bool MeshStreamDecoder::first_pass() {
+    if (has_table_[kReset]) {
+        // Only as many reset values can be used as vertices exist; a code of 0 bits repeats its value.
+        const size_t keep = size_t{header_.vertex_capacity} + 1;
+        for (uint32_t i = 0; i < header_.reset_count; ++i) {
+            const uint64_t before = bits_.pos();
+            uint32_t v;
+            if (!DecodeTableValue(tables_[kReset], bits_, header_.reset_width, v))
+                return false;
+            if (resets_.size() < keep)
+                resets_.push_back(v);
+            if (bits_.pos() == before) {
+                const size_t left = std::min<size_t>(header_.reset_count - i - 1, keep - resets_.size());
+                resets_.insert(resets_.end(), left, v);
+                break;
+            }
+        }
+    }
+    subsets_.resize(header_.subset_count);
+    for (auto& sc : subsets_) {
+        uint32_t bit = 0;
+        if (!bits_.bits(header_.strip_width, sc.strips) || !bits_.bits(header_.entry_width, sc.entries))
+            return false;
+        if (header_.table_flags & kTableNoTextureBits) {
+            if (!bits_.bit(bit))
+                return false;
+            sc.no_texture = bit != 0;
+        }
+    }
+    return true;
+}
+
+void MeshStreamDecoder::second_pass(uint32_t counter_base) {
+    ring_.assign(size_t{1} << (header_.ring_bits - 1), 0xFFFF);
+    // Every created vertex and every face costs at least one bit of what remains.
+    const uint64_t bits_left = bits_.remaining();
+    vertex_slots_ = static_cast<size_t>(std::min<uint64_t>(header_.vertex_capacity, bits_left));
+    vertices_.assign(vertex_slots_ * stride_, 0);
+    uint64_t entries = 0;
+    for (const auto& sc : subsets_)
+        entries += sc.entries;
+    const size_t faces = static_cast<size_t>(std::min(entries, bits_left));
+    indices_.reserve(faces * 3);
+    attributes_.reserve(faces);
+    for (uint32_t s = 0; s < subsets_.size(); ++s) {
+        decoded_subsets_.push_back({counter_base + s, static_cast<uint32_t>(attributes_.size()), 0});
+        const bool ok = decode_subset(s, counter_base + s);
+        decoded_subsets_.back().face_count =
+            static_cast<uint32_t>(attributes_.size()) - decoded_subsets_.back().first_face;
+        if (!ok)
+            break;
+    }
+}
+
+bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
+    const SubsetCounts& sc = subsets_[s];
+    std::fill(std::begin(box_min_), std::end(box_min_), 0.0f);
+    std::fill(std::begin(box_max_), std::end(box_max_), 0.0f);
+    for (unsigned j = 0; j < comp_count_; ++j) {
+        if (comps_[j].group == ComponentGroup::Texture && sc.no_texture)
+            continue;
+        uint32_t lo, hi;
+        if (!bits_.bits(32, lo) || !bits_.bits(32, hi))
+            return false;
+        std::memcpy(&box_min_[j], &lo, 4);
+        std::memcpy(&box_max_[j], &hi, 4);
+    }
+    for (unsigned j = 0; j < comp_count_; ++j) {
+        const CodedComponent& c = comps_[j];
+        ComponentParams& p = params_[j];
+        p.offset = c.offset * 4u;
+        p.bits = group_bits(c.group);
+        p.skip = c.group == ComponentGroup::Texture && sc.no_texture;
+        p.table = group_table_[static_cast<int>(c.group)];
+        p.lo = box_min_[j];
+        p.extent = static_cast<double>(box_max_[j]) - static_cast<double>(box_min_[j]);
+        p.inv = inv_[static_cast<int>(c.group)];
+        p.step = static_cast<float>(p.extent * p.inv);
+    }
+    SubsetRecord rec{-1, -1, -1};
+    if (header_.version >= 2) {
+        uint32_t w[3];
+        for (auto& x : w)
+            if (!bits_.bits(16, x))
+                return false;
+        auto word = [](uint32_t x) { return x == 0xFFFF ? -1 : static_cast<int32_t>(x); };
+        rec = {word(w[0]), word(w[1]), word(w[2])};
+    }
+    subset_records_.push_back(rec);
+
+    entries_.clear();
+    strip_start_.clear();
+    strip_len_.clear();
+    const unsigned length_width = BitsFor(header_.k);
+    uint64_t used = 0;
+    for (uint32_t st = 0; st < sc.strips; ++st) {
+        uint32_t len;
+        if (!DecodeTableValue(tables_[kStrip], bits_, length_width, len))
+            return false;
+        const bool instanced = len == 0;
+        uint32_t ref = 0;
+        Transform xf{};
+        if (instanced) {
+            if (!bits_.bits(header_.strip_width, ref) || ref >= st)
+                return false;
+            len = strip_len_[ref];
+            if (!read_transform(entries_[strip_start_[ref]], xf))
+                return false;
+        }
+        const uint64_t n = uint64_t{len} + 2;
+        if (n > sc.entries - used) // the strips fit within the subset's entry count
+            return false;
+        used += n;
+        const size_t base = entries_.size();
+        strip_start_.push_back(static_cast<uint32_t>(base));
+        strip_len_.push_back(len);
+        for (uint64_t k = 0; k < n; ++k) {
+            uint32_t v;
+            if (!decode_entry(sc, base, static_cast<uint32_t>(k), instanced, ref, xf, v))
+                return false;
+            entries_.push_back(static_cast<uint16_t>(v));
+            if (k < 2)
+                continue;
+            const uint16_t a = entries_[base + k - 2], b = entries_[base + k - 1];
+            if (a == v || b == v || a == b)
+                continue;
+            if (k % 2 == 0)
+                indices_.insert(indices_.end(), {a, b, static_cast<uint16_t>(v)});
+            else
+                indices_.insert(indices_.end(), {b, a, static_cast<uint16_t>(v)});
+            attributes_.push_back(attribute);
+        }
+    }
+    return true;
+}
+
+bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
+                                     uint32_t ref_strip, const Transform& xf, uint32_t& vertex) {
+    uint32_t is_ref;
+    if (!bits_.bit(is_ref))
+        return false;
+    if (!is_ref) {
+        if (!add_vertex_slot())
+            return false;
+        const uint32_t number = created_;
+        if (!new_vertex(sc, strip_base, k, instanced, ref_strip, xf, number)) {
+            std::memset(vertices_.data() + size_t{number} * stride_, 0, stride_);
+            return false;
+        }
+        push_ring(number, true);
+        vertex = number;
+        return true;
+    }
+    uint32_t back;
+    if (!bits_.bit(back))
+        return false;
+    uint32_t referenced;
+    bool copy;
+    if (back) {
+        uint32_t copy_bit, value;
+        if (!bits_.bit(copy_bit) || !bits_.bits(header_.back_width, value))
+            return false;
+        copy = copy_bit != 0;
+        const uint32_t counter = created_ + (copy ? 1u : 0u); // a copy counts itself at once
+        referenced = (counter - value) & 0xFFFFu;
+    } else {
+        if (!has_table_[kRing])
+            return false;
+        uint32_t value;
+        if (!DecodeTableValue(tables_[kRing], bits_, header_.ring_bits, value))
+            return false;
+        const uint32_t copy_mask = 1u << (header_.ring_bits - 1);
+        copy = (value & copy_mask) != 0;
+        value &= ~copy_mask; // now below the ring size
+        const size_t slot = (ring_pos_ + ring_.size() - value) % ring_.size();
+        referenced = ring_[slot];
+    }
+    // Only vertices already created (never the ring's empty 0xFFFF, never the copy's own slot).
+    if (referenced >= created_)
+        return false;
+    vertex = referenced;
+    if (copy) {
+        if (!add_vertex_slot())
+            return false;
+        vertex = created_++;
+        std::memcpy(vertices_.data() + size_t{vertex} * stride_, vertices_.data() + size_t{referenced} * stride_,
+                    stride_);
+    }
+    push_ring(referenced, false);
+    return true;
+}
+
+bool MeshStreamDecoder::new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
+                                   uint32_t ref_strip, const Transform& xf, uint32_t number) {
+    if (instanced) {
+        const uint32_t source = entries_[strip_start_[ref_strip] + k];
+        std::memcpy(vertices_.data() + size_t{number} * stride_, vertices_.data() + size_t{source} * stride_,
+                    stride_);
+        const double x = load(number, 0), y = load(number, 1), z = load(number, 2);
+        for (unsigned c = 0; c < 3; ++c)
+            store(number, c, static_cast<float>(x * xf.m[0][c] + y * xf.m[1][c] + z * xf.m[2][c] + xf.t[c]));
+        return true;
+    }
+    if (k == 0 || !has_table_[kPosition])
+        return decode_absolute(sc.no_texture, number);
+    if (reset_index_ < resets_.size() && resets_[reset_index_] == predicted_since_reset_) {
+        ++reset_index_;
+        predicted_since_reset_ = 0;
+        return decode_absolute(sc.no_texture, number);
+    }
+    ++predicted_since_reset_;
+    const uint32_t p1 = entries_[strip_base + k - 1];
+    const uint32_t p2 = k >= 2 ? entries_[strip_base + k - 2] : p1;
+    const uint32_t p3 = k >= 3 ? entries_[strip_base + k - 3] : p2;
+    return decode_predicted(sc.no_texture, number, p1, p2, p3, (k % 2) != 0);
+}
+
+bool MeshStreamDecoder::decode_absolute(bool, uint32_t number) {
+    uint8_t* v = vertices_.data() + size_t{number} * stride_;
+    for (unsigned j = 0; j < comp_count_; ++j) {
+        const ComponentParams& p = params_[j];
+        if (p.skip) {
+            store_at(v + p.offset, 0.0f);
+            continue;
+        }
+        uint32_t u;
+        if (!bits_.bits(p.bits, u))
+            return false;
+        store_at(v + p.offset, static_cast<float>(p.lo + ((static_cast<double>(u) * p.extent) * p.inv)));
+    }
+    return true;
+}
+
+bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
+    uint8_t* v = vertices_.data() + size_t{number} * stride_;
+    const uint8_t* a = vertices_.data() + size_t{p1} * stride_;
+    const uint8_t* b = vertices_.data() + size_t{p2} * stride_;
+    const uint8_t* c = vertices_.data() + size_t{p3} * stride_;
+    for (unsigned j = 0; j < comp_count_; ++j) {
+        const ComponentParams& p = params_[j];
+        if (p.skip) {
+            store_at(v + p.offset, 0.0f);
+            continue;
+        }
+        uint32_t raw;
+        if (!p.table || !DecodeTableValue(*p.table, bits_, p.bits, raw))
+            return false;
+        const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
+        const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)
+                                     : static_cast<float>(static_cast<float>(v1 - v2) + v3);
+        const double residual = static_cast<double>(sign_extend(raw, p.bits));
+        const float delta = static_cast<float>(residual * static_cast<double>(p.step) * 2.0);
+        store_at(v + p.offset, static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
+    }
+    return true;
+}
+
+bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
+    uint32_t raw[4], t[3], s1, s2, has_scale;
+    for (auto& x : raw)
+        if (!bits_.bits(14, x))
+            return false;
+    for (auto& x : t)
+        if (!bits_.bits(header_.qp, x))
+            return false;
+    if (!bits_.bit(s1) || !bits_.bit(s2) || !bits_.bit(has_scale))
+        return false;
+    double scale = 1.0;
+    if (has_scale) {
+        uint32_t w;
+        float f;
+        if (!bits_.bits(32, w))
+            return false;
+        std::memcpy(&f, &w, 4);
+        scale = f;
+    }
+    auto unit = [](uint32_t v) { return static_cast<double>(v >= 8192 ? int32_t(v) - 16384 : int32_t(v)) / 8191.0; };
+    const double a = unit(raw[0]), b = unit(raw[1]), c = unit(raw[2]), d = unit(raw[3]);
+    auto third = [](double p, double q, bool negate) {
+        const double r = 1.0 - p * p - q * q;
+        const double z = r > 0.0 ? std::sqrt(r) : 0.0;
+        return negate ? -z : z;
+    };
+    double r0[3] = {a, b, third(a, b, s1 != 0)};
+    double r1[3] = {c, d, third(c, d, s2 != 0)};
+    double r2[3] = {r0[1] * r1[2] - r0[2] * r1[1], r0[2] * r1[0] - r0[0] * r1[2], r0[0] * r1[1] - r0[1] * r1[0]};
+    for (int i = 0; i < 3; ++i) {
+        xf.m[0][i] = r0[i] * scale;
+        xf.m[1][i] = r1[i] * scale;
+        xf.m[2][i] = r2[i] * scale;
+    }
+    // Translation: the anchor maps to itself plus the coded offset in units of the subset's position box.
+    const double inv_p = inv_[static_cast<int>(ComponentGroup::Position)];
+    const double ax = load(anchor, 0), ay = load(anchor, 1), az = load(anchor, 2);
+    for (int i = 0; i < 3; ++i) {
+        const double extent = static_cast<double>(box_max_[i]) - static_cast<double>(box_min_[i]);
+        const double offset = static_cast<double>(sign_extend(t[i], header_.qp)) * extent * 2.0 * inv_p;
+        const double anchor_i = load(anchor, static_cast<unsigned>(i));
+        xf.t[i] = (anchor_i + offset) - (ax * xf.m[0][i] + ay * xf.m[1][i] + az * xf.m[2][i]);
+    }
+    return true;
+}
+
+bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records) {
+    if (attributes_.empty())
+        return false;
+    // Subsets after the last one with a face take no number, and their records are not handed on.
+    while (!decoded_subsets_.empty() && decoded_subsets_.back().face_count == 0)
+        decoded_subsets_.pop_back();
+    const size_t numbered = decoded_subsets_.size();
+    if (layout_.normal && !has_table_[kNormal]) {
+        // Normals were decoded for predictions only; the mesh gets computed ones.
+        for (uint32_t v = 0; v < created_; ++v)
+            for (unsigned j = 0; j < comp_count_; ++j)
+                if (comps_[j].group == ComponentGroup::Normal)
+                    store(v, comps_[j].offset, 0.0f);
+    }
+    part.fvf = header_.fvf;
+    part.vertex_stride = stride_;
+    part.vertex_count = created_;
+    part.carries_normals = has_table_[kNormal] && layout_.normal != 0;
+    vertices_.resize(size_t{created_} * stride_);
+    part.vertices = std::move(vertices_);
+    part.indices = std::move(indices_);
+    part.attributes = std::move(attributes_);
+    part.subsets = std::move(decoded_subsets_);
+    records.insert(records.end(), subset_records_.begin(), subset_records_.begin() + numbered);
+    subset_counter += static_cast<uint32_t>(numbered);
+    return true;
+}
+
+} // namespace
+
+bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, DecodedMeshPart* part,
+                      uint32_t& subset_counter, std::vector<SubsetRecord>& records) {
+    if (!part || !bytes)
+        return false;
+    FpEnvGuard fp;
+    try {
+        MeshStreamDecoder dec(bytes, size);
+        if (!dec.read_header(max_version) || !dec.read_tables() || !dec.first_pass())
+            return false;
+        dec.second_pass(subset_counter);
+        DecodedMeshPart out;
+        if (!dec.finish(out, subset_counter, records))
+            return false;
+        *part = std::move(out);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace vi::geom

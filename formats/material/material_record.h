@@ -1,0 +1,54 @@
+#pragma once
+// Material library records: one versioned material record (header and variable part) and the 55-byte
+// texture-transform record inside it. Reading is bounded by the bytes given; writing produces records
+// that the reader turns back into the same description.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/common/byte_reader.h"
+#include "formats/material/material_records.h"
+
+namespace ZTX {
+
+constexpr size_t kTexTrafRecordSize = 55;
+constexpr size_t kMergeRuleFieldSize = 24;
+constexpr size_t kRecordHeaderV1 = 38;
+constexpr size_t kRecordHeaderV2 = 44;
+constexpr size_t kRecordHeaderV3 = 52; // through the reserved bytes; projection values need 76
+constexpr size_t kRecordHeaderV3Projection = 76;
+
+// Reads a 55-byte transform record; false (t untouched) when fewer bytes remain.
+bool ReadTexTrafRecord(vi::fmt::ByteReader& r, TexTrafStruct_TYP& t);
+void WriteTexTrafRecord(const TexTrafStruct_TYP& t, std::vector<uint8_t>& out);
+
+// Strings that records with flag 0x8000 index (null strings with count 0 for none).
+struct MaterialStringTable {
+    const char* const* strings = nullptr;
+    uint32_t count = 0;
+    bool present = false; // false: indices are skipped and the names stay empty
+};
+
+// Decodes one record from at most `avail` bytes. The record's own size word must cover its header and
+// lie within `avail`; nothing outside [data, data + record size) is read. On success *out gets a new
+// description and *recordSize the record's size. On failure *recordSize still gets the record's size
+// when the size word is framed (8 <= size <= avail), else 0, so a caller can step over a bad record.
+int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialStringTable& table,
+                             MaterialDescStruct_TYP** out, uint32_t* recordSize);
+
+// Engine call: one record without string table; kMatInvalidArg for null arguments, kMatFail when the
+// record does not decode within `size` bytes.
+int32_t DecodeMaterialDesc(const void* bytes, uint32_t size, MaterialDescStruct_TYP** out);
+
+// Encodes a record of version 1, 2 or 3 (3 carries the projection values). With a string table, texture
+// names are written as 16-bit indices into it (added when missing; flag 0x8000), else inline.
+// False for an unknown version or a table that would outgrow 16-bit indices.
+bool EncodeMaterialRecord(const MaterialDescStruct_TYP& desc, uint32_t version,
+                          std::vector<std::string>* stringTable, std::vector<uint8_t>& out);
+
+// Colour word conversions of the records (ARGB, 8 bits a channel).
+ColorValueStruct_TYP ArgbToColorValue(uint32_t argb);
+uint32_t ColorValueToArgbWord(const ColorValueStruct_TYP& c); // rounded, clamped to 0..1
+
+} // namespace ZTX

@@ -1,0 +1,269 @@
+// Chunk handlers of the container walk. Each reads its fields one after the other from its own chunk
+// stream; nothing is read beyond the payload.
+#include <algorithm>
+#include <string>
+
+#include "formats/common/byte_reader.h"
+#include "formats/y3d/y3d_walk.h"
+
+namespace vi::y3d {
+
+namespace {
+
+using detail::WalkContext;
+
+constexpr size_t kShortRecord = 72; // object index, library number, 16 floats
+constexpr size_t kLongRecord = 76;  // plus the light-set number
+
+// Reads a u32 field of a record that may run past its payload: a missing field stays 0.
+bool Field(BlobStorageData& s, uint32_t& v) {
+    return s.ReadU32(v);
+}
+bool Field(BlobStorageData& s, float& v) {
+    return s.ReadF32(v);
+}
+
+// Appends count instance records read with the given stride. Fields beyond the payload read as 0; records
+// that lie wholly beyond it draw on the read's bound for such records.
+void ReadInstances(BlobStorageData& s, uint32_t count, size_t stride, bool lightWord,
+                   std::vector<Y3DInstanceData>& out, WalkContext& ctx) {
+    const size_t recordSize = lightWord ? kLongRecord : kShortRecord;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (s.remaining() == 0) {
+            if (ctx.missing_instance_budget == 0) {
+                ctx.NoticeInChunk(NoticeCode::instances_over_limit, count - i);
+                return;
+            }
+            --ctx.missing_instance_budget;
+        }
+        Y3DInstanceData rec;
+        bool ok = Field(s, rec.object_index) && Field(s, rec.material_library);
+        for (float& f : rec.world)
+            ok = ok && Field(s, f);
+        if (lightWord)
+            ok = ok && Field(s, rec.light_set);
+        if (!ok) {
+            s.Skip(s.remaining()); // a partial field leaves nothing readable
+        } else if (stride > recordSize) {
+            s.Skip(std::min(stride - recordSize, s.remaining()));
+        }
+        out.push_back(rec);
+    }
+}
+
+// Part at the running counter for kinds 5 and 8, grown into the list; null when beyond the part limit.
+Y3DPartData* PartAtCounter(WalkContext& ctx) {
+    Y3DContainerState& st = ctx.state;
+    const size_t index = st.part_counter;
+    if (st.part_counter != UINT32_MAX)
+        ++st.part_counter;
+    if (index >= limits::kMaxParts) {
+        ctx.NoticeInChunk(NoticeCode::part_index_over_limit, static_cast<uint32_t>(index));
+        return nullptr;
+    }
+    if (st.parts.size() <= index)
+        st.parts.resize(index + 1);
+    return &st.parts[index];
+}
+
+void HandleAppendedPart(BlobStorageData& s, WalkContext& ctx) {
+    Y3DPartData part;
+    uint32_t meshLength = 0;
+    bool geometryOk = true;
+    if (s.ReadU32(meshLength) && !s.ReadBytes(meshLength, part.geometry)) {
+        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, meshLength);
+        geometryOk = false;
+    }
+    if (geometryOk) {
+        uint32_t count = 0;
+        s.ReadU32(count);
+        ReadInstances(s, count, kShortRecord, false, part.instances, ctx);
+    }
+    if (ctx.state.parts.size() >= limits::kMaxParts) {
+        ctx.NoticeInChunk(NoticeCode::part_index_over_limit, static_cast<uint32_t>(ctx.state.parts.size()));
+        return;
+    }
+    ctx.state.parts.push_back(std::move(part));
+}
+
+void HandleCountedPart(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
+    Y3DPartData* part = PartAtCounter(ctx);
+    if (!part)
+        return;
+    uint32_t meshLength = 0, count = 0, recordSize = 0;
+    s.ReadU32(meshLength);
+    s.ReadU32(count);
+    if (kind == 8)
+        s.ReadU32(recordSize);
+    const bool lightWord = kind == 8 && recordSize > kShortRecord;
+    // Records are read with the stored record size when it is larger than the fields this reader knows.
+    const size_t stride = lightWord ? std::max<size_t>(recordSize, kLongRecord) : kShortRecord;
+    ReadInstances(s, count, stride, lightWord, part->instances, ctx);
+    if (meshLength == 0)
+        return;
+    std::vector<uint8_t> geometry;
+    if (!s.ReadBytes(meshLength, geometry)) {
+        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, meshLength);
+        return;
+    }
+    part->geometry = std::move(geometry);
+    part->animation.clear(); // a new model carries no animation
+}
+
+void HandleMaterialLibrary(BlobStorageData& s, WalkContext& ctx) {
+    Y3DMaterialLibData lib;
+    s.ReadBytes(s.remaining(), lib.blob);
+    lib.strings = MaterialLibraryStrings(lib.blob);
+    ctx.state.material_libraries.push_back(std::move(lib));
+}
+
+void HandleAnimation(BlobStorageData& s, WalkContext& ctx) {
+    uint32_t index = 0;
+    if (!s.ReadU32(index)) {
+        ctx.NoticeInChunk(NoticeCode::animation_truncated);
+        return;
+    }
+    if (index >= ctx.state.parts.size() || ctx.state.parts[index].geometry.empty()) {
+        ctx.NoticeInChunk(NoticeCode::animation_part_missing, index);
+        return;
+    }
+    s.ReadBytes(s.remaining(), ctx.state.parts[index].animation);
+}
+
+void HandleTexture(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
+    Y3DTextureData tex;
+    tex.kind = kind;
+    uint32_t nameLength = 0;
+    std::vector<uint8_t> nameBytes;
+    if ((kind == 6 && !s.ReadU32(tex.flags)) || !s.ReadU32(nameLength) ||
+        !s.ReadBytes(nameLength, nameBytes)) {
+        ctx.NoticeInChunk(NoticeCode::texture_malformed, nameLength);
+        return;
+    }
+    auto zero = std::find(nameBytes.begin(), nameBytes.end(), uint8_t{0});
+    if (zero == nameBytes.end()) {
+        ctx.NoticeInChunk(NoticeCode::texture_malformed, nameLength);
+        return;
+    }
+    tex.name.assign(nameBytes.begin(), zero);
+    s.ReadBytes(s.remaining(), tex.image);
+    ctx.state.textures.push_back(std::move(tex));
+}
+
+void HandleExtraChunks(BlobStorageData& s, WalkContext& ctx) {
+    while (s.position() < s.size()) {
+        if (s.remaining() < 12)
+            return;
+        uint32_t id = 0, length = 0, index = 0;
+        s.ReadU32(id);
+        s.ReadU32(length);
+        s.ReadU32(index);
+        Y3DExtraChunk extra;
+        extra.id = id;
+        if (!s.ReadBytes(length, extra.data)) {
+            ctx.NoticeInChunk(NoticeCode::extra_chunk_beyond_payload, length);
+            return;
+        }
+        if (index >= limits::kMaxParts) {
+            ctx.NoticeInChunk(NoticeCode::part_index_over_limit, index);
+            continue;
+        }
+        std::vector<Y3DPartData>& parts = ctx.state.parts;
+        if (parts.size() <= index)
+            parts.resize(size_t{index} + 1);
+        parts[index].pending_chunks.push_back(std::move(extra));
+    }
+}
+
+void HandleLightSet(BlobStorageData& s, WalkContext& ctx) {
+    Y3DLightSet set;
+    while (s.position() < s.size()) {
+        Y3DLightLink link;
+        uint32_t length = 0;
+        if (s.remaining() < 8 || !s.ReadU32(link.light_slot) || !s.ReadU32(length)) {
+            ctx.NoticeInChunk(NoticeCode::light_record_truncated, static_cast<uint32_t>(s.remaining()));
+            break;
+        }
+        if (!s.ReadBytes(length, link.chunk)) {
+            ctx.NoticeInChunk(NoticeCode::light_chunk_beyond_payload, length);
+            break;
+        }
+        set.push_back(std::move(link));
+    }
+    ctx.state.light_sets.push_back(std::move(set));
+}
+
+void HandleSpecialFlags(BlobStorageData& s, WalkContext& ctx) {
+    std::vector<uint32_t>& flags = ctx.state.special_flags;
+    flags.clear();
+    uint32_t word = 0;
+    while (s.ReadU32(word))
+        flags.push_back(word);
+}
+
+} // namespace
+
+void detail::HandleChunk(uint32_t kind, BlobStorageData& chunk, WalkContext& ctx) {
+    switch (kind) {
+    case 1:
+        HandleAppendedPart(chunk, ctx);
+        break;
+    case 2:
+        HandleMaterialLibrary(chunk, ctx);
+        break;
+    case 3:
+        HandleAnimation(chunk, ctx);
+        break;
+    case 4:
+    case 6:
+        HandleTexture(kind, chunk, ctx);
+        break;
+    case 5:
+    case 8:
+        HandleCountedPart(kind, chunk, ctx);
+        break;
+    case 7:
+        HandleExtraChunks(chunk, ctx);
+        break;
+    case 9:
+        HandleLightSet(chunk, ctx);
+        break;
+    case 11:
+        HandleSpecialFlags(chunk, ctx);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<std::string> MaterialLibraryStrings(std::span<const uint8_t> blob) {
+    constexpr uint32_t kTag = 0x414D545A; // "ZTMA"
+    fmt::ByteReader r(blob);
+    uint32_t tag = 0, version = 0, reserved = 0, slots = 0, records = 0, count = 0, tableSize = 0;
+    r.u32(tag);
+    r.u32(version);
+    r.u32(reserved);
+    r.u32(slots);
+    r.u32(records);
+    r.u32(count);
+    r.u32(tableSize);
+    size_t slotBytes = 0;
+    std::span<const uint8_t> table;
+    if (!r.ok() || tag != kTag || version > 1 || !fmt::checked_mul(slots, 4, slotBytes) ||
+        !r.skip(slotBytes) || !r.view(tableSize, table))
+        return {};
+    std::vector<std::string> strings;
+    fmt::ByteReader t(table);
+    for (uint32_t i = 0; i < count && !t.at_end(); ++i) {
+        std::string s;
+        uint8_t c = 0;
+        while (t.u8(c) && c != 0)
+            s.push_back(static_cast<char>(c));
+        if (c != 0)
+            break; // unterminated at the table's end
+        strings.push_back(std::move(s));
+    }
+    return strings;
+}
+
+} // namespace vi::y3d

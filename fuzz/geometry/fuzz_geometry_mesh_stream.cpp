@@ -1,0 +1,31 @@
+// Mesh streams: decode and check that the arrays agree with each other.
+#include "formats/geometry/mesh_stream.h"
+
+#include <cstdlib>
+
+using namespace vi::geom;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    DecodedMeshPart part;
+    std::vector<SubsetRecord> records;
+    uint32_t counter = 3;
+    const bool ok = DecodeMeshStream(2, data, size, &part, counter, records);
+    if (!ok) {
+        if (counter != 3 || !records.empty())
+            std::abort();
+        return 0;
+    }
+    if (part.vertices.size() != size_t{part.vertex_count} * part.vertex_stride || part.vertex_count > 65535)
+        std::abort();
+    if (part.indices.size() != part.attributes.size() * 3 || part.attributes.empty())
+        std::abort();
+    for (uint16_t i : part.indices)
+        if (i >= part.vertex_count)
+            std::abort();
+    if (records.size() != counter - 3 || part.subsets.size() != records.size())
+        std::abort();
+    for (uint32_t a : part.attributes)
+        if (a < 3 || a >= counter)
+            std::abort();
+    return 0;
+}

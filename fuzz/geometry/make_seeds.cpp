@@ -1,0 +1,105 @@
+// Writes the seed inputs of the geometry fuzzers: encoder output for tables, streams and containers.
+#include "tests/support/geometry_writer/container_writer.h"
+#include "tests/support/geometry_writer/mesh_stream_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace vi::geomw;
+
+namespace {
+
+void save(const std::string& dir, const std::string& name, const Bytes& b) {
+    const std::string path = dir + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
+}
+
+MeshSpec mesh(std::mt19937& rng, unsigned comps, int vertices) {
+    MeshSpec m;
+    for (int i = 0; i < vertices; ++i) {
+        std::vector<float> v(comps);
+        for (unsigned c = 0; c < comps; ++c)
+            v[c] = std::sin(i * 0.4f + c) * (c < 3 ? 5.0f : 1.0f);
+        m.vertices.push_back(v);
+    }
+    for (int s = 0; s < 2; ++s) {
+        SubsetSpec sub;
+        sub.no_texture = s == 1;
+        StripSpec a;
+        for (int k = 0; k < 12; ++k)
+            a.vertices.push_back((k * 3 + s) % vertices);
+        sub.strips.push_back(a);
+        StripSpec inst;
+        inst.instanced = true;
+        inst.rotation[0] = 4000;
+        inst.translation[1] = 3;
+        sub.strips.push_back(inst);
+        StripSpec b;
+        for (int k = 0; k < 8; ++k)
+            b.vertices.push_back(static_cast<uint32_t>(rng() % vertices));
+        sub.strips.push_back(b);
+        m.subsets.push_back(sub);
+    }
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return 1;
+    const std::string root = argv[1];
+    std::mt19937 rng(5);
+    // Tables: u16 block length, value width, block, source bits.
+    const std::map<uint32_t, uint64_t> counts{{0, 30}, {1, 9}, {5, 3}, {200, 1}};
+    int n = 0;
+    for (const CodeTable& t : {CodeTable::Raw(12), CodeTable::FromValues(8, 12, counts, 255),
+                               CodeTable::FromValues(4, 16, counts, 15), CodeTable::FromValues(12, 12, counts, 0)}) {
+        BitWriter src;
+        for (uint32_t v : {0u, 1u, 5u, 200u, 77u, 0u})
+            t.put_value(src, v);
+        Bytes in{static_cast<uint8_t>(t.block().size()), static_cast<uint8_t>(t.block().size() >> 8), 11};
+        in.insert(in.end(), t.block().begin(), t.block().end());
+        in.insert(in.end(), src.bytes().begin(), src.bytes().end());
+        save(root + "/geometry_huffman", "seed" + std::to_string(n++), in);
+    }
+    struct Profile {
+        uint32_t fvf;
+        bool predict, ring, huffman, copies;
+        uint32_t version;
+    } profiles[] = {{0x112, true, true, true, true, 2}, {0x102, false, false, false, false, 2},
+                    {0x212, true, true, true, false, 1}, {0x2, true, false, false, true, 2}};
+    ContainerSpec spec;
+    std::snprintf(spec.magic, sizeof spec.magic, "ZTGY");
+    spec.light_points = {{{1, 2, 3}, {1, 0, 0, 1}}};
+    n = 0;
+    for (const Profile& p : profiles) {
+        StreamOptions o;
+        o.fvf = p.fvf;
+        o.predict = p.predict;
+        o.ring = p.ring;
+        o.huffman = p.huffman;
+        o.copies = p.copies;
+        o.version = p.version;
+        o.qp = 12;
+        o.qt = 10;
+        o.qn = 8;
+        const EncodedStream e = EncodeMeshStream(mesh(rng, CodedComponents(o.fvf, o.qn), 24), o);
+        save(root + "/geometry_mesh_stream", "seed" + std::to_string(n++), e.bytes);
+        spec.parts.push_back(e.bytes);
+    }
+    save(root + "/geometry_container", "ztgy", WriteContainer(spec));
+    std::snprintf(spec.magic, sizeof spec.magic, "ZTGE");
+    spec.parts.resize(2);
+    save(root + "/geometry_container", "ztge", WriteContainer(spec));
+    std::snprintf(spec.magic, sizeof spec.magic, "ZTGX");
+    spec.parts.resize(1);
+    save(root + "/geometry_container", "ztgx", WriteContainer(spec));
+    return 0;
+}

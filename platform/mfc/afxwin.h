@@ -1,0 +1,11 @@
+#pragma once
+// The framework layer in one include.
+
+#include "platform/mfc/command_line_info.h"
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/geometry.h"
+#include "platform/mfc/mem_file.h"
+#include "platform/mfc/message_map.h"
+#include "platform/mfc/win_app.h"
+#include "platform/mfc/wnd.h"

@@ -1,0 +1,95 @@
+#pragma once
+// Message maps: a static table per window class that names, for a message (or a command id range), the
+// handler member and its signature. Handlers keep the framework's signatures; each entry is checked
+// against the signature at compile time by a static_cast to the CWnd member type, then stored as a generic
+// member pointer and cast back by the dispatcher according to the signature tag.
+//
+// In a class:            DECLARE_MESSAGE_MAP()
+// In its source file:    BEGIN_MESSAGE_MAP(CMyWnd, CWnd)  ON_WM_CREATE() ... END_MESSAGE_MAP()
+
+#include <windows.h>
+
+class CWnd;
+
+#define afx_msg
+
+using AFX_PMSG = void (CWnd::*)();
+
+// Member pointers are stored as AFX_PMSG and cast back to their own type before the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+template <class To, class From> inline To AfxMemberCast(From member) {
+    return reinterpret_cast<To>(member);
+}
+#pragma GCC diagnostic pop
+
+// Signature tags: r_args (r = result kind, then the unpacked arguments).
+enum AfxSig : UINT {
+    AfxSig_end = 0,
+    AfxSig_i_CREATESTRUCT, // int (LPCREATESTRUCT)
+    AfxSig_v_v,            // void ()
+    AfxSig_b_v,            // BOOL () -> the message result
+    AfxSig_v_u_i_i,        // void (UINT, int, int): WM_SIZE
+    AfxSig_v_i_i,          // void (int, int): WM_MOVE
+    AfxSig_v_up,           // void (UINT_PTR): WM_TIMER
+    AfxSig_v_u_u_u,        // void (UINT nChar, UINT nRepCnt, UINT nFlags): key messages
+    AfxSig_l_w_l,          // LRESULT (WPARAM, LPARAM): ON_MESSAGE
+    AfxSig_cmd_v,          // void (): ON_COMMAND
+    AfxSig_cmd_u,          // void (UINT id): ON_COMMAND_RANGE
+};
+
+struct AFX_MSGMAP_ENTRY {
+    UINT nMessage; // WM_COMMAND for commands
+    UINT nCode;    // notification code of a WM_COMMAND (0 for menus)
+    UINT nID;      // first command id
+    UINT nLastID;  // last command id
+    UINT nSig;     // AfxSig
+    AFX_PMSG pfn;
+};
+
+struct AFX_MSGMAP {
+    const AFX_MSGMAP* (*pfnGetBaseMap)();
+    const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+#define DECLARE_MESSAGE_MAP()                                                                                \
+  protected:                                                                                                 \
+    static const AFX_MSGMAP* GetThisMessageMap();                                                            \
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                               \
+    const AFX_MSGMAP* theClass::GetMessageMap() const {                                                      \
+        return GetThisMessageMap();                                                                          \
+    }                                                                                                        \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                                        \
+        using ThisClass = theClass;                                                                          \
+        using TheBaseClass = baseClass;                                                                      \
+        static const AFX_MSGMAP_ENTRY entries[] = {
+
+#define END_MESSAGE_MAP()                                                                                    \
+    { 0, 0, 0, 0, AfxSig_end, nullptr }                                                                      \
+    }                                                                                                        \
+    ;                                                                                                        \
+    static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]};                           \
+    return &map;                                                                                             \
+    }
+
+// Checks the handler against the signature type, then stores it generically.
+#define AFX_MSG_ENTRY(msg, code, id, lastId, sig, type, member)                                              \
+    {msg, code, id, lastId, sig, AfxMemberCast<AFX_PMSG>(static_cast<type>(&ThisClass::member))},
+
+#define ON_WM_CREATE()                                                                                       \
+    AFX_MSG_ENTRY(WM_CREATE, 0, 0, 0, AfxSig_i_CREATESTRUCT, int (CWnd::*)(LPCREATESTRUCT), OnCreate)
+#define ON_WM_DESTROY() AFX_MSG_ENTRY(WM_DESTROY, 0, 0, 0, AfxSig_v_v, void (CWnd::*)(), OnDestroy)
+#define ON_WM_CLOSE() AFX_MSG_ENTRY(WM_CLOSE, 0, 0, 0, AfxSig_v_v, void (CWnd::*)(), OnClose)
+#define ON_WM_PAINT() AFX_MSG_ENTRY(WM_PAINT, 0, 0, 0, AfxSig_v_v, void (CWnd::*)(), OnPaint)
+#define ON_WM_SIZE() AFX_MSG_ENTRY(WM_SIZE, 0, 0, 0, AfxSig_v_u_i_i, void (CWnd::*)(UINT, int, int), OnSize)
+#define ON_WM_MOVE() AFX_MSG_ENTRY(WM_MOVE, 0, 0, 0, AfxSig_v_i_i, void (CWnd::*)(int, int), OnMove)
+#define ON_WM_TIMER() AFX_MSG_ENTRY(WM_TIMER, 0, 0, 0, AfxSig_v_up, void (CWnd::*)(UINT_PTR), OnTimer)
+#define ON_WM_KEYDOWN()                                                                                      \
+    AFX_MSG_ENTRY(WM_KEYDOWN, 0, 0, 0, AfxSig_v_u_u_u, void (CWnd::*)(UINT, UINT, UINT), OnKeyDown)
+#define ON_MESSAGE(msg, member)                                                                              \
+    AFX_MSG_ENTRY(msg, 0, 0, 0, AfxSig_l_w_l, LRESULT (CWnd::*)(WPARAM, LPARAM), member)
+#define ON_COMMAND(id, member) AFX_MSG_ENTRY(WM_COMMAND, 0, id, id, AfxSig_cmd_v, void (CWnd::*)(), member)
+#define ON_COMMAND_RANGE(id, lastId, member)                                                                 \
+    AFX_MSG_ENTRY(WM_COMMAND, 0, id, lastId, AfxSig_cmd_u, void (CWnd::*)(UINT), member)

@@ -1,0 +1,63 @@
+#!/bin/bash
+# Sets up the machine, builds the Windows configuration and runs the viewer under Wine.
+# Usage: scripts/run.sh [object file]   (default: samples/sample.dexalo when it exists)
+# With a DISPLAY the viewer simply runs there. Without one it runs in a Wine desktop on a private Xvfb; after
+# VI_SCREENSHOT_DELAY seconds (default 8) the display is saved to VI_SCREENSHOT (default build/screenshot.png)
+# and the viewer is ended.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/win"
+exe="$build/viewer/vi-divedi.exe"
+prefix="$build/wineprefix"
+shot="${VI_SCREENSHOT:-$root/build/screenshot.png}"
+
+# Second stage, inside scripts/with-display.sh: Xvfb and the wineserver are up.
+if [ "${1:-}" = "--headless-stage" ]; then
+    shift
+    args=()
+    [ $# -gt 0 ] && args=("$(winepath -w "$1")")
+    wine explorer /desktop=vi,1024x768 "$exe" "${args[@]}" &
+    viewer=$!
+    sleep "${VI_SCREENSHOT_DELAY:-8}"
+    if ! kill -0 "$viewer" 2>/dev/null; then
+        wait "$viewer"
+        echo "run: the viewer ended before the screenshot (exit $?)"
+    fi
+    mkdir -p "$(dirname "$shot")"
+    import -window root "$shot" || { echo "run: screenshot failed"; exit 1; }
+    echo "run: screenshot saved to $shot"
+    wineserver -k >/dev/null 2>&1 # ends the viewer and its desktop
+    exit 0
+fi
+
+file="${1:-}"
+if [ -n "$file" ]; then
+    [ -f "$file" ] || { echo "run: no such file: $file"; exit 1; }
+    file="$(realpath "$file")"
+elif [ -f "$root/samples/sample.dexalo" ]; then
+    file="$root/samples/sample.dexalo"
+fi
+
+cd "$root"
+"$root/scripts/setup.sh" || exit 1
+deps_prefix="$("$root/scripts/deps-prefix.sh" 2>/dev/null || true)"
+mkdir -p "$build" "$root/build/logs"
+cmake -S . -B "$build" --toolchain cmake/mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVI_DEPS_PREFIX="$deps_prefix" >"$root/build/logs/win-configure.log" 2>&1 ||
+    { cat "$root/build/logs/win-configure.log"; echo "run: configure failed"; exit 1; }
+targets="$(cmake --build "$build" --target help 2>/dev/null)"
+if ! grep -qx '\.\.\. vi-divedi' <<<"$targets"; then
+    echo "run: the viewer target vi-divedi does not exist yet (viewer/CMakeLists.txt); nothing to run"
+    exit 1
+fi
+cmake --build "$build" -j"$(nproc)" --target vi-divedi || { echo "run: build failed"; exit 1; }
+[ -f "$exe" ] || { echo "run: $exe was not built"; exit 1; }
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec "$root/scripts/with-display.sh" "$prefix" "$root/scripts/run.sh" --headless-stage ${file:+"$file"}
+fi
+
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+args=()
+[ -n "$file" ] && args=("$(winepath -w "$file")")
+exec wine "$exe" "${args[@]}"

@@ -1,0 +1,12 @@
+# Runs EXE (which crashes) through EMULATOR and checks it fails promptly with a non-zero exit code.
+execute_process(COMMAND ${EMULATOR} ${EXE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "crashing process did not end by itself (${rc}): a debugger or dialog is waiting\n${out}${err}")
+endif()
+if(rc EQUAL 0)
+    message(FATAL_ERROR "crashing process reported success\n${out}${err}")
+endif()
+if(NOT out MATCHES "dereferencing null")
+    message(FATAL_ERROR "crash helper did not run (exit ${rc})\n${out}${err}")
+endif()
+message(STATUS "crash ended the process with exit code ${rc}")

@@ -1,0 +1,11 @@
+# Runs DUMP on INPUT and compares its output with GOLDEN. With UPDATE set, rewrites GOLDEN instead.
+execute_process(COMMAND ${DUMP} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(UPDATE)
+    file(WRITE ${GOLDEN} "${out}")
+    return()
+endif()
+file(READ ${GOLDEN} golden)
+if(NOT out STREQUAL golden)
+    file(WRITE ${GOLDEN}.actual "${out}")
+    message(FATAL_ERROR "dump of ${INPUT} differs from ${GOLDEN} (written to ${GOLDEN}.actual; exit code ${rc})")
+endif()

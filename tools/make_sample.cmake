@@ -1,0 +1,12 @@
+# make_sample: writes samples/sample.dexalo and the container fuzz seeds (native test tool, not shipped).
+if(VI_WINDOWS OR VI_FUZZ OR NOT TARGET vi_y3d_writer)
+    return()
+endif()
+add_executable(make_sample ${CMAKE_CURRENT_LIST_DIR}/make_sample.cpp ${CMAKE_CURRENT_LIST_DIR}/make_sample_seeds.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/make_sample_scene.cpp)
+target_link_libraries(make_sample PRIVATE vi_y3d_writer vi_options)
+if(TARGET vi_geometry_writer)
+    target_link_libraries(make_sample PRIVATE vi_geometry_writer)
+    target_compile_definitions(make_sample PRIVATE VI_SAMPLE_GEOMETRY)
+endif()
+target_compile_options(make_sample PRIVATE -Wno-missing-field-initializers)

@@ -1,0 +1,153 @@
+// The sample scene: a red box standing on a textured grey plate, two material libraries, an embedded
+// texture, six standard lights (camera light, sun and counter-sun for day, then for night) and two
+// viewpoints.
+#include "tools/make_sample_scene.h"
+
+#include <stdexcept>
+
+#include "tests/support/y3d_writer/y3d_writer.h"
+#ifdef VI_SAMPLE_GEOMETRY
+#include "tests/support/geometry_writer/container_writer.h"
+#include "tests/support/geometry_writer/mesh_stream_writer.h"
+#endif
+
+namespace vi::tools {
+
+using namespace vi::y3d::test;
+
+#ifdef VI_SAMPLE_GEOMETRY
+namespace {
+
+struct Vec3 {
+    float x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator*(Vec3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A box of the given half sizes around centre, four vertices and one strip per side, clockwise seen from
+// outside (the front faces of the engine's left-handed convention), texture coordinates 0..1 per side.
+vi::geomw::MeshSpec Box(Vec3 centre, Vec3 half) {
+    struct Side {
+        Vec3 n, up;
+    } sides[] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}},
+                 {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
+    vi::geomw::MeshSpec mesh;
+    vi::geomw::SubsetSpec subset;
+    auto scaled = [&](Vec3 v) { return Vec3{v.x * half.x, v.y * half.y, v.z * half.z}; };
+    for (const Side& s : sides) {
+        const Vec3 right = Cross(s.n, s.up);
+        const Vec3 c = centre + scaled(s.n);
+        const Vec3 u = scaled(s.up), r = scaled(right);
+        const Vec3 corners[4] = {c + u + r * -1, c + u + r, c + u * -1 + r * -1, c + u * -1 + r};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        vi::geomw::StripSpec strip;
+        for (int k = 0; k < 4; ++k) {
+            strip.vertices.push_back(static_cast<uint32_t>(mesh.vertices.size()));
+            mesh.vertices.push_back({corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1]});
+        }
+        subset.strips.push_back(strip);
+    }
+    mesh.subsets.push_back(subset);
+    return mesh;
+}
+
+// A ZTGE container of one mesh stream.
+Bytes Container(const vi::geomw::MeshSpec& mesh) {
+    vi::geomw::StreamOptions options;
+    options.fvf = 0x102; // position and one texture set; normals are computed
+    options.qn = 0;
+    options.predict = false;
+    options.ring = false;
+    options.huffman = false;
+    vi::geomw::ContainerSpec container;
+    container.parts.push_back(vi::geomw::EncodeMeshStream(mesh, options).bytes);
+    return vi::geomw::WriteContainer(container);
+}
+
+// An 8x8 24-bit BMP in two greys, checkered in 2x2 squares.
+Bytes CheckerBmp() {
+    ByteSink s;
+    s.bytes("BM", 2).u32(54 + 8 * 24).u32(0).u32(54);
+    s.u32(40).u32(8).u32(8).u16(1).u16(24).u32(0).u32(8 * 24).u32(2835).u32(2835).u32(0).u32(0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = ((x / 2 + y / 2) % 2) ? 0xA0 : 0x70;
+            s.u8(v).u8(v).u8(v);
+        }
+    return s.take();
+}
+
+LightSpec Directional(float r, float g, float b, Vec3 dir) {
+    LightSpec l;
+    l.type = 3;
+    l.diffuse[0] = r;
+    l.diffuse[1] = g;
+    l.diffuse[2] = b;
+    l.direction[0] = dir.x;
+    l.direction[1] = dir.y;
+    l.direction[2] = dir.z;
+    return l;
+}
+
+} // namespace
+
+std::vector<uint8_t> SampleScene() {
+    const Bytes box = Container(Box({0, 1, 0}, {1, 1, 1}));
+    const Bytes plate = Container(Box({0, -0.1f, 0}, {5, 0.1f, 5}));
+
+    MaterialSpec red;
+    red.name = "Kiste";
+    red.diffuse = 0xFFD02020;
+    red.ambient = 0xFF401010;
+    MaterialSpec grey;
+    grey.name = "Platte";
+    grey.diffuse = 0xFFB0B0B0;
+    grey.ambient = 0xFF303030;
+    grey.base_texture = "platte.bmp";
+
+    std::vector<LightRecord> lights;
+    const LightSpec standard[6] = {
+        Directional(0.5f, 0.5f, 0.5f, {0, 0, 1}),           // camera light, day
+        Directional(1.0f, 0.95f, 0.85f, {-0.5f, -1, 0.3f}), // sun, day
+        Directional(0.3f, 0.3f, 0.35f, {0.5f, 1, -0.3f}),   // counter-sun, day
+        Directional(0.2f, 0.2f, 0.3f, {0, 0, 1}),           // camera light, night
+        Directional(0.25f, 0.25f, 0.4f, {-0.5f, -1, 0.3f}), // moon, night
+        Directional(0.1f, 0.1f, 0.15f, {0.5f, 1, -0.3f}),   // counter-light, night
+    };
+    for (const LightSpec& l : standard)
+        lights.push_back({0, LightChunk(l), std::nullopt});
+
+    const float target[3] = {0, 1, 0};
+    const float front[3] = {4, 4, -8};
+    const float side[3] = {-9, 3, 1};
+    const Bytes viewpoints =
+        Concat({Viewpoint(target, front, 0.785398f), Viewpoint(target, side, 0.785398f)});
+
+    const Bytes geometry = Chunks({Chunk(8, PartKind8(box, {Placed(0, 0, 0, 0, 1, 0)}, 76)),
+                                   Chunk(8, PartKind8(plate, {Placed(1, 0, 0, 0, 2, 0)}, 76))});
+    const Bytes scene = Chunks({
+        Chunk(4, TexturePayload("platte.bmp", CheckerBmp())),
+        Chunk(2, MaterialLibrary({0}, {red})),
+        Chunk(2, MaterialLibrary({0}, {grey})),
+        Chunk(9, LightSetPayload(lights)),
+        Chunk(7, ExtraChunksPayload({{273, 0, viewpoints}})),
+        Chunk(11, SpecialFlagsPayload({0, 1, 0x3F})),
+    });
+    HeaderOptions header;
+    header.option_word = 1; // offer the stored viewpoints
+    return Concat({Header(header), Bzip2Block(geometry), PlainBlock(scene), EndBlock()});
+}
+#else
+std::vector<uint8_t> SampleScene() {
+    throw std::runtime_error("the sample scene needs the geometry writer");
+}
+#endif
+
+} // namespace vi::tools

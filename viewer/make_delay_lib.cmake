@@ -1,0 +1,22 @@
+# Makes a delay-load import library for DLL from the functions that IMPORT_LIB (an ordinary import
+# library) offers, written as OUT_DIR/libd3dx9_43.a and OUT_DIR/libd3dx9.a.
+execute_process(COMMAND ${NM} ${IMPORT_LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${IMPORT_LIB}")
+endif()
+string(REGEX MATCHALL "__imp_[A-Za-z0-9_]+" imports "${symbols}")
+list(REMOVE_DUPLICATES imports)
+list(SORT imports)
+set(def "LIBRARY ${DLL}\nEXPORTS\n")
+foreach(imp ${imports})
+    string(REGEX REPLACE "^__imp_" "" name ${imp})
+    string(APPEND def "    ${name}\n")
+endforeach()
+file(MAKE_DIRECTORY ${OUT_DIR})
+file(WRITE ${OUT_DIR}/delay.def "${def}")
+execute_process(COMMAND ${DLLTOOL} --input-def ${OUT_DIR}/delay.def --dllname ${DLL}
+                        --output-delaylib ${OUT_DIR}/libd3dx9_43.a RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dlltool failed")
+endif()
+file(COPY_FILE ${OUT_DIR}/libd3dx9_43.a ${OUT_DIR}/libd3dx9.a)
