@@ -172,17 +172,16 @@ int main(int argc, char** argv) {
     // measures decoding rather than the kernel's first touch of fresh pages.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const int rounds = 5;
+    // Rounds alternate between the two measurements so that both see the same machine load; best of each.
+    const int rounds = 9;
     double best_bzip2 = 1e9, best_decode = 1e9, best_container = 1e9;
     std::vector<char> scratch;
-    for (int i = 0; i < rounds; ++i)
-        best_bzip2 = std::min(best_bzip2, expand_blocks(file, scratch));
-    std::vector<char>().swap(scratch);
-
     DecodeResult result;
     long peak_kib = 0;
     const long base_kib = status_kib("VmRSS:");
     for (int i = 0; i < rounds; ++i) {
+        best_bzip2 = std::min(best_bzip2, expand_blocks(file, scratch));
+        std::vector<char>().swap(scratch);
         reset_peak();
         const auto start = Clock::now();
         result = decode_file(file);

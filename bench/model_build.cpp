@@ -126,10 +126,11 @@ int main() {
             large = l;
     }
     for (const Times* t : {&small, &large})
-        std::printf("%8u triangles (%u vertices after smoothing, %u buckets): smoothing %.1f ms, buckets %.1f ms, "
-                    "attribute sort %.1f ms, total %.1f ms\n",
-                    t->triangles, t->vertices, t->buckets, t->smooth * 1e3, t->plan * 1e3, t->sort * 1e3,
-                    t->Total() * 1e3);
+        std::printf(
+            "%8u triangles (%u vertices after smoothing, %u buckets): smoothing %.1f ms, buckets %.1f ms, "
+            "attribute sort %.1f ms, total %.1f ms\n",
+            t->triangles, t->vertices, t->buckets, t->smooth * 1e3, t->plan * 1e3, t->sort * 1e3,
+            t->Total() * 1e3);
     double ratio = large.Total() / small.Total();
     std::printf("1M / 250k time ratio: %.2f (linear growth is 4)\n", ratio);
     return ratio <= 4.5 ? 0 : 1;

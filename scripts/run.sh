@@ -1,12 +1,13 @@
 #!/bin/bash
 # Sets up the machine, builds the Windows configuration and runs the viewer under Wine.
 # Usage: scripts/run.sh [object file]   (default: samples/sample.dexalo when it exists)
-# With a DISPLAY the viewer simply runs there. Without one it runs in a Wine desktop on a private Xvfb; after
-# VI_SCREENSHOT_DELAY seconds (default 8) the display is saved to VI_SCREENSHOT (default build/screenshot.png)
-# and the viewer is ended.
+# With a DISPLAY the viewer simply runs there. Without one it runs in a Wine desktop on a private Xvfb; once
+# its window has appeared and the display holds still (at least VI_SCREENSHOT_DELAY s, default 2), the display
+# is saved to VI_SCREENSHOT (default build/screenshot.png) and the viewer is ended.
+# VI_BUILD_DIR overrides the build folder (default build/win).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/win"
+build="${VI_BUILD_DIR:-$root/build/win}"
 exe="$build/viewer/vi-divedi.exe"
 prefix="$build/wineprefix"
 shot="${VI_SCREENSHOT:-$root/build/screenshot.png}"
@@ -16,9 +17,25 @@ if [ "${1:-}" = "--headless-stage" ]; then
     shift
     args=()
     [ $# -gt 0 ] && args=("$(winepath -w "$1")")
+    grab() { import -window root rgb:- 2>/dev/null | md5sum; }
+    # Waits (up to $2 s) until the display differs from the image $1 and holds still; prints the image.
+    settle() {
+        local last="" now
+        for _ in $(seq "$2"); do
+            now="$(grab)"
+            [ "$now" != "$1" ] && [ "$now" = "$last" ] && break
+            last="$now"
+            sleep 1
+        done
+        echo "$now"
+    }
+    # The empty Wine desktop first, so that the viewer's window is known to have appeared.
+    wine explorer /desktop=vi,1024x768 >/dev/null 2>&1 &
+    empty="$(settle "$(grab)" 30)"
     wine explorer /desktop=vi,1024x768 "$exe" "${args[@]}" &
     viewer=$!
-    sleep "${VI_SCREENSHOT_DELAY:-8}"
+    sleep "${VI_SCREENSHOT_DELAY:-2}"
+    settle "$empty" 60 >/dev/null
     if ! kill -0 "$viewer" 2>/dev/null; then
         wait "$viewer"
         echo "run: the viewer ended before the screenshot (exit $?)"

@@ -26,7 +26,9 @@ HRESULT CSimpleBlobStream::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG CSimpleBlobStream::AddRef() { return ++refCount_; }
+ULONG CSimpleBlobStream::AddRef() {
+    return ++refCount_;
+}
 
 ULONG CSimpleBlobStream::Release() {
     if (refCount_ > 1)
@@ -78,12 +80,24 @@ HRESULT CSimpleBlobStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER
     return S_OK;
 }
 
-HRESULT CSimpleBlobStream::SetSize(ULARGE_INTEGER) { return S_OK; }
-HRESULT CSimpleBlobStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) { return S_OK; }
-HRESULT CSimpleBlobStream::Commit(DWORD) { return S_OK; }
-HRESULT CSimpleBlobStream::Revert() { return S_OK; }
-HRESULT CSimpleBlobStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return S_OK; }
-HRESULT CSimpleBlobStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return S_OK; }
+HRESULT CSimpleBlobStream::SetSize(ULARGE_INTEGER) {
+    return S_OK;
+}
+HRESULT CSimpleBlobStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) {
+    return S_OK;
+}
+HRESULT CSimpleBlobStream::Commit(DWORD) {
+    return S_OK;
+}
+HRESULT CSimpleBlobStream::Revert() {
+    return S_OK;
+}
+HRESULT CSimpleBlobStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
+    return S_OK;
+}
+HRESULT CSimpleBlobStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
+    return S_OK;
+}
 
 HRESULT CSimpleBlobStream::Stat(STATSTG* stat, DWORD) {
     if (!stat)

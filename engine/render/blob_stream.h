@@ -9,7 +9,7 @@
 namespace ZTX {
 
 class CSimpleBlobStream : public IStream {
-public:
+  public:
     // With ownsData the block is freed (free()) with the stream. The reference count starts at 1.
     CSimpleBlobStream(const void* data, uint32_t size, bool ownsData);
 
@@ -31,7 +31,7 @@ public:
 
     uint32_t Position() const { return position_; }
 
-private:
+  private:
     virtual ~CSimpleBlobStream();
 
     const uint8_t* data_;

@@ -27,7 +27,9 @@ HRESULT ExchangeTranslucentMirrorOption(uint8_t* option) {
 
 namespace {
 
-D3DCOLORVALUE Rgba(float r, float g, float b, float a) { return D3DCOLORVALUE{r, g, b, a}; }
+D3DCOLORVALUE Rgba(float r, float g, float b, float a) {
+    return D3DCOLORVALUE{r, g, b, a};
+}
 
 TexTrafStruct_TYP* NewTransform(const TexTrafStruct_TYP* from) {
     auto* t = new TexTrafStruct_TYP;

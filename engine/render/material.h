@@ -26,13 +26,13 @@ struct MaterialAlternativeStruct_TYP {
 #pragma pack(pop)
 
 class Material_ : public LoadedPart_ {
-public:
+  public:
     // A colour material: diffuse (r, g, b, a), everything else zero.
     Material_(float r, float g, float b, float a, bool twoSided);
     // The full constructor. Null colours: the defaults. Each texture gets a reference of its own. With an
     // item, the material attaches itself to it.
-    Material_(const D3DMATERIAL9* colors, Texture_* base, Texture_* reflection, Texture_* bump, bool keepColor,
-              bool twoSided, bool alphaTest, float reflectionStrength, float bumpStrength,
+    Material_(const D3DMATERIAL9* colors, Texture_* base, Texture_* reflection, Texture_* bump,
+              bool keepColor, bool twoSided, bool alphaTest, float reflectionStrength, float bumpStrength,
               bool smallTexturePointFilter, bool reflectionOnly, LoadedItemStruct_TYP* item = nullptr);
     // From a description; textures are loaded by name. With an item, attaches itself to it.
     Material_(const MaterialDescStruct_TYP& desc, LoadedItemStruct_TYP* item);
@@ -42,9 +42,9 @@ public:
     // found by name. Null when it cannot be made.
     Material_* Clone() const;
 
-    D3DMATERIAL9 colors{};  // the diffuse colour is the drawing colour
-    D3DMATERIAL9 working{}; // filled by device set-up for each pass
-    uint32_t flags = 0;     // kMatFlag... bits
+    D3DMATERIAL9 colors{};      // the diffuse colour is the drawing colour
+    D3DMATERIAL9 working{};     // filled by device set-up for each pass
+    uint32_t flags = 0;         // kMatFlag... bits
     D3DCOLORVALUE ownDiffuse{}; // diffuse before any texture rule
     float reflectionStrength = 1.0f;
     float bumpStrength = 1.0f;
@@ -62,7 +62,7 @@ public:
     uint8_t reflectionOnly = 0;
     std::vector<MaterialAlternativeStruct_TYP> alternatives;
 
-private:
+  private:
     void SetReflectionMapping();
 };
 

@@ -53,8 +53,8 @@ HRESULT LoadMaterialByName(const char* name, Material_** out, bool isAlternative
             context->loaders.DestroyItem(item);
             return hr;
         }
-        material = new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false,
-                                 item);
+        material = new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false,
+                                 false, item);
         ReleaseTexture(&image); // the material holds the only reference
     }
     if (!isAlternative) {
@@ -103,7 +103,9 @@ HRESULT CreateMaterialFromDesc(const MaterialDescStruct_TYP* desc, Material_** o
     return *out ? S_OK : E_FAIL;
 }
 
-HRESULT LoadMaterial(const char* name, Material_** out) { return LoadMaterialByName(name, out, false); }
+HRESULT LoadMaterial(const char* name, Material_** out) {
+    return LoadMaterialByName(name, out, false);
+}
 
 HRESULT ReleaseMaterialArray(Material_*** materials, uint32_t count) {
     if (!materials || !count)
@@ -174,7 +176,11 @@ HRESULT CreateMaterialDesc(const Material_* m, MaterialDescStruct_TYP** out) {
 int32_t RegisterMaterialFileLoader(const char* searchPath, uint8_t flag) {
     return RegisterDefaultFileLoaderOfKind(kKindMaterial, searchPath, flag);
 }
-int32_t SetMaterialLoadDirectory(const char* path) { return SetDefaultLoaderDirectoryOfKind(kKindMaterial, path); }
-int32_t UnregisterMaterialFileLoader() { return UnregisterDefaultFileLoaderOfKind(kKindMaterial); }
+int32_t SetMaterialLoadDirectory(const char* path) {
+    return SetDefaultLoaderDirectoryOfKind(kKindMaterial, path);
+}
+int32_t UnregisterMaterialFileLoader() {
+    return UnregisterDefaultFileLoaderOfKind(kKindMaterial);
+}
 
 } // namespace ZTX

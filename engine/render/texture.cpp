@@ -46,7 +46,9 @@ Texture_::Texture_(LoadedItemStruct_TYP* item, IDirect3DTexture9* texture, const
     }
 }
 
-void Texture_::ReleaseSecondaryDeviceData() { DeviceSpecificDataHandler_::ReleaseSecondaryDeviceData(); }
+void Texture_::ReleaseSecondaryDeviceData() {
+    DeviceSpecificDataHandler_::ReleaseSecondaryDeviceData();
+}
 
 Texture_::~Texture_() {
     if (bumpSource_)
@@ -148,7 +150,8 @@ DeviceSpecificDataContainer_* Texture_::CreateDeviceSpecificData(IDirect3DDevice
                 continue;
             if (SUCCEEDED(copy->LockRect(level, &to, nullptr, 0))) {
                 const size_t rowBytes = size_t(std::min(from.Pitch, to.Pitch));
-                const uint32_t rows = LockedRowCount(srcDesc.Format, std::min(srcDesc.Height, dstDesc.Height));
+                const uint32_t rows =
+                    LockedRowCount(srcDesc.Format, std::min(srcDesc.Height, dstDesc.Height));
                 for (uint32_t y = 0; y < rows; ++y)
                     std::memcpy(static_cast<uint8_t*>(to.pBits) + size_t(y) * to.Pitch,
                                 static_cast<const uint8_t*>(from.pBits) + size_t(y) * from.Pitch, rowBytes);

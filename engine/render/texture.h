@@ -20,7 +20,7 @@ class Texture_;
 
 // One texture on one device. Owns one reference of the Direct3D texture (null when creation failed).
 class DeviceSpecificTextureData_ : public DeviceSpecificDataContainer_ {
-public:
+  public:
     DeviceSpecificTextureData_(IDirect3DDevice9* device, IDirect3DTexture9* texture, Texture_* owner)
         : DeviceSpecificDataContainer_(device), texture_(texture), owner_(owner) {}
     void Apply(void*, uint32_t) override {}
@@ -29,7 +29,7 @@ public:
     IDirect3DTexture9* D3DTexture() const { return texture_; }
     Texture_* Owner() const { return owner_; }
 
-private:
+  private:
     IDirect3DTexture9* texture_;
     Texture_* owner_;
 };
@@ -43,7 +43,7 @@ struct TextureAlternativeStruct_TYP {
 #pragma pack(pop)
 
 class Texture_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
-public:
+  public:
     // Takes over the caller's reference of the texture (created on the primary device). info: the decoded
     // image's information (its size before any clamp), or null. With an item, attaches itself to it.
     Texture_(LoadedItemStruct_TYP* item, IDirect3DTexture9* texture, const D3DXIMAGE_INFO* info,
@@ -80,7 +80,7 @@ public:
     // Links a generated bump texture with its source; the bump texture holds one reference on it.
     static void LinkBump(Texture_* source, Texture_* bump);
 
-private:
+  private:
     D3DXIMAGE_INFO* imageInfo_ = nullptr;
     Texture_* bumpTexture_ = nullptr; // no reference
     Texture_* bumpSource_ = nullptr;  // one reference

@@ -21,7 +21,8 @@ const char* ItemName(const LoadedItemStruct_TYP* item) {
 }
 
 // Loads each alternative that the loaders report for the item's name and appends it to the texture.
-template <class LoadFn> void LoadAlternatives(AllGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
+template <class LoadFn>
+void LoadAlternatives(AllGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
     if (!name)
         return;
     quilVector<LoaderAlternativeStruct_TYP> list;
@@ -73,8 +74,8 @@ HRESULT LoadTextureByName(const char* name, const TextureParamsStruct_TYP* param
     return S_OK;
 }
 
-HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params, Texture_** out,
-                       const char* name, bool flip, bool isAlternative) {
+HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
+                       Texture_** out, const char* name, bool flip, bool isAlternative) {
     if (out)
         *out = nullptr;
     AllGlobals_* context = StartedContext();
@@ -87,8 +88,8 @@ HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStru
     float hDpi = 0, vDpi = 0;
     if (!name) {
         // Private: no item, never cached.
-        const HRESULT hr =
-            DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture, &info, &hDpi, &vDpi);
+        const HRESULT hr = DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture,
+                                                &info, &hDpi, &vDpi);
         if (FAILED(hr))
             return hr;
         *out = new Texture_(nullptr, d3dTexture, &info, hDpi, vDpi);
@@ -125,7 +126,8 @@ HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStru
 HRESULT CreateDirectTexture(IDirect3DDevice9* device, const uint8_t* pixels, const uint8_t* palette,
                             uint32_t width, uint32_t height, IDirect3DTexture9** out) {
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    HRESULT hr =
+        device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
     if (FAILED(hr))
         return hr;
     D3DLOCKED_RECT locked;
@@ -242,8 +244,8 @@ HRESULT CreateBumpTexture(Texture_* source, Texture_** out, uint32_t format) {
     if (FAILED(src->GetDevice(&device)) || !device)
         return E_FAIL;
     IDirect3DTexture9* bump = nullptr;
-    HRESULT hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED, &bump,
-                                       nullptr);
+    HRESULT hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED,
+                                       &bump, nullptr);
     device->Release();
     if (FAILED(hr))
         return E_FAIL;

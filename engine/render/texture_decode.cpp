@@ -52,9 +52,9 @@ GpBitmap* Resample(GpBitmap* source, UINT width, UINT height) {
 
 } // namespace
 
-HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TextureParamsStruct_TYP& params, bool flip,
-                             IDirect3DTexture9** texture, D3DXIMAGE_INFO* info, float* horizontalDpi,
-                             float* verticalDpi) {
+HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TextureParamsStruct_TYP& params,
+                             bool flip, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,
+                             float* horizontalDpi, float* verticalDpi) {
     *texture = nullptr;
     AllGlobals_* context = StartedContext();
     IDirect3DDevice9* device = PrimaryD3DDevice();
@@ -100,8 +100,8 @@ HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TexturePara
     const uint32_t w = params.width ? params.width : width;
     const uint32_t h = params.height ? params.height : height;
     std::vector<uint8_t> bmp;
-    const bool built = BuildArgbBmp(static_cast<const uint8_t*>(locked.Scan0), locked.Stride, width, height, w,
-                                    h, flip, params.colorKey, bmp);
+    const bool built = BuildArgbBmp(static_cast<const uint8_t*>(locked.Scan0), locked.Stride, width, height,
+                                    w, h, flip, params.colorKey, bmp);
     GdipBitmapUnlockBits(bitmap.bitmap, &locked);
     bitmap.reset(nullptr);
     if (!built)

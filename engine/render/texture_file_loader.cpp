@@ -55,7 +55,11 @@ int32_t UnregisterDefaultFileLoaderOfKind(int32_t kind) {
 int32_t RegisterTextureFileLoader(const char* searchPath, uint8_t flag) {
     return RegisterDefaultFileLoaderOfKind(kKindTexture, searchPath, flag);
 }
-int32_t SetTextureLoadDirectory(const char* path) { return SetDefaultLoaderDirectoryOfKind(kKindTexture, path); }
-int32_t UnregisterTextureFileLoader() { return UnregisterDefaultFileLoaderOfKind(kKindTexture); }
+int32_t SetTextureLoadDirectory(const char* path) {
+    return SetDefaultLoaderDirectoryOfKind(kKindTexture, path);
+}
+int32_t UnregisterTextureFileLoader() {
+    return UnregisterDefaultFileLoaderOfKind(kKindTexture);
+}
 
 } // namespace ZTX

@@ -14,7 +14,9 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-uint32_t get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t get32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 
 bool image_size_ok(uint32_t w, uint32_t h) {
     return w && h && w <= kMaxImageSide && h <= kMaxImageSide && uint64_t(w) * h <= kMaxImagePixels;
@@ -26,10 +28,13 @@ constexpr uint32_t fourcc(char a, char b, char c, char d) {
 
 } // namespace
 
-TextureParamsStruct_TYP DefaultTextureParams() { return {0, 0, 0, kFmtA8R8G8B8, 5, 5, 0xFF000000u}; }
+TextureParamsStruct_TYP DefaultTextureParams() {
+    return {0, 0, 0, kFmtA8R8G8B8, 5, 5, 0xFF000000u};
+}
 
-bool BuildArgbBmp(const uint8_t* bits, ptrdiff_t stride, uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
-                  uint32_t height, bool bottomUp, uint32_t colorKey, std::vector<uint8_t>& out) {
+bool BuildArgbBmp(const uint8_t* bits, ptrdiff_t stride, uint32_t srcWidth, uint32_t srcHeight,
+                  uint32_t width, uint32_t height, bool bottomUp, uint32_t colorKey,
+                  std::vector<uint8_t>& out) {
     if (!bits || !image_size_ok(width, height))
         return false;
     const size_t pixelBytes = size_t(width) * height * 4;

@@ -48,8 +48,9 @@ constexpr uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
 // A 32-bit BMP (108-byte V4 header with bit-field masks, pixel data at 122) of width x height from ARGB
 // rows of a srcWidth x srcHeight image (stride in bytes). Rows are written top row first; the header says
 // top-down unless bottomUp. Pixels equal to colorKey get alpha 254. Texels outside the source stay 0.
-bool BuildArgbBmp(const uint8_t* bits, ptrdiff_t stride, uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
-                  uint32_t height, bool bottomUp, uint32_t colorKey, std::vector<uint8_t>& out);
+bool BuildArgbBmp(const uint8_t* bits, ptrdiff_t stride, uint32_t srcWidth, uint32_t srcHeight,
+                  uint32_t width, uint32_t height, bool bottomUp, uint32_t colorKey,
+                  std::vector<uint8_t>& out);
 
 // A top-down BMP with a 40-byte header from packed rows: 8-bit indices with a 1024-byte palette
 // (rows padded to 4 bytes), or 32-bit pixels without one.

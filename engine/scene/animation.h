@@ -8,7 +8,7 @@
 namespace ZTX {
 
 class Animation_ {
-public:
+  public:
     Animation_() = default;
     virtual ~Animation_() = default;
     Animation_(const Animation_&) = delete;
@@ -35,7 +35,7 @@ public:
     std::vector<int32_t> nodeIdTable; // per node id: index into nodes, or -1
     std::vector<void*> nodes;
 
-private:
+  private:
     int32_t refCount_ = 1;
 };
 

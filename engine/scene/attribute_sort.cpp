@@ -36,7 +36,8 @@ bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRa
     ranges.clear();
     const uint32_t faces = mesh.FaceCount();
     const uint32_t vertexCount = mesh.VertexCount();
-    if (mesh.stride == 0 || mesh.vertices.size() % mesh.stride != 0 || mesh.indices.size() != size_t(faces) * 3)
+    if (mesh.stride == 0 || mesh.vertices.size() % mesh.stride != 0 ||
+        mesh.indices.size() != size_t(faces) * 3)
         return false;
     if (!mesh.adjacency.empty() && mesh.adjacency.size() != size_t(faces) * 3)
         return false;
@@ -79,8 +80,8 @@ bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRa
             std::vector<uint8_t> vertices(size_t(kept) * mesh.stride);
             for (uint32_t v = 0; v < vertexCount; ++v)
                 if (newIndex[v] != kNoAdjacency)
-                    std::memcpy(&vertices[size_t(newIndex[v]) * mesh.stride], &mesh.vertices[size_t(v) * mesh.stride],
-                                mesh.stride);
+                    std::memcpy(&vertices[size_t(newIndex[v]) * mesh.stride],
+                                &mesh.vertices[size_t(v) * mesh.stride], mesh.stride);
             mesh.vertices.swap(vertices);
             for (uint16_t& i : mesh.indices)
                 i = uint16_t(newIndex[i]);
@@ -105,8 +106,8 @@ bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRa
     return true;
 }
 
-std::vector<uint32_t> BucketFaceAttributes(uint32_t faceCount, const SubsetStruct_TYP* subsets, uint32_t subsetCount,
-                                           uint32_t firstSubset) {
+std::vector<uint32_t> BucketFaceAttributes(uint32_t faceCount, const SubsetStruct_TYP* subsets,
+                                           uint32_t subsetCount, uint32_t firstSubset) {
     std::vector<uint32_t> ids(faceCount, firstSubset + subsetCount);
     for (uint32_t i = 0; i < subsetCount; ++i) {
         const SubsetStruct_TYP& s = subsets[i];
@@ -133,7 +134,8 @@ void SubsetsFromRanges(const std::vector<AttributeRangeStruct_TYP>& ranges, Subs
     }
 }
 
-std::vector<uint32_t> BuildAttributeMap(const std::vector<AttributeRangeStruct_TYP>& ranges, uint32_t length) {
+std::vector<uint32_t> BuildAttributeMap(const std::vector<AttributeRangeStruct_TYP>& ranges,
+                                        uint32_t length) {
     std::vector<uint32_t> map(length, kNoAttributeRange);
     for (uint32_t i = 0; i < ranges.size(); ++i)
         if (ranges[i].attribId < length)

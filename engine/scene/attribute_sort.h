@@ -33,8 +33,8 @@ bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRa
 
 // Attribute ids of a bucket's faces: firstSubset + i over the faces of subset i (a later subset wins where
 // subsets overlap); faces outside every subset get firstSubset + subsetCount, which no subset draws.
-std::vector<uint32_t> BucketFaceAttributes(uint32_t faceCount, const SubsetStruct_TYP* subsets, uint32_t subsetCount,
-                                           uint32_t firstSubset);
+std::vector<uint32_t> BucketFaceAttributes(uint32_t faceCount, const SubsetStruct_TYP* subsets,
+                                           uint32_t subsetCount, uint32_t firstSubset);
 
 // Takes each subset's first face and face count from the range of its id (none: no faces).
 void SubsetsFromRanges(const std::vector<AttributeRangeStruct_TYP>& ranges, SubsetStruct_TYP* subsets,

@@ -16,7 +16,8 @@ float ClampCreaseAngle(float angle) {
     return angle;
 }
 
-void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::vector<uint32_t>& faces, float angle) {
+void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::vector<uint32_t>& faces,
+                           float angle) {
     const uint32_t vertexCount = uint32_t(vertices.size());
     const uint32_t faceCount = uint32_t(faces.size() / 3);
     const float c = std::cos(angle);
@@ -38,7 +39,8 @@ void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::ve
         for (uint32_t f = 0; f < faceCount; ++f)
             for (int j = 0; j < 3; ++j) {
                 uint32_t v = faces[size_t(f) * 3 + j];
-                bool repeat = (j > 0 && faces[size_t(f) * 3] == v) || (j > 1 && faces[size_t(f) * 3 + 1] == v);
+                bool repeat =
+                    (j > 0 && faces[size_t(f) * 3] == v) || (j > 1 && faces[size_t(f) * 3 + 1] == v);
                 if (!repeat)
                     list[fill[v]++] = f;
             }

@@ -17,6 +17,7 @@ float ClampCreaseAngle(float angle);
 
 // Splits vertices in place: copies are appended to vertices and the faces (three indices each, all below
 // the vertex count) are rewritten to use them. angle must be clamped and non-zero.
-void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::vector<uint32_t>& faces, float angle);
+void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::vector<uint32_t>& faces,
+                           float angle);
 
 } // namespace ZTX

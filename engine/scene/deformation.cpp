@@ -7,7 +7,9 @@ namespace ZTX {
 
 namespace {
 // The six floats of a record (normal, d, width, new width); records in arrays are not aligned.
-void LoadRecord(const DeformationStruct_TYP& r, float v[6]) { std::memcpy(v, &r, 6 * sizeof(float)); }
+void LoadRecord(const DeformationStruct_TYP& r, float v[6]) {
+    std::memcpy(v, &r, 6 * sizeof(float));
+}
 } // namespace
 
 void ApplyDeformation(const DeviceVertexStruct_TYP* in, const DeviceVertexStruct_TYP* test, uint32_t n,
@@ -53,7 +55,8 @@ void ApplyDeformationList(const DeviceVertexStruct_TYP* source, uint32_t n, cons
         ApplyDeformation(out, source, n, list[k], out);
 }
 
-bool DeformationListsEqual(const DeformationStruct_TYP* a, uint32_t na, const DeformationStruct_TYP* b, uint32_t nb) {
+bool DeformationListsEqual(const DeformationStruct_TYP* a, uint32_t na, const DeformationStruct_TYP* b,
+                           uint32_t nb) {
     if (na != nb)
         return false;
     for (uint32_t i = 0; i < na; ++i) {

@@ -20,6 +20,7 @@ void ApplyDeformationList(const DeviceVertexStruct_TYP* source, uint32_t n, cons
                           uint32_t count, DeviceVertexStruct_TYP* out);
 
 // Same length and every record equal field by field.
-bool DeformationListsEqual(const DeformationStruct_TYP* a, uint32_t na, const DeformationStruct_TYP* b, uint32_t nb);
+bool DeformationListsEqual(const DeformationStruct_TYP* a, uint32_t na, const DeformationStruct_TYP* b,
+                           uint32_t nb);
 
 } // namespace ZTX

@@ -18,7 +18,9 @@ Light_::Light_(const LightDescStruct_TYP& d, const float* matrix) {
     SetDesc(d);
 }
 
-Light_::~Light_() { delete[] transform; }
+Light_::~Light_() {
+    delete[] transform;
+}
 
 void Light_::Release() {
     if (--refCount <= 0)

@@ -11,7 +11,7 @@
 namespace ZTX {
 
 class Light_ {
-public:
+  public:
     // Reference count 1; the transform is the matrix (16 floats) or identity.
     Light_(const LightDescStruct_TYP& desc, const float* matrix);
     virtual ~Light_();

@@ -108,7 +108,8 @@ void BuildLightMatrix(const float p[3], const float d[3], float out[16]) {
     if (Length(c) == 0.0f) // no usable helper: try another axis
         c = Normalize(Cross(Load3(d), Vec3{0.0f, 1.0f, 0.0f}));
     Vec3 e = Normalize(Cross(z, c));
-    const float rows[16] = {e.x, e.y, e.z, 0.0f, -c.x, -c.y, -c.z, 0.0f, -z.x, -z.y, -z.z, 0.0f, p[0], p[1], p[2], 1.0f};
+    const float rows[16] = {e.x,  e.y,  e.z,  0.0f, -c.x, -c.y, -c.z, 0.0f,
+                            -z.x, -z.y, -z.z, 0.0f, p[0], p[1], p[2], 1.0f};
     std::memcpy(out, rows, sizeof(rows));
 }
 

@@ -70,19 +70,22 @@ std::vector<AttributeRangeStruct_TYP> RangesOf(const ZMXMesh_* m) {
     return r;
 }
 
-void StoreBox(float* dst, const float src[3]) { std::memcpy(dst, src, 3 * sizeof(float)); }
+void StoreBox(float* dst, const float src[3]) {
+    std::memcpy(dst, src, 3 * sizeof(float));
+}
 
 } // namespace
 
-Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces, uint32_t faceCount,
-               const ModelVertexStruct_TYP* lineVertices, uint32_t lineVertexCount, const SubsetStruct_TYP* subsetArray,
-               uint32_t subsetArrayCount, Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
-               uint8_t halfTurnFlag, uint32_t lightCount, const LightPointInputStruct_TYP* lights, uint8_t optimise,
-               uint8_t normalsPresent)
+Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
+               uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices, uint32_t lineVertexCount,
+               const SubsetStruct_TYP* subsetArray, uint32_t subsetArrayCount, Animation_* anim,
+               LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurnFlag, uint32_t lightCount,
+               const LightPointInputStruct_TYP* lights, uint8_t optimise, uint8_t normalsPresent)
     : LoadedPart_(item) {
     Reset();
     BuildFromArrays(vertices, vertexCount, faces, faceCount, lineVertices, lineVertexCount, subsetArray,
-                    subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise, normalsPresent);
+                    subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise,
+                    normalsPresent);
     if (item) {
         AttachPartToItem(item, this);
         CallLoadHook(item, this);
@@ -137,11 +140,13 @@ void Model_::ReleaseBuild() {
     built = false;
 }
 
-void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
-                             uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices, uint32_t lineCount,
+void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount,
+                             const uint32_t* faces, uint32_t faceCount,
+                             const ModelVertexStruct_TYP* lineVertices, uint32_t lineCount,
                              const SubsetStruct_TYP* subsetArray, uint32_t subsetArrayCount, Animation_* anim,
                              HRESULT* result, uint8_t halfTurnFlag, uint32_t lightCount,
-                             const LightPointInputStruct_TYP* lights, uint8_t optimise, uint8_t normalsPresent) {
+                             const LightPointInputStruct_TYP* lights, uint8_t optimise,
+                             uint8_t normalsPresent) {
     if (result)
         *result = E_FAIL;
     halfTurn = halfTurnFlag;
@@ -167,9 +172,11 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         return;
 
     if (!plan.lightPoints.empty()) {
-        lightPoints = static_cast<LightPointStruct_TYP*>(std::malloc(plan.lightPoints.size() * sizeof(LightPointStruct_TYP)));
+        lightPoints = static_cast<LightPointStruct_TYP*>(
+            std::malloc(plan.lightPoints.size() * sizeof(LightPointStruct_TYP)));
         if (lightPoints) {
-            std::memcpy(lightPoints, plan.lightPoints.data(), plan.lightPoints.size() * sizeof(LightPointStruct_TYP));
+            std::memcpy(lightPoints, plan.lightPoints.data(),
+                        plan.lightPoints.size() * sizeof(LightPointStruct_TYP));
             lightPointCount = uint32_t(plan.lightPoints.size());
         }
     }
@@ -203,7 +210,8 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
         ID3DXMesh* mesh = nullptr;
-        if (FAILED(D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh)) ||
+        if (FAILED(
+                D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh)) ||
             FAILED(FillBucketMesh(mesh, b, normalsPresent != 0))) {
             if (mesh)
                 mesh->Release();
@@ -211,8 +219,8 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
             return;
         }
         SubsetStruct_TYP* bucketSubsets = subsetCount ? subsets + b.firstSubset : nullptr;
-        if (FAILED(FinishBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, bucketSubsets, b.subsetCount,
-                                    b.firstSubset, &meshes[i], optimise != 0))) {
+        if (FAILED(FinishBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, bucketSubsets,
+                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0))) {
             fail();
             return;
         }
@@ -226,12 +234,14 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     }
     lineVertexCount = uint32_t(plan.lineVertices.size());
     if (!plan.subsetFirstLines.empty()) {
-        subsetLineStarts = static_cast<uint32_t*>(std::malloc(plan.subsetFirstLines.size() * sizeof(uint32_t)));
+        subsetLineStarts =
+            static_cast<uint32_t*>(std::malloc(plan.subsetFirstLines.size() * sizeof(uint32_t)));
         if (!subsetLineStarts) {
             fail();
             return;
         }
-        std::memcpy(subsetLineStarts, plan.subsetFirstLines.data(), plan.subsetFirstLines.size() * sizeof(uint32_t));
+        std::memcpy(subsetLineStarts, plan.subsetFirstLines.data(),
+                    plan.subsetFirstLines.size() * sizeof(uint32_t));
         subsetLineStartCount = uint32_t(plan.subsetFirstLines.size());
     }
     SetAnimation(anim);
@@ -242,7 +252,8 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     }
     meshes.clear();
     SetPrimaryData(data);
-    if (lineVertexCount && FAILED(ZMXMesh_::CreateLineVertexBuffer(this, lineVertexCount, plan.lineVertices.data()))) {
+    if (lineVertexCount &&
+        FAILED(ZMXMesh_::CreateLineVertexBuffer(this, lineVertexCount, plan.lineVertices.data()))) {
         ReleaseBuild();
         return;
     }
@@ -297,7 +308,7 @@ void Model_::ComputeSubsetBounds(bool current) {
     IDirect3DVertexBuffer9* lineBuffer = nullptr;
     if (lineHolder)
         lineBuffer = current && lineHolder->currentLineVertexBuffer ? lineHolder->currentLineVertexBuffer
-                                                                     : lineHolder->lineVertexBuffer;
+                                                                    : lineHolder->lineVertexBuffer;
     void* lines = nullptr;
     if (lineVertexCount && lineBuffer && FAILED(lineBuffer->Lock(0, 0, &lines, D3DLOCK_READONLY)))
         lines = nullptr;
@@ -321,7 +332,8 @@ void Model_::ComputeSubsetBounds(bool current) {
         if (current && (!m || !m->mesh))
             continue; // keeps its current box
         if (s.faceCount && m && m->mesh) {
-            IDirect3DVertexBuffer9* vb = current && m->currentVertexBuffer ? m->currentVertexBuffer : m->vertexBuffer;
+            IDirect3DVertexBuffer9* vb =
+                current && m->currentVertexBuffer ? m->currentVertexBuffer : m->vertexBuffer;
             if (m != locked || vb != lockedVb) {
                 unlock();
                 if (SUCCEEDED(vb->Lock(0, 0, &vp, D3DLOCK_READONLY))) {
@@ -334,8 +346,11 @@ void Model_::ComputeSubsetBounds(bool current) {
                 }
             }
             if (locked == m)
-                WidenBoxByFaces(vp, m->VertexCount(), m->vertexSize, static_cast<const uint16_t*>(ip), s.firstFace,
-                                std::min<uint32_t>(s.faceCount, m->mesh->GetNumFaces() - std::min<uint32_t>(s.firstFace, m->mesh->GetNumFaces())),
+                WidenBoxByFaces(vp, m->VertexCount(), m->vertexSize, static_cast<const uint16_t*>(ip),
+                                s.firstFace,
+                                std::min<uint32_t>(
+                                    s.faceCount, m->mesh->GetNumFaces() -
+                                                     std::min<uint32_t>(s.firstFace, m->mesh->GetNumFaces())),
                                 lo, hi);
         }
         if (s.lineCount && lines && s.firstLineVertex + 2 * s.lineCount <= lineVertexCount)
@@ -368,7 +383,8 @@ HRESULT Model_::SetName(const char* newName) {
     return S_OK;
 }
 
-HRESULT Model_::SetSubsetReflection(uint32_t index, uint32_t classWord, const SubsetReflectionStruct_TYP* record) {
+HRESULT Model_::SetSubsetReflection(uint32_t index, uint32_t classWord,
+                                    const SubsetReflectionStruct_TYP* record) {
     if (index >= subsetCount)
         return E_FAIL;
     ApplySubsetReflection(subsets[index], classWord, record);
@@ -386,7 +402,9 @@ void Model_::SetAnimation(Animation_* anim) {
         subsets[i].animationNode = anim ? anim->NodeForId(subsets[i].animationNodeId) : nullptr;
 }
 
-void Model_::ReleaseSecondaryDeviceData() { DeviceSpecificDataHandler_::ReleaseSecondaryDeviceData(); }
+void Model_::ReleaseSecondaryDeviceData() {
+    DeviceSpecificDataHandler_::ReleaseSecondaryDeviceData();
+}
 
 Model_::~Model_() {
     for (uint32_t i = 0; i < subsetCount; ++i)

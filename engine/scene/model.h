@@ -47,13 +47,13 @@ struct ModelVariantEntryStruct_TYP {
 #pragma pack(pop)
 
 class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
-public:
+  public:
     // From arrays. result: E_FAIL until the build succeeded, then 0.
-    Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces, uint32_t faceCount,
-           const ModelVertexStruct_TYP* lineVertices, uint32_t lineVertexCount, const SubsetStruct_TYP* subsets,
-           uint32_t subsetCount, Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
-           uint8_t halfTurn, uint32_t lightPointCount, const LightPointInputStruct_TYP* lightPoints,
-           uint8_t optimise, uint8_t normalsPresent);
+    Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
+           uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices, uint32_t lineVertexCount,
+           const SubsetStruct_TYP* subsets, uint32_t subsetCount, Animation_* animation,
+           LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
+           const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
     // From a decoded geometry container; smoothed by its crease angle unless skipSmoothing.
     Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result);
@@ -128,14 +128,15 @@ public:
     // Every per-device copy of the model's data, the primary one first (kept by the copies themselves).
     std::vector<DeviceSpecificModelData_*> deviceCopies;
 
-private:
+  private:
     void Reset();
     // The build from arrays, shared with the smoothing rebuild.
     void BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
-                         uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices, uint32_t lineVertexCount,
-                         const SubsetStruct_TYP* subsets, uint32_t subsetCount, Animation_* animation,
-                         HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
-                         const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
+                         uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices,
+                         uint32_t lineVertexCount, const SubsetStruct_TYP* subsets, uint32_t subsetCount,
+                         Animation_* animation, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
+                         const LightPointInputStruct_TYP* lightPoints, uint8_t optimise,
+                         uint8_t normalsPresent);
     // Releases what a build made: subset materials, subsets, meshes, adjacency, per-device copies.
     void ReleaseBuild();
     void ComputeBounds();

@@ -8,7 +8,8 @@
 namespace ZTX {
 
 DeviceSpecificModelData_::DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model,
-                                                   std::vector<ZMXMesh_*> meshes, std::vector<void*> progressiveMeshes)
+                                                   std::vector<ZMXMesh_*> meshes,
+                                                   std::vector<void*> progressiveMeshes)
     : DeviceSpecificDataContainer_(device), model(model), meshes(std::move(meshes)),
       progressiveMeshes(std::move(progressiveMeshes)) {
     if (model)

@@ -16,7 +16,7 @@ class Model_;
 class ZMXMesh_;
 
 class DeviceSpecificModelData_ : public DeviceSpecificDataContainer_ {
-public:
+  public:
     // Takes over the meshes.
     DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model, std::vector<ZMXMesh_*> meshes,
                              std::vector<void*> progressiveMeshes = {});

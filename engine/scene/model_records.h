@@ -11,7 +11,7 @@ namespace ZTX {
 
 // Data chunks by id; each entry's bytes are a heap copy owned by the list.
 class ModelChunkList {
-public:
+  public:
     ModelChunkList() = default;
     ~ModelChunkList() { Clear(); }
     ModelChunkList(const ModelChunkList&) = delete;
@@ -24,13 +24,13 @@ public:
     uint32_t Count() const { return uint32_t(entries_.size()); }
     void Clear();
 
-private:
+  private:
     std::vector<ModelChunkStruct_TYP> entries_;
 };
 
 // Zero-terminated strings followed by an empty string.
 class ModelStringList {
-public:
+  public:
     // Copies the strings up to the first empty one, reading at most limit bytes; a list that is not closed
     // within limit keeps its complete strings. Null clears.
     void Set(const char* strings, size_t limit);
@@ -38,7 +38,7 @@ public:
     size_t ByteCount() const { return bytes_.size(); }
     uint32_t Count() const { return count_; }
 
-private:
+  private:
     std::vector<char> bytes_;
     uint32_t count_ = 0;
 };
@@ -46,6 +46,7 @@ private:
 // Stores the class word and, with a record, the plane, mirror plane and flags, and the normal and tangent of
 // a planar subset. A plane without a direction (zero or non-finite a, b, c) is not planar, and a mirror
 // plane without one does not mirror.
-void ApplySubsetReflection(SubsetStruct_TYP& subset, uint32_t classWord, const SubsetReflectionStruct_TYP* record);
+void ApplySubsetReflection(SubsetStruct_TYP& subset, uint32_t classWord,
+                           const SubsetReflectionStruct_TYP* record);
 
 } // namespace ZTX

@@ -23,11 +23,14 @@ DeviceSpecificDataContainer_* Model_::CreateDeviceSpecificData(IDirect3DDevice9*
             continue;
         if (src->mesh) {
             ID3DXMesh* clone = nullptr;
-            if (SUCCEEDED(src->mesh->CloneMeshFVF(D3DXMESH_MANAGED | D3DXMESH_WRITEONLY, kModelFVF, device, &clone))) {
+            if (SUCCEEDED(src->mesh->CloneMeshFVF(D3DXMESH_MANAGED | D3DXMESH_WRITEONLY, kModelFVF, device,
+                                                  &clone))) {
                 std::vector<AttributeRangeStruct_TYP> ranges(src->attributeTable.size());
-                std::memcpy(ranges.data(), src->attributeTable.data(), ranges.size() * sizeof(AttributeRangeStruct_TYP));
-                meshes[i] = new (std::nothrow) ZMXMesh_(this, clone, uint32_t(src->attributeMap.size()) - src->attributeOffset,
-                                                        src->attributeOffset, &ranges);
+                std::memcpy(ranges.data(), src->attributeTable.data(),
+                            ranges.size() * sizeof(AttributeRangeStruct_TYP));
+                meshes[i] = new (std::nothrow)
+                    ZMXMesh_(this, clone, uint32_t(src->attributeMap.size()) - src->attributeOffset,
+                             src->attributeOffset, &ranges);
                 if (!meshes[i])
                     clone->Release();
             }
@@ -69,7 +72,8 @@ void EnsureVariantBuffers(Model_* model, DeviceSpecificModelData_* copy, size_t 
         if (!m)
             continue;
         while (m->variantBuffers.size() <= group) {
-            IDirect3DVertexBuffer9* vb = m->CreateDeformedVertexBuffer(false, list.data(), uint32_t(list.size()));
+            IDirect3DVertexBuffer9* vb =
+                m->CreateDeformedVertexBuffer(false, list.data(), uint32_t(list.size()));
             m->variantBuffers.push_back({vb, nullptr});
         }
         if (i == 0)
@@ -171,7 +175,8 @@ void Model_::ComputeVariantBounds() {
             if (!m)
                 continue;
             void* p = nullptr;
-            if (m->mesh && m->currentVertexBuffer && SUCCEEDED(m->currentVertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+            if (m->mesh && m->currentVertexBuffer &&
+                SUCCEEDED(m->currentVertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY))) {
                 WidenBox(p, m->VertexCount(), m->vertexSize, lo, hi);
                 m->currentVertexBuffer->Unlock();
             }

@@ -19,7 +19,7 @@ class Light_;
 class Texture_;
 
 class Object_ {
-public:
+  public:
     // One reference on the model; override, when given, fills every subset's slot (one reference each).
     Object_(Model_* model, const float* matrix, Material_* override);
     virtual ~Object_();

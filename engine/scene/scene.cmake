@@ -5,6 +5,7 @@ if(VI_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/model_device_data.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_variants.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/model_imports.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_calls.cpp
         ${CMAKE_CURRENT_LIST_DIR}/subset_materials.cpp
         ${CMAKE_CURRENT_LIST_DIR}/light.cpp

@@ -70,7 +70,9 @@ double Adjugate(const Mat4& a, double c[4][4]) {
 }
 } // namespace
 
-float Determinant(const Mat4& a) { return float(Adjugate(a, nullptr)); }
+float Determinant(const Mat4& a) {
+    return float(Adjugate(a, nullptr));
+}
 
 bool Inverse(const Mat4& a, Mat4& out, float* det) {
     double c[4][4];

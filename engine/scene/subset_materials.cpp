@@ -17,11 +17,13 @@ void ReleaseMaterial(Material_* material) {
         material->Release();
 }
 
-float MaterialDiffuseAlpha(const Material_* material) { return material ? material->colors.Diffuse.a : 1.0f; }
+float MaterialDiffuseAlpha(const Material_* material) {
+    return material ? material->colors.Diffuse.a : 1.0f;
+}
 
 Material_* CreateXFileMaterial(const D3DMATERIAL9& colors, Texture_* baseTexture) {
-    return new (std::nothrow)
-        Material_(&colors, baseTexture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false, nullptr);
+    return new (std::nothrow) Material_(&colors, baseTexture, nullptr, nullptr, false, false, false, 1.0f,
+                                        1.0f, false, false, nullptr);
 }
 
 } // namespace ZTX

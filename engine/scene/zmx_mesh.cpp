@@ -74,7 +74,8 @@ HRESULT WriteMesh(ID3DXMesh* mesh, const MeshArrays& in, bool vertices) {
 
 // Sorts the mesh by attribute (compacting with the optimise flag), replacing it by a smaller mesh when
 // vertices were dropped, and sets its attribute table. The adjacency in the slot follows the new order.
-HRESULT SortMesh(ID3DXMesh*& mesh, ID3DXBuffer* adjacency, bool compact, std::vector<AttributeRangeStruct_TYP>& ranges) {
+HRESULT SortMesh(ID3DXMesh*& mesh, ID3DXBuffer* adjacency, bool compact,
+                 std::vector<AttributeRangeStruct_TYP>& ranges) {
     MeshArrays arrays;
     HRESULT hr = ReadMesh(mesh, arrays);
     if (FAILED(hr))
@@ -93,7 +94,8 @@ HRESULT SortMesh(ID3DXMesh*& mesh, ID3DXBuffer* adjacency, bool compact, std::ve
         IDirect3DDevice9* device = nullptr;
         mesh->GetDevice(&device);
         ID3DXMesh* smaller = nullptr;
-        hr = D3DXCreateMeshFVF(nf, arrays.VertexCount(), mesh->GetOptions(), mesh->GetFVF(), device, &smaller);
+        hr =
+            D3DXCreateMeshFVF(nf, arrays.VertexCount(), mesh->GetOptions(), mesh->GetFVF(), device, &smaller);
         SafeRelease(device);
         if (FAILED(hr))
             return hr;
@@ -181,7 +183,8 @@ const D3DXATTRIBUTERANGE* ZMXMesh_::RangeForAttribute(uint32_t attribId) const {
     return &attributeTable[attributeMap[attribId]];
 }
 
-HRESULT ZMXMesh_::CreateLineVertexBuffer(Model_* model, uint32_t count, const DeviceVertexStruct_TYP* vertices) {
+HRESULT ZMXMesh_::CreateLineVertexBuffer(Model_* model, uint32_t count,
+                                         const DeviceVertexStruct_TYP* vertices) {
     if (!count || !vertices)
         return S_OK;
     DeviceSpecificModelData_* data = model->PrimaryModelData();
@@ -196,8 +199,8 @@ HRESULT ZMXMesh_::CreateLineVertexBuffer(Model_* model, uint32_t count, const De
     SafeRelease(holder->lineVertexBuffer);
     holder->currentLineVertexBuffer = nullptr;
     IDirect3DVertexBuffer9* vb = nullptr;
-    HRESULT hr = holder->device->CreateVertexBuffer(kModelVertexSize * count, 0, kModelFVF, D3DPOOL_MANAGED, &vb,
-                                                    nullptr);
+    HRESULT hr = holder->device->CreateVertexBuffer(kModelVertexSize * count, 0, kModelFVF, D3DPOOL_MANAGED,
+                                                    &vb, nullptr);
     if (FAILED(hr))
         return hr;
     holder->lineVertexBuffer = vb;
@@ -268,8 +271,8 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
 }
 
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
-                         SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset, ZMXMesh_** out,
-                         bool optimise) {
+                         SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
+                         ZMXMesh_** out, bool optimise) {
     *out = nullptr;
     const uint32_t nf = mesh->GetNumFaces();
     // 1. Attribute ids from the subsets.
@@ -296,9 +299,10 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
         ID3DXBuffer* cleanAdjacency = nullptr;
         ID3DXMesh* cleaned = nullptr;
         if (SUCCEEDED(D3DXCreateBuffer(nf * 12, &cleanAdjacency))) {
-            HRESULT hr = D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh,
-                                       static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()), &cleaned,
-                                       static_cast<DWORD*>(cleanAdjacency->GetBufferPointer()), nullptr);
+            HRESULT hr =
+                D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh,
+                              static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()), &cleaned,
+                              static_cast<DWORD*>(cleanAdjacency->GetBufferPointer()), nullptr);
             if (SUCCEEDED(hr) && cleaned && cleaned->GetNumFaces() == nf) {
                 if (cleaned != mesh)
                     mesh->Release();

@@ -28,7 +28,7 @@ struct LockedBufferPairStruct_TYP {
 #pragma pack(pop)
 
 class ZMXMesh_ {
-public:
+  public:
     struct VariantBuffers {
         IDirect3DVertexBuffer9* deformed;
         IDirect3DVertexBuffer9* backFace; // made on first use by the drawing code
@@ -45,7 +45,8 @@ public:
     ZMXMesh_& operator=(const ZMXMesh_&) = delete;
 
     // The line vertex buffer of the model's primary copy (bucket 0; a line-only holder when needed).
-    static HRESULT CreateLineVertexBuffer(Model_* model, uint32_t count, const DeviceVertexStruct_TYP* vertices);
+    static HRESULT CreateLineVertexBuffer(Model_* model, uint32_t count,
+                                          const DeviceVertexStruct_TYP* vertices);
     // A new managed buffer with the deformed vertices (or line vertices), owned by the caller; null when
     // there is nothing to deform or the buffer cannot be made.
     IDirect3DVertexBuffer9* CreateDeformedVertexBuffer(bool lines, const DeformationStruct_TYP* list,
@@ -82,8 +83,8 @@ public:
 // (adjacency, cleaning, normals) may fail softly; the attribute sort may not: on its failure the mesh is
 // released, the slot stays null and the error is returned.
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
-                         SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset, ZMXMesh_** out,
-                         bool optimise);
+                         SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
+                         ZMXMesh_** out, bool optimise);
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 

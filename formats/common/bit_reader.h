@@ -69,8 +69,12 @@ private:
         const unsigned shift = static_cast<unsigned>(pos_ & 7);
         uint64_t word = 0;
         if (byte + 8 <= size_) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(&word, data_ + byte, 8);
+#else
             for (unsigned i = 0; i < 8; ++i)
                 word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+#endif
         } else {
             for (size_t i = 0; byte + i < size_; ++i)
                 word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);

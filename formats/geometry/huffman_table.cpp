@@ -123,6 +123,7 @@ int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& tab
     table.value_width = d;
     table.symbols_per_value = (d + e - 1u) / e;
     table.escape_symbol = escape;
+    table.symbol_mask = low_mask(std::min<uint32_t>(e, d));
     fmt::BitReader tree(block + 16, size - 16);
     if (!BuildHuffmanTree(table, node_count, tree)) {
         table = HuffmanTable{};

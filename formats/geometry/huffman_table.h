@@ -41,6 +41,7 @@ struct HuffmanTable {
     };
     unsigned lookup_bits = 0;
     std::vector<LookupEntry> lookup;
+    uint32_t symbol_mask = 0; // the bits of a single-symbol value: min(e, d) ones
 
     bool is_raw() const { return symbol_width == 0; }
 };
@@ -71,5 +72,19 @@ int32_t DecodeHuffmanValue(const HuffmanTable* table, uint8_t* dest, uint64_t de
 
 // DecodeHuffmanValue into a zeroed 32-bit word of width bits (1 to 32), advancing the reader.
 bool DecodeTableValue(const HuffmanTable& table, fmt::BitReader& bits, unsigned width, uint32_t& value);
+
+// DecodeTableValue with the common case inline: a single-symbol value whose code the lookup resolves to a
+// leaf other than the escape, far from the end of the source (where neither the escape nor the end rule apply).
+inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, unsigned width, uint32_t& value) {
+    if (t.symbols_per_value == 1 && t.lookup_bits && width - 1u < 32u && bits.remaining() > 64) {
+        const HuffmanTable::LookupEntry& hit = t.lookup[bits.peek(t.lookup_bits)];
+        if (hit.leaf && hit.symbol != t.escape_symbol) {
+            bits.skip(hit.length);
+            value = hit.symbol & t.symbol_mask & (0xFFFFFFFFu >> (32 - width));
+            return true;
+        }
+    }
+    return DecodeTableValue(t, bits, width, value);
+}
 
 } // namespace vi::geom

@@ -264,7 +264,7 @@ bool MeshStreamDecoder::first_pass() {
         for (uint32_t i = 0; i < header_.reset_count; ++i) {
             const uint64_t before = bits_.pos();
             uint32_t v;
-            if (!DecodeTableValue(tables_[kReset], bits_, header_.reset_width, v))
+            if (!DecodeTableValueFast(tables_[kReset], bits_, header_.reset_width, v))
                 return false;
             if (resets_.size() < keep)
                 resets_.push_back(v);
@@ -354,7 +354,7 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
     uint64_t used = 0;
     for (uint32_t st = 0; st < sc.strips; ++st) {
         uint32_t len;
-        if (!DecodeTableValue(tables_[kStrip], bits_, length_width, len))
+        if (!DecodeTableValueFast(tables_[kStrip], bits_, length_width, len))
             return false;
         const bool instanced = len == 0;
         uint32_t ref = 0;
@@ -426,7 +426,7 @@ bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, 
         if (!has_table_[kRing])
             return false;
         uint32_t value;
-        if (!DecodeTableValue(tables_[kRing], bits_, header_.ring_bits, value))
+        if (!DecodeTableValueFast(tables_[kRing], bits_, header_.ring_bits, value))
             return false;
         const uint32_t copy_mask = 1u << (header_.ring_bits - 1);
         copy = (value & copy_mask) != 0;
@@ -502,7 +502,7 @@ bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uin
             continue;
         }
         uint32_t raw;
-        if (!p.table || !DecodeTableValue(*p.table, bits_, p.bits, raw))
+        if (!p.table || !DecodeTableValueFast(*p.table, bits_, p.bits, raw))
             return false;
         const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
         const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)

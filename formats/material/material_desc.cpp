@@ -34,7 +34,9 @@ char* AllocDescString(const char* s) {
     return c;
 }
 
-void FreeDescString(char* s) { delete[] s; }
+void FreeDescString(char* s) {
+    delete[] s;
+}
 
 int32_t FreeMaterialDesc(MaterialDescStruct_TYP** desc) {
     if (!desc)

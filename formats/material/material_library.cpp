@@ -100,7 +100,7 @@ int32_t GetMaterialLibraryStrings(const void* blob, size_t size, const char*** s
 int32_t FreeMaterialLibraryStrings(const char*** strings) {
     if (!strings)
         return kMatInvalidArg;
-    delete[] *strings;
+    delete[] * strings;
     *strings = nullptr;
     return kMatOk;
 }

@@ -15,7 +15,7 @@ constexpr uint32_t kMaterialLibraryHeaderSize = 28;
 constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 class MaterialLibraryReader {
-public:
+  public:
     // Checks tag and version (at most 1) and frames the slot and string tables inside `size` bytes.
     // kMatFail for a wrong tag, a version above 1 or tables that do not fit.
     int32_t open(const void* data, size_t size);
@@ -36,7 +36,7 @@ public:
     // Bytes from the start of the library to the end of the last record framed so far.
     size_t consumed() const { return cursor_; }
 
-private:
+  private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t slotTable_ = 0;

@@ -8,7 +8,9 @@ namespace {
 
 using vi::fmt::ByteReader;
 
-void put_u8(std::vector<uint8_t>& o, uint8_t v) { o.push_back(v); }
+void put_u8(std::vector<uint8_t>& o, uint8_t v) {
+    o.push_back(v);
+}
 void put_u16(std::vector<uint8_t>& o, uint16_t v) {
     o.push_back(static_cast<uint8_t>(v));
     o.push_back(static_cast<uint8_t>(v >> 8));
@@ -286,7 +288,8 @@ int32_t DecodeMaterialDesc(const void* bytes, uint32_t size, MaterialDescStruct_
         *out = nullptr;
     if (!bytes || !out)
         return kMatInvalidArg;
-    return DecodeMaterialRecord(static_cast<const uint8_t*>(bytes), size, MaterialStringTable{}, out, nullptr);
+    return DecodeMaterialRecord(static_cast<const uint8_t*>(bytes), size, MaterialStringTable{}, out,
+                                nullptr);
 }
 
 bool EncodeMaterialRecord(const MaterialDescStruct_TYP& d, uint32_t version, std::vector<std::string>* table,
@@ -351,9 +354,7 @@ bool EncodeMaterialRecord(const MaterialDescStruct_TYP& d, uint32_t version, std
                 put_f32(o, d.baseTransform.matrix[cell[0]][cell[1]]);
     }
 
-    auto put_string = [&](const char* s) {
-        o.insert(o.end(), s, s + std::strlen(s) + 1);
-    };
+    auto put_string = [&](const char* s) { o.insert(o.end(), s, s + std::strlen(s) + 1); };
     auto put_name = [&](const char* s) {
         if (!table) {
             put_string(s);

@@ -31,19 +31,19 @@ static_assert(sizeof(MaterialColorsStruct_TYP) == 68, "D3DMATERIAL9 layout");
 
 // Texture-coordinate transform of one texture of a material.
 struct TexTrafStruct_TYP {
-    float matrix[4][4];     // row-vector convention; 2D translation in row 3
-    uint32_t addressU;      // D3DSAMP_ADDRESSU value
-    uint32_t addressV;      // D3DSAMP_ADDRESSV value
-    uint32_t borderColor;   // ARGB
+    float matrix[4][4];   // row-vector convention; 2D translation in row 3
+    uint32_t addressU;    // D3DSAMP_ADDRESSU value
+    uint32_t addressV;    // D3DSAMP_ADDRESSV value
+    uint32_t borderColor; // ARGB
     uint8_t pointMagnification;
     uint8_t animated;
     uint8_t reserved0[2];
-    uint32_t effectIndex;   // index into the engine's texture-effect table
+    uint32_t effectIndex; // index into the engine's texture-effect table
     float effectParams[3];
     uint16_t effectExtraWord;
     uint8_t effectExtraByte;
     uint8_t reserved1;
-    float speed;            // animation cycles per second
+    float speed; // animation cycles per second
     uint8_t pingPong;
     uint8_t reserved2[3];
     uint32_t shadowPassColor; // 0 texture x material, 2 white, other black

@@ -83,7 +83,7 @@ namespace limits {
 // Largest expanded size of one compressed block.
 inline constexpr size_t kMaxExpandedBlock = size_t{256} << 20;
 // Largest expansion ratio of a compressed block (raw size over stored size), with a floor for tiny blocks.
-inline constexpr size_t kMaxExpansionRatio = 4096;
+inline constexpr size_t kMaxExpansionRatio = 1024;
 inline constexpr size_t kExpansionFloor = size_t{1} << 20;
 // Largest part list; kind 7 indices and the part counter beyond it are dropped.
 inline constexpr size_t kMaxParts = 65536;

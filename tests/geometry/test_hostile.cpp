@@ -102,6 +102,10 @@ TEST(HostileMeshStream, HeaderAndTableRefusals) {
     uint32_t counter = 0;
     std::vector<SubsetRecord> records;
     EXPECT_FALSE(DecodeMeshStream(2, good.data(), good.size(), nullptr, counter, records));
+
+    // Widths of groups the format does not have are not used (a blend width of 255 once shifted past 64 bits).
+    EXPECT_TRUE(decode(with_byte(good, 33, 255)).ok);
+    EXPECT_TRUE(decode(with_byte(good, 34, 200)).ok);
 }
 
 TEST(HostileMeshStream, BadEntriesEndTheDecodeKeepingEarlierFaces) {

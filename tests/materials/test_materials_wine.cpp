@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace ZTX;
 
@@ -254,7 +255,8 @@ TEST(Materials, CloneSharesNamelessTextures) {
     Texture_* memory = nullptr;
     ASSERT_EQ(LoadTextureFromMemory(bmp.data(), uint32_t(bmp.size()), nullptr, &memory, nullptr), S_OK);
     MaterialGuard original;
-    original.m = new Material_(nullptr, memory, nullptr, nullptr, false, true, false, 1.0f, 1.0f, true, false);
+    original.m =
+        new Material_(nullptr, memory, nullptr, nullptr, false, true, false, 1.0f, 1.0f, true, false);
     ReleaseTexture(&memory);
     EXPECT_EQ(original.m->flags & kMatFlagBaseTransform, kMatFlagBaseTransform); // 8 x 8: point filtered
     EXPECT_EQ(original.m->baseTransform->pointMagnification, 1);
@@ -272,4 +274,60 @@ TEST(Materials, CloneSharesNamelessTextures) {
 TEST(Materials, ColourWords) {
     EXPECT_EQ(ColorValueToArgb(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF7F00u);
     EXPECT_EQ(ColorValueToArgb(2.0f, -1.0f, NAN, 0.999f), 0xFEFF0000u);
+}
+
+namespace {
+
+// A loader that knows "ALT_MAIN" and "ALT_ONE" (both the same image) and reports two alternatives of
+// "ALT_MAIN", one of which no loader can find.
+std::vector<uint8_t> g_altImage;
+
+int32_t AltLoad(const LoaderRequestStruct_TYP* request, void** bytes, uint32_t* size, char** resolved,
+                void** cookie) {
+    const std::string n = request->name;
+    if (n != "ALT_MAIN" && n != "ALT_ONE")
+        return kLoaderNotMine;
+    *bytes = g_altImage.data();
+    *size = uint32_t(g_altImage.size());
+    *resolved = const_cast<char*>(request->name);
+    *cookie = nullptr;
+    return kLoaderDelivered;
+}
+void AltRelease(void*, void*, char*, void*, LoadedPart_*) {}
+int32_t AltAlternatives(void*, const char* name, IquilVector<LoaderAlternativeStruct_TYP>* list) {
+    if (std::string(name) != "ALT_MAIN")
+        return kLoaderNotMine;
+    list->PushBack({"ALT_MISSING", 9});
+    list->PushBack({"ALT_ONE", 7});
+    return 0;
+}
+
+} // namespace
+
+TEST(Materials, AlternativesOfTexturesAndMaterialsAreLoadedWithTheirTags) {
+    g_altImage = test::EncodeWithGdiplus(test::Quadrants(8), L"image/png");
+    LoaderCallbacksStruct_TYP callbacks{};
+    callbacks.load = AltLoad;
+    callbacks.release = AltRelease;
+    callbacks.getAlternatives = AltAlternatives;
+    Loader_* textures = nullptr;
+    Loader_* materials = nullptr;
+    ASSERT_EQ(RegisterLoader(kKindTexture, &callbacks, true, &textures), S_OK);
+    ASSERT_EQ(RegisterLoader(kKindMaterial, &callbacks, true, &materials), S_OK);
+    {
+        Texture_* t = nullptr;
+        ASSERT_EQ(LoadTexture("ALT_MAIN", nullptr, &t), S_OK);
+        ASSERT_EQ(t->Alternatives().size(), 1u); // the missing one is skipped
+        EXPECT_EQ(t->Alternatives()[0].tag, 7u);
+        EXPECT_TRUE(t->Alternatives()[0].texture->Alternatives().empty()); // not asked again
+        ReleaseTexture(&t);
+
+        MaterialGuard m;
+        ASSERT_EQ(LoadMaterial("ALT_MAIN", &m.m), S_OK);
+        ASSERT_EQ(m.m->alternatives.size(), 1u);
+        EXPECT_EQ(m.m->alternatives[0].tag, 7u);
+        ASSERT_NE(m.m->alternatives[0].material->baseTexture, nullptr);
+    }
+    UnregisterLoader(&materials);
+    UnregisterLoader(&textures);
 }

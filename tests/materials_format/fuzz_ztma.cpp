@@ -12,7 +12,9 @@ using namespace ZTX;
 
 namespace {
 
-bool same_name(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
+bool same_name(const char* a, const char* b) {
+    return (!a && !b) || (a && b && std::strcmp(a, b) == 0);
+}
 
 void check_round_trip(const MaterialDescStruct_TYP& d) {
     std::vector<uint8_t> rec;

@@ -41,7 +41,17 @@ struct Bytes {
 // A version-2 record header (44 bytes) with the given flags; the size word is patched by finish().
 inline Bytes RecordV2(uint32_t flags, uint32_t diffuse = 0xFF808080u) {
     Bytes r;
-    r.u32(2).u32(0).u32(0xFF000000u).u32(diffuse).u32(0xFFFFFFFFu).u32(0).f32(10).f32(1).f32(1).u32(flags).f32(0.5f);
+    r.u32(2)
+        .u32(0)
+        .u32(0xFF000000u)
+        .u32(diffuse)
+        .u32(0xFFFFFFFFu)
+        .u32(0)
+        .f32(10)
+        .f32(1)
+        .f32(1)
+        .u32(flags)
+        .f32(0.5f);
     return r;
 }
 inline Bytes RecordV1(uint16_t flags) {

@@ -11,7 +11,7 @@
 namespace scene_wine {
 
 class EngineEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { startResult = ZTX::ZXStart(nullptr); }
     void TearDown() override { ZTX::ZXStop(); }
     static inline int32_t startResult = -1;

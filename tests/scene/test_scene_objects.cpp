@@ -16,10 +16,11 @@ namespace {
 Model_* UnitSquare(uint8_t halfTurn, uint32_t lightPoints = 0) {
     auto g = Grid(1, 1);
     SubsetStruct_TYP s = S(0, 2);
-    std::vector<LightPointInputStruct_TYP> points(lightPoints, LightPointInputStruct_TYP{{1, 1, 1}, {0, 0, 1}, {}});
+    std::vector<LightPointInputStruct_TYP> points(lightPoints,
+                                                  LightPointInputStruct_TYP{{1, 1, 1}, {0, 0, 1}, {}});
     HRESULT hr = E_FAIL;
-    Model_* m = new Model_(g.vertices.data(), 4, g.faces.data(), 2, nullptr, 0, &s, 1, nullptr, nullptr, &hr, halfTurn,
-                           lightPoints, points.empty() ? nullptr : points.data(), 0, 1);
+    Model_* m = new Model_(g.vertices.data(), 4, g.faces.data(), 2, nullptr, 0, &s, 1, nullptr, nullptr, &hr,
+                           halfTurn, lightPoints, points.empty() ? nullptr : points.data(), 0, 1);
     EXPECT_EQ(hr, S_OK);
     return m;
 }

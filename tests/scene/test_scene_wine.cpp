@@ -55,14 +55,14 @@ TEST(SceneModel, ArraysGiveBucketRangesAndBounds) {
     ASSERT_EQ(CreateMaterialFromColor(1, 0, 0, 1, &mat), S_OK);
     subsets[0].material = mat;
     HRESULT hr = E_FAIL;
-    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 16, nullptr, 0, subsets, 3,
-                           nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 16, nullptr, 0,
+                           subsets, 3, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(m->bucketCount, 1u);
     EXPECT_EQ(mat->RefCount(), 2);
     ExpectSubsetsMatchRanges(*m);
-    EXPECT_EQ(+m->subsets[2].firstFace, 0u);
-    EXPECT_EQ(+m->subsets[0].firstFace, 6u);
+    EXPECT_EQ(+m->subsets[2].firstFace, 10u); // sorted by subset: subset 0 comes first
+    EXPECT_EQ(+m->subsets[0].firstFace, 0u);
     EXPECT_EQ((*m->PrimaryMeshes())[0]->attributeMap[1], kNoAttributeRange);
     EXPECT_EQ((*m->PrimaryMeshes())[0]->VertexCount(), 15u);
     const float lo[3] = {0, 0, 0}, hi[3] = {4, 2, 0};
@@ -85,14 +85,16 @@ TEST(SceneModel, LargeModelIsSplitAndKeepsSubsetsAndLines) {
     RequireEngine();
     auto g = Grid(300, 250); // 150000 faces, 75551 vertices
     const uint32_t faces = uint32_t(g.faces.size() / 3);
-    std::vector<ModelVertexStruct_TYP> lines = {V(0, 0, 1), V(0, 0, 2), V(1, 0, 1), V(2, 0, 1), V(5, 5, 5), V(6, 6, 6)};
+    std::vector<ModelVertexStruct_TYP> lines = {V(0, 0, 1), V(0, 0, 2), V(1, 0, 1),
+                                                V(2, 0, 1), V(5, 5, 5), V(6, 6, 6)};
     SubsetStruct_TYP subsets[3] = {S(0, 100000, 0, 1), S(100000, 0, 2, 1), S(100000, faces - 100000, 4, 1)};
     Material_* mat = nullptr;
     ASSERT_EQ(CreateMaterialFromColor(0, 1, 0, 1, &mat), S_OK);
     subsets[0].material = mat;
     HRESULT hr = E_FAIL;
-    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), faces, lines.data(),
-                           uint32_t(lines.size()), subsets, 3, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    Model_* m =
+        new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), faces, lines.data(),
+                   uint32_t(lines.size()), subsets, 3, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
     ASSERT_EQ(hr, S_OK);
     EXPECT_GT(m->bucketCount, 2u);
     ExpectSubsetsMatchRanges(*m);
@@ -130,8 +132,8 @@ TEST(SceneModel, FailedBuildHasNoSubsetsAndReleasesMaterials) {
     ASSERT_EQ(CreateMaterialFromColor(0, 0, 1, 1, &mat), S_OK);
     s.material = mat;
     HRESULT hr = S_OK;
-    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 2, nullptr, 0, &s, 1,
-                           nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 2, nullptr, 0, &s,
+                           1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(m->subsetCount, 0u);
     EXPECT_EQ(m->PrimaryMeshes(), nullptr);
@@ -147,8 +149,8 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
     SubsetStruct_TYP s = S(0, 2);
     s.animationNodeId = 1;
     HRESULT hr = E_FAIL;
-    Model_* m = new Model_(g.vertices.data(), 4, g.faces.data(), 2, nullptr, 0, &s, 1, nullptr, nullptr, &hr, 0, 0,
-                           nullptr, 0, 1);
+    Model_* m = new Model_(g.vertices.data(), 4, g.faces.data(), 2, nullptr, 0, &s, 1, nullptr, nullptr, &hr,
+                           0, 0, nullptr, 0, 1);
     ASSERT_EQ(hr, S_OK);
     ModelChunkStruct_TYP* list = reinterpret_cast<ModelChunkStruct_TYP*>(1);
     uint32_t count = 9;
@@ -183,4 +185,38 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
     EXPECT_EQ(m->subsets[0].animationNode, nullptr);
     EXPECT_EQ(m->animation, nullptr);
     m->Release();
+}
+
+TEST(SceneModel, TextXFileLoadsWithMaterials) {
+    RequireEngine();
+    // A quad in two triangles with two materials, the second face naming material 1; no normals.
+    const char x[] = "xof 0303txt 0032\n"
+                     "Mesh quad {\n 4;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 1.0;1.0;0.0;,\n 0.0;1.0;0.0;;\n"
+                     " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
+                     " MeshMaterialList {\n  2;\n  2;\n  0,\n  1;\n"
+                     "  Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n"
+                     "  Material { 0.0;0.0;1.0;0.5;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n"
+                     " }\n}\n";
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(x, uint32_t(sizeof(x) - 1), nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(m->subsetCount, 2u);
+    ExpectSubsetsMatchRanges(*m);
+    ASSERT_NE(m->subsets[1].material, nullptr);
+    EXPECT_EQ(m->subsets[1].material->colors.Diffuse.b, 1.0f);
+    EXPECT_EQ(m->subsets[1].material->colors.Diffuse.a, 0.5f);
+    EXPECT_EQ(m->subsets[1].material->baseTexture, nullptr);
+    EXPECT_EQ(m->max[1], 1.0f);
+    // Computed normals point along z.
+    ZMXMesh_* z = (*m->PrimaryMeshes())[0];
+    void* p = nullptr;
+    ASSERT_EQ(z->vertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY), S_OK);
+    EXPECT_NEAR(std::fabs(static_cast<DeviceVertexStruct_TYP*>(p)[0].normal[2]), 1.0f, 1e-4);
+    z->vertexBuffer->Unlock();
+    m->Release();
+
+    Model_* bad = new Model_("xof 0303txt 0032\nMesh {", 22, nullptr, &hr);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(bad->subsetCount, 0u);
+    bad->Release();
 }

@@ -13,8 +13,11 @@ using scene_test::Vertex;
 TEST(CreaseSmoothing, AngleClamp) {
     struct Case {
         float in, out;
-    } cases[] = {{0.0f, 0.0f}, {-1.0f, kDefaultCreaseAngle}, {3.0f, kDefaultCreaseAngle},
-                 {2.0943952f, 2.0943952f}, {0.1f, 0.1f}};
+    } cases[] = {{0.0f, 0.0f},
+                 {-1.0f, kDefaultCreaseAngle},
+                 {3.0f, kDefaultCreaseAngle},
+                 {2.0943952f, 2.0943952f},
+                 {0.1f, 0.1f}};
     for (const auto& c : cases)
         EXPECT_EQ(ClampCreaseAngle(c.in), c.out) << c.in;
 }
@@ -24,7 +27,8 @@ TEST(CreaseSmoothing, CubeCornersSplitIntoOneVertexPerSide) {
     for (int i = 0; i < 8; ++i)
         v.push_back(Vertex(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
     // Six quads, two triangles each, outward winding does not matter for the split.
-    const uint32_t quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    const uint32_t quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     std::vector<uint32_t> f;
     for (const auto& q : quads)
         f.insert(f.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
@@ -58,7 +62,8 @@ TEST(CreaseSmoothing, SmoothSurfacesAndWideAnglesStayJoined) {
     EXPECT_EQ(f, g.faces);
     // Two faces folded at 90 degrees: split at 30 degrees, joined at 120.
     for (float angle : {kDefaultCreaseAngle, kMaxCreaseAngle}) {
-        std::vector<ModelVertexStruct_TYP> w = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0), Vertex(0, 0, 1)};
+        std::vector<ModelVertexStruct_TYP> w = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0),
+                                                Vertex(0, 0, 1)};
         std::vector<uint32_t> h = {0, 1, 2, 1, 0, 3};
         SplitVerticesByCrease(w, h, angle);
         EXPECT_EQ(w.size(), angle < 1.0f ? 6u : 4u) << angle;

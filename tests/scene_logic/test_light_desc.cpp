@@ -22,7 +22,7 @@ std::vector<uint8_t> MakeChunk(uint32_t sizeWord) {
     putf(60, 1.0f);  // position
     putf(64, 2.0f);
     putf(68, 3.0f);
-    putf(80, 2.0f); // direction z
+    putf(80, 2.0f);  // direction z
     putf(84, 75.0f); // range
     c[112] = 1;
     c[113] = 0;

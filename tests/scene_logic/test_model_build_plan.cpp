@@ -109,7 +109,8 @@ TEST(ModelBuildPlan, LargeSubsetBecomesPiecesWithTheSameSourceAndGeometry) {
     // The pieces hold the original faces in their original order.
     std::vector<float> original;
     for (size_t c = 30; c < g.faces.size(); ++c)
-        original.push_back(g.vertices[g.faces[c]].position[0] + 100000.0f * g.vertices[g.faces[c]].position[1]);
+        original.push_back(g.vertices[g.faces[c]].position[0] +
+                           100000.0f * g.vertices[g.faces[c]].position[1]);
     EXPECT_EQ(rebuilt, original);
 }
 

@@ -15,7 +15,8 @@ Image Quadrants(uint32_t size) {
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
             const bool right = x >= size / 2, bottom = y >= size / 2;
-            im.px[y * size + x] = !bottom ? (right ? 0xFF00FF00u : 0xFFFF0000u) : (right ? 0xFF000000u : 0xFF0000FFu);
+            im.px[y * size + x] =
+                !bottom ? (right ? 0xFF00FF00u : 0xFFFF0000u) : (right ? 0xFF000000u : 0xFF0000FFu);
         }
     return im;
 }
@@ -31,7 +32,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
         b[at + i] = uint8_t(v >> (8 * i));
 }
 
-std::vector<uint8_t> BmpHeaders(uint32_t w, uint32_t h, uint16_t bits, uint32_t paletteBytes, uint32_t rowBytes) {
+std::vector<uint8_t> BmpHeaders(uint32_t w, uint32_t h, uint16_t bits, uint32_t paletteBytes,
+                                uint32_t rowBytes) {
     const uint32_t offset = 54 + paletteBytes;
     std::vector<uint8_t> b(offset + rowBytes * h, 0);
     b[0] = 'B';
@@ -97,7 +99,8 @@ std::vector<uint8_t> EncodeWithGdiplus(const Image& im, const wchar_t* mime) {
     if (!EncoderClsid(mime, &clsid))
         return {};
     std::vector<uint32_t> px = im.px;
-    Bitmap bitmap(INT(im.w), INT(im.h), INT(im.w * 4), PixelFormat32bppARGB, reinterpret_cast<BYTE*>(px.data()));
+    Bitmap bitmap(INT(im.w), INT(im.h), INT(im.w * 4), PixelFormat32bppARGB,
+                  reinterpret_cast<BYTE*>(px.data()));
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
         return {};
@@ -145,8 +148,10 @@ bool ColorNear(uint32_t a, uint32_t b, int tolerance) {
 SecondDevice::SecondDevice() {
     module_ = LoadLibraryA("d3d9.dll");
     using CreateFn = IDirect3D9*(WINAPI*)(UINT);
-    auto create = module_ ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(module_, "Direct3DCreate9")))
-                          : nullptr;
+    auto create =
+        module_
+            ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(module_, "Direct3DCreate9")))
+            : nullptr;
     d3d_ = create ? create(D3D_SDK_VERSION) : nullptr;
     window_ = CreateWindowExA(0, "STATIC", "second device", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
                               nullptr);
@@ -159,8 +164,8 @@ SecondDevice::SecondDevice() {
     pp.BackBufferHeight = 64;
     pp.BackBufferFormat = D3DFMT_UNKNOWN;
     pp.hDeviceWindow = window_;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                       &pp, &device_);
+    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_,
+                       D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_);
 }
 
 SecondDevice::~SecondDevice() {
@@ -185,6 +190,8 @@ TempFile::TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     }
 }
 
-TempFile::~TempFile() { DeleteFileA(path.c_str()); }
+TempFile::~TempFile() {
+    DeleteFileA(path.c_str());
+}
 
 } // namespace test

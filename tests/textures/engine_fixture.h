@@ -19,7 +19,7 @@ namespace test {
 
 // Starts GDI+ and the engine once for the whole test program.
 class EngineEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
@@ -57,12 +57,12 @@ bool ColorNear(uint32_t a, uint32_t b, int tolerance);
 
 // A second device on the adapter, with its own hidden window.
 class SecondDevice {
-public:
+  public:
     SecondDevice();
     ~SecondDevice();
     IDirect3DDevice9* get() const { return device_; }
 
-private:
+  private:
     HMODULE module_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;

@@ -9,7 +9,9 @@ using namespace ZTX;
 namespace {
 
 // Fake devices are distinct addresses; copies count their Apply calls.
-IDirect3DDevice9* FakeDevice(int n) { return reinterpret_cast<IDirect3DDevice9*>(uintptr_t(0x1000 * n)); }
+IDirect3DDevice9* FakeDevice(int n) {
+    return reinterpret_cast<IDirect3DDevice9*>(uintptr_t(0x1000 * n));
+}
 
 struct CountingCopy : DeviceSpecificDataContainer_ {
     CountingCopy(IDirect3DDevice9* d, int* deleted) : DeviceSpecificDataContainer_(d), deleted(deleted) {}

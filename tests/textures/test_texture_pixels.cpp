@@ -35,7 +35,7 @@ TEST(TexturePixels, ArgbBmpKeysBlackAndStaysInsideTheSource) {
     EXPECT_EQ(Get32(bmp, 14), 108u);
     EXPECT_EQ(int32_t(Get32(bmp, 22)), -2);
     EXPECT_EQ(Get32(bmp, 30), 3u);
-    EXPECT_EQ(Get32(bmp, 66), 0xFF000000u); // alpha mask
+    EXPECT_EQ(Get32(bmp, 66), 0xFF000000u);  // alpha mask
     EXPECT_EQ(Get32(bmp, 122), 0xFE000000u); // keyed
     EXPECT_EQ(Get32(bmp, 126), 0x80FF0000u);
     EXPECT_EQ(Get32(bmp, 130), 0x00000000u); // transparent black is not the key
@@ -114,7 +114,7 @@ TEST(TexturePixels, BumpTexelsWrapAndPack) {
 
     uint8_t x8[2][12];
     ASSERT_TRUE(GenerateBumpTexels(block.get(), 16, 4, 3, 2, kFmtX8L8V8U8, &x8[0][0], 12));
-    EXPECT_EQ(x8[0][2], 127); // height 10 <= 128
+    EXPECT_EQ(x8[0][2], 127);    // height 10 <= 128
     EXPECT_EQ(x8[0][4 + 2], 10); // height 200
     EXPECT_EQ(x8[0][3], 0);
 
@@ -151,7 +151,8 @@ TEST(TexturePixels, AverageColourPerFormat) {
             EXPECT_NEAR(out[i], c.rgba[i], 1e-5) << c.format << " channel " << i;
     }
     // Two texels average; pitch is honoured.
-    const uint8_t two[2][8] = {{0, 0, 255, 255, 0xAA, 0xAA, 0xAA, 0xAA}, {0, 0, 0, 255, 0xAA, 0xAA, 0xAA, 0xAA}};
+    const uint8_t two[2][8] = {{0, 0, 255, 255, 0xAA, 0xAA, 0xAA, 0xAA},
+                               {0, 0, 0, 255, 0xAA, 0xAA, 0xAA, 0xAA}};
     float out[4];
     ASSERT_TRUE(AverageTexelColor(&two[0][0], 8, 1, 2, kFmtA8R8G8B8, out));
     EXPECT_NEAR(out[0], 0.5f, 1e-5);

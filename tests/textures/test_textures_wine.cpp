@@ -44,7 +44,8 @@ TEST(Textures, DecodesBmpPngAndJpegBytes) {
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.what;
         TextureGuard g;
-        ASSERT_EQ(LoadTextureFromMemory(c.bytes.data(), uint32_t(c.bytes.size()), nullptr, &g.t, nullptr), S_OK)
+        ASSERT_EQ(LoadTextureFromMemory(c.bytes.data(), uint32_t(c.bytes.size()), nullptr, &g.t, nullptr),
+                  S_OK)
             << c.what;
         IDirect3DTexture9* tex = g.t->PrimaryTexture();
         ASSERT_NE(tex, nullptr);
@@ -105,8 +106,8 @@ TEST(Textures, SameNameLoadsOnceAndComesBackFromTheReleaseCache) {
     EXPECT_EQ(b, nullptr);
     // In the release cache: no references, secondary copies dropped, found again by name.
     AllGlobals_* context = StartedContext();
-    Texture_* cached = static_cast<Texture_*>(context->releaseCache.parts.empty() ? nullptr
-                                                                                   : context->releaseCache.parts.back());
+    Texture_* cached = static_cast<Texture_*>(
+        context->releaseCache.parts.empty() ? nullptr : context->releaseCache.parts.back());
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->RefCount(), 0);
     EXPECT_EQ(cached->SecondaryCount(), 0u);
@@ -229,8 +230,10 @@ TEST(Textures, RawPixelsDirectAndThroughBmp) {
         ASSERT_EQ(CreateTextureFromPixels(c.pixels, c.palette, 16, 16, c.params, &g.t), S_OK) << c.what;
         Image got = test::ReadLevel(g.t->PrimaryTexture(), 0);
         ASSERT_EQ(got.w, 16u) << c.what;
-        EXPECT_TRUE(test::ColorNear(got.at(3, 8), 0xFFFF0000u, 0)) << c.what << std::hex << " " << got.at(3, 8);
-        EXPECT_TRUE(test::ColorNear(got.at(12, 8), 0xFF0000FFu, 0)) << c.what << std::hex << " " << got.at(12, 8);
+        EXPECT_TRUE(test::ColorNear(got.at(3, 8), 0xFFFF0000u, 0))
+            << c.what << std::hex << " " << got.at(3, 8);
+        EXPECT_TRUE(test::ColorNear(got.at(12, 8), 0xFF0000FFu, 0))
+            << c.what << std::hex << " " << got.at(12, 8);
         uint32_t w = 0, h = 0;
         EXPECT_EQ(g.t->GetImageSize(&w, &h), S_OK);
         EXPECT_EQ(w, 16u);
@@ -260,7 +263,7 @@ TEST(Textures, BumpTexturesAreSharedAndHoldTheirSource) {
     D3DLOCKED_RECT locked;
     ASSERT_EQ(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     const int8_t* row = static_cast<const int8_t*>(locked.pBits) + 3 * locked.Pitch;
-    EXPECT_EQ(row[2 * 3], -40);  // du = h(2) - h(4)
+    EXPECT_EQ(row[2 * 3], -40);   // du = h(2) - h(4)
     EXPECT_EQ(row[2 * 3 + 1], 0); // no vertical slope
     t->UnlockRect(0);
 
@@ -319,4 +322,30 @@ TEST(BlobStream, SeekReadAndStat) {
     EXPECT_EQ(st.type, DWORD(STGTY_LOCKBYTES));
     EXPECT_EQ(st.cbSize.QuadPart, 10u);
     EXPECT_EQ(s->Release(), 0u);
+}
+
+TEST(Textures, ImagesWiderThanTheAdaptersAllowAreScaledDown) {
+    const uint32_t maxWidth = StartedContext()->devices.MaxTextureWidth();
+    if (!maxWidth || maxWidth > 16384)
+        GTEST_SKIP() << "largest texture width " << maxWidth;
+    Image wide;
+    wide.w = maxWidth + 16;
+    wide.h = 4;
+    wide.px.assign(size_t(wide.w) * wide.h, 0xFF00FF00u);
+    const std::vector<uint8_t> png = test::EncodeWithGdiplus(wide, L"image/png");
+    TextureParamsStruct_TYP p = DefaultTextureParams();
+    p.mipLevels = 1;
+    TextureGuard g;
+    ASSERT_EQ(LoadTextureFromMemory(png.data(), uint32_t(png.size()), &p, &g.t, nullptr), S_OK);
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(g.t->PrimaryTexture()->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, maxWidth);
+    EXPECT_EQ(desc.Height, 4u); // each side on its own
+    uint32_t w = 0, h = 0;
+    g.t->GetImageSize(&w, &h);
+    EXPECT_EQ(w, wide.w); // the image's own size
+    EXPECT_EQ(h, 4u);
+    Image got = test::ReadLevel(g.t->PrimaryTexture(), 0);
+    EXPECT_TRUE(test::ColorNear(got.at(maxWidth / 2, 2), 0xFF00FF00u, 8))
+        << std::hex << got.at(maxWidth / 2, 2);
 }
