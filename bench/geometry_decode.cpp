@@ -136,11 +136,12 @@ double expand_blocks(const yt::Bytes& file, std::vector<char>& scratch) {
     vi::fmt::ByteReader r(file.data(), file.size());
     r.skip(76);
     uint32_t reserved, type, raw, stored, crc;
-    while (r.u32(reserved) && r.u32(type) && r.u32(raw) && r.u32(stored) && r.u32(crc) && type == 0x10000000) {
+    while (r.u32(reserved) && r.u32(type) && r.u32(raw) && r.u32(stored) && r.u32(crc) &&
+           type == 0x10000000) {
         scratch.resize(raw);
         unsigned int out = raw;
-        BZ2_bzBuffToBuffDecompress(scratch.data(), &out, reinterpret_cast<char*>(const_cast<uint8_t*>(r.cursor())),
-                                   stored, 0, 0);
+        BZ2_bzBuffToBuffDecompress(scratch.data(), &out,
+                                   reinterpret_cast<char*>(const_cast<uint8_t*>(r.cursor())), stored, 0, 0);
         r.skip(stored);
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             const yt::Bytes file = build_object_file();
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), file.size());
             _exit(0);
         }
         int status = 0;
@@ -196,9 +198,10 @@ int main(int argc, char** argv) {
     const double peak = static_cast<double>(peak_kib - base_kib) * 1024.0 + static_cast<double>(file.size());
     std::printf("object file: %zu bytes, %zu parts, %zu vertices, %zu triangles, decoded arrays %.1f MB\n",
                 file.size(), result.parts, result.vertices, result.faces, result.array_bytes / 1e6);
-    std::printf("bzip2 expansion alone: %.1f ms; whole decode: %.1f ms, of which object-file read %.1f ms and "
-                "geometry decode %.1f ms\n",
-                best_bzip2 * 1e3, best_decode * 1e3, best_container * 1e3, (best_decode - best_container) * 1e3);
+    std::printf(
+        "bzip2 expansion alone: %.1f ms; whole decode: %.1f ms, of which object-file read %.1f ms and "
+        "geometry decode %.1f ms\n",
+        best_bzip2 * 1e3, best_decode * 1e3, best_container * 1e3, (best_decode - best_container) * 1e3);
     std::printf("time ratio (whole decode / bzip2 alone): %.2f (target <= 1.5)\n", best_decode / best_bzip2);
     std::printf("time ratio (bzip2 alone + geometry decode) / bzip2 alone: %.2f\n",
                 (best_bzip2 + best_decode - best_container) / best_bzip2);

@@ -32,16 +32,12 @@ if [ "${1:-}" = "--headless-stage" ]; then
     # The empty Wine desktop first, so that the viewer's window is known to have appeared.
     wine explorer /desktop=vi,1024x768 >/dev/null 2>&1 &
     empty="$(settle "$(grab)" 30)"
-    wine explorer /desktop=vi,1024x768 "$exe" "${args[@]}" &
-    viewer=$!
+    # Joining the running desktop: this returns at once, the viewer runs on in the desktop's process tree.
+    wine explorer /desktop=vi,1024x768 "$exe" "${args[@]}"
     sleep "${VI_SCREENSHOT_DELAY:-2}"
-    settle "$empty" 60 >/dev/null
-    if ! kill -0 "$viewer" 2>/dev/null; then
-        wait "$viewer"
-        echo "run: the viewer ended before the screenshot (exit $?)"
-    fi
+    [ "$(settle "$empty" 60)" = "$empty" ] && echo "run: no viewer window appeared within 60 s"
     mkdir -p "$(dirname "$shot")"
-    import -window root "$shot" || { echo "run: screenshot failed"; exit 1; }
+    import -window root -crop 1024x768+0+0 +repage "$shot" || { echo "run: screenshot failed"; exit 1; }
     echo "run: screenshot saved to $shot"
     wineserver -k >/dev/null 2>&1 # ends the viewer and its desktop
     exit 0

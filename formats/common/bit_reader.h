@@ -1,7 +1,7 @@
 #pragma once
-// Bounded bit reader over a byte range. Bits are taken from each byte starting with its least significant bit,
-// bytes in increasing order; a multi-bit value is assembled with its first bit as its least significant bit.
-// A read that would pass the end fails, returns false and leaves the position and the output untouched.
+// Bounded bit reader over a byte range. Bits are taken from each byte starting with its least significant
+// bit, bytes in increasing order; a multi-bit value is assembled with its first bit as its least significant
+// bit. A read that would pass the end fails, returns false and leaves the position and the output untouched.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 namespace vi::fmt {
 
 class BitReader {
-public:
+  public:
     BitReader() = default;
     BitReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
     explicit BitReader(std::span<const uint8_t> bytes) : BitReader(bytes.data(), bytes.size()) {}
@@ -61,7 +61,7 @@ public:
         return peek_unchecked(n > 32 ? 32 : n);
     }
 
-private:
+  private:
     uint32_t peek_unchecked(unsigned n) const {
         if (n == 0)
             return 0;

@@ -12,7 +12,7 @@
 namespace vi::geom {
 
 class FpEnvGuard {
-public:
+  public:
     FpEnvGuard() {
         std::fegetenv(&saved_);
 #ifdef VI_GEOM_HAVE_MXCSR
@@ -32,7 +32,7 @@ public:
     FpEnvGuard(const FpEnvGuard&) = delete;
     FpEnvGuard& operator=(const FpEnvGuard&) = delete;
 
-private:
+  private:
     std::fenv_t saved_{};
     std::fenv_t held_{};
 #ifdef VI_GEOM_HAVE_MXCSR

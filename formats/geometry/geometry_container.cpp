@@ -8,7 +8,8 @@
 
 namespace vi::geom {
 
-int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size, GeometryContainer& out) {
+int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size,
+                              GeometryContainer& out) {
     out.clear();
     if (!bytes)
         return kGeomInvalidArg;
@@ -21,10 +22,17 @@ int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t
     r.u32(total);
     size_t header = 0;
     switch (magic) {
-    case kMagicZTGY: header = 64; break;
-    case kMagicZTGX: header = 20; break;
-    case kMagicZTGE: header = 12; break;
-    default: return kGeomFail;
+    case kMagicZTGY:
+        header = 64;
+        break;
+    case kMagicZTGX:
+        header = 20;
+        break;
+    case kMagicZTGE:
+        header = 12;
+        break;
+    default:
+        return kGeomFail;
     }
     if (total > size)
         return kGeomFail;
@@ -65,7 +73,8 @@ int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t
             // A part's stream is bounded by its own length word.
             const size_t stream = std::min<size_t>(length, available);
             DecodedMeshPart part;
-            if (!DecodeMeshStream(max_version, bytes + pos, stream, &part, out.subset_count, out.subset_records))
+            if (!DecodeMeshStream(max_version, bytes + pos, stream, &part, out.subset_count,
+                                  out.subset_records))
                 break;
             out.parts.push_back(std::move(part));
             if (length > available)

@@ -15,6 +15,7 @@ constexpr uint32_t kMagicZTGE = 0x4547545Au; // "ZTGE"
 // Reads a container into out (cleared first). kGeomInvalidArg for null bytes; kGeomFail for a size below 12,
 // another magic, a total size larger than size, or a header that runs past the data. A part that fails ends
 // the part loop without failing the container: out keeps the parts before it.
-int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size, GeometryContainer& out);
+int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size,
+                              GeometryContainer& out);
 
 } // namespace vi::geom

@@ -39,20 +39,20 @@ static_assert(sizeof(SubsetRecord) == 12, "subset record is three words");
 
 // One numbered subset of a part: its model-wide id and its faces, which lie back to back in the part.
 struct DecodedSubset {
-    uint32_t id = 0;          // model-wide subset index (attribute id of its faces)
-    uint32_t first_face = 0;  // index into the part's faces
-    uint32_t face_count = 0;  // may be 0 for a subset before the part's last subset with faces
+    uint32_t id = 0;         // model-wide subset index (attribute id of its faces)
+    uint32_t first_face = 0; // index into the part's faces
+    uint32_t face_count = 0; // may be 0 for a subset before the part's last subset with faces
 };
 
 // One decoded mesh stream: what one device mesh is made from.
 struct DecodedMeshPart {
-    uint32_t fvf = 0;             // vertex format of the mesh
-    uint32_t vertex_stride = 0;   // bytes per vertex, the FVF's vertex size
-    uint32_t vertex_count = 0;    // vertices created (new and copied), at most 65535
-    bool carries_normals = false; // the vertices hold decoded normals (else the model computes them)
-    std::vector<uint8_t> vertices;    // vertex_count * vertex_stride bytes in FVF order; unused slots zero
-    std::vector<uint16_t> indices;    // three per face
-    std::vector<uint32_t> attributes; // one per face: the model-wide subset id
+    uint32_t fvf = 0;                   // vertex format of the mesh
+    uint32_t vertex_stride = 0;         // bytes per vertex, the FVF's vertex size
+    uint32_t vertex_count = 0;          // vertices created (new and copied), at most 65535
+    bool carries_normals = false;       // the vertices hold decoded normals (else the model computes them)
+    std::vector<uint8_t> vertices;      // vertex_count * vertex_stride bytes in FVF order; unused slots zero
+    std::vector<uint16_t> indices;      // three per face
+    std::vector<uint32_t> attributes;   // one per face: the model-wide subset id
     std::vector<DecodedSubset> subsets; // the subsets this part numbered, in order
 
     size_t face_count() const { return attributes.size(); }
@@ -60,11 +60,11 @@ struct DecodedMeshPart {
 
 // A whole container as the model constructor receives it.
 struct GeometryContainer {
-    uint32_t magic = 0;         // "ZTGY", "ZTGX" or "ZTGE" as a little-endian word
-    uint8_t flag_bytes[4] = {}; // ZTGY/ZTGX header bytes 12..15, kept by the model
-    float model_value = 0.0f;   // ZTGY/ZTGX header float at 16, kept by the model
-    uint8_t flag_byte = 0;      // ZTGY header byte 24, kept by the model
-    float crease_angle = 0.0f;  // ZTGY, radians; 0 = no smoothing
+    uint32_t magic = 0;                           // "ZTGY", "ZTGX" or "ZTGE" as a little-endian word
+    uint8_t flag_bytes[4] = {};                   // ZTGY/ZTGX header bytes 12..15, kept by the model
+    float model_value = 0.0f;                     // ZTGY/ZTGX header float at 16, kept by the model
+    uint8_t flag_byte = 0;                        // ZTGY header byte 24, kept by the model
+    float crease_angle = 0.0f;                    // ZTGY, radians; 0 = no smoothing
     std::vector<GeometryLightPoint> light_points; // ZTGY only
     std::vector<DecodedMeshPart> parts;           // the parts decoded before the first failing one
     std::vector<SubsetRecord> subset_records;     // indexed by model-wide subset id

@@ -11,7 +11,9 @@ namespace {
 
 constexpr unsigned kMaxLookupBits = 10;
 
-uint32_t low_mask(unsigned n) { return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u); }
+uint32_t low_mask(unsigned n) {
+    return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
+}
 
 // Longest root-to-leaf path, walked with an explicit stack.
 unsigned tree_depth(const std::vector<HuffmanNode>& nodes) {
@@ -243,9 +245,9 @@ bool DecodeTableValue(const HuffmanTable& t, fmt::BitReader& bits, unsigned widt
     return true;
 }
 
-int32_t DecodeHuffmanValue(const HuffmanTable* t, uint8_t* dest, uint64_t dest_bit_offset, uint32_t dest_width,
-                           const uint8_t* source, size_t source_length, uint64_t* source_bit_pos,
-                           uint32_t* bits_consumed) {
+int32_t DecodeHuffmanValue(const HuffmanTable* t, uint8_t* dest, uint64_t dest_bit_offset,
+                           uint32_t dest_width, const uint8_t* source, size_t source_length,
+                           uint64_t* source_bit_pos, uint32_t* bits_consumed) {
     if (!t || !dest || !source || !source_bit_pos || !bits_consumed || dest_width == 0 || source_length == 0)
         return kGeomInvalidArg;
     if (t->tag != kHuffmanTableTag)

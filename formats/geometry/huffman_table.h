@@ -66,16 +66,18 @@ bool ReadRawBits(unsigned n, fmt::BitReader& bits, uint32_t& value);
 // Writes one d-bit value into a w-bit field at dest_bit_offset of dest (both bit-addressed); the source
 // position advances by the bits taken, which go to *bits_consumed. On a symbol that cannot be decoded the
 // position is unchanged and the result is kGeomFail.
-int32_t DecodeHuffmanValue(const HuffmanTable* table, uint8_t* dest, uint64_t dest_bit_offset, uint32_t dest_width,
-                           const uint8_t* source, size_t source_length, uint64_t* source_bit_pos,
-                           uint32_t* bits_consumed);
+int32_t DecodeHuffmanValue(const HuffmanTable* table, uint8_t* dest, uint64_t dest_bit_offset,
+                           uint32_t dest_width, const uint8_t* source, size_t source_length,
+                           uint64_t* source_bit_pos, uint32_t* bits_consumed);
 
 // DecodeHuffmanValue into a zeroed 32-bit word of width bits (1 to 32), advancing the reader.
 bool DecodeTableValue(const HuffmanTable& table, fmt::BitReader& bits, unsigned width, uint32_t& value);
 
 // DecodeTableValue with the common case inline: a single-symbol value whose code the lookup resolves to a
-// leaf other than the escape, far from the end of the source (where neither the escape nor the end rule apply).
-inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, unsigned width, uint32_t& value) {
+// leaf other than the escape, far from the end of the source (where neither the escape nor the end rule
+// apply).
+inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, unsigned width,
+                                 uint32_t& value) {
     if (t.symbols_per_value == 1 && t.lookup_bits && width - 1u < 32u && bits.remaining() > 64) {
         const HuffmanTable::LookupEntry& hit = t.lookup[bits.peek(t.lookup_bits)];
         if (hit.leaf && hit.symbol != t.escape_symbol) {

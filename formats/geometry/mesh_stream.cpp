@@ -50,9 +50,9 @@ struct SubsetCounts {
 
 // Table slots in stream order.
 enum TableSlot { kReset, kStrip, kRing, kPosition, kNormal, kBlend, kTexture, kSpare1, kSpare2, kSlots };
-constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,  kTableStripLength, kTableRing,
-                                         kTablePosition, kTableNormal,    kTableBlend,
-                                         kTableTexture,  kTableUnused1,   kTableUnused2};
+constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,    kTableStripLength, kTableRing,
+                                         kTablePosition, kTableNormal,      kTableBlend,
+                                         kTableTexture,  kTableUnused1,     kTableUnused2};
 
 int64_t sign_extend(uint32_t v, unsigned bits) {
     if (bits >= 32)
@@ -72,7 +72,7 @@ float reciprocal_of_maxcode(unsigned bits) {
 }
 
 class MeshStreamDecoder {
-public:
+  public:
     MeshStreamDecoder(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
 
     bool read_header(uint32_t max_version);
@@ -81,15 +81,15 @@ public:
     void second_pass(uint32_t counter_base);
     bool finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
 
-private:
+  private:
     struct Transform {
         double m[3][3];
         double t[3];
     };
 
     bool decode_subset(uint32_t s, uint32_t attribute);
-    bool decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
-                      const Transform& xf, uint32_t& vertex);
+    bool decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
+                      uint32_t ref_strip, const Transform& xf, uint32_t& vertex);
     bool new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
                     const Transform& xf, uint32_t number);
     bool decode_absolute(bool no_texture, uint32_t number);
@@ -121,17 +121,22 @@ private:
         if (created_ >= header_.vertex_capacity)
             return false;
         if (created_ >= vertex_slots_) {
-            vertex_slots_ = std::min<size_t>(header_.vertex_capacity, std::max<size_t>(64, vertex_slots_ * 2));
+            vertex_slots_ =
+                std::min<size_t>(header_.vertex_capacity, std::max<size_t>(64, vertex_slots_ * 2));
             vertices_.resize(vertex_slots_ * stride_);
         }
         return true;
     }
     unsigned group_bits(ComponentGroup g) const {
         switch (g) {
-        case ComponentGroup::Position: return header_.qp;
-        case ComponentGroup::Normal: return header_.qn;
-        case ComponentGroup::Blend: return header_.qb;
-        case ComponentGroup::Texture: return header_.qt;
+        case ComponentGroup::Position:
+            return header_.qp;
+        case ComponentGroup::Normal:
+            return header_.qn;
+        case ComponentGroup::Blend:
+            return header_.qb;
+        case ComponentGroup::Texture:
+            return header_.qt;
         }
         return 0;
     }
@@ -143,7 +148,7 @@ private:
     VertexLayout layout_;
     CodedComponent comps_[45] = {};
     unsigned comp_count_ = 0;
-    float inv_[4] = {};       // per group: 1 / maxcode as a float
+    float inv_[4] = {}; // per group: 1 / maxcode as a float
     const HuffmanTable* group_table_[4] = {};
     uint32_t stride_ = 0;
 
@@ -164,15 +169,15 @@ private:
     float box_min_[45] = {}, box_max_[45] = {};
     // Per coded component of the current subset: what decoding it needs.
     struct ComponentParams {
-        uint32_t offset;  // byte offset in the vertex
+        uint32_t offset; // byte offset in the vertex
         unsigned bits;
-        bool skip;        // texture component of a subset without texture coordinates
+        bool skip; // texture component of a subset without texture coordinates
         const HuffmanTable* table;
         double lo, extent, inv;
         float step;
     };
     ComponentParams params_[45] = {};
-    size_t vertex_slots_ = 0; // vertices the buffer holds
+    size_t vertex_slots_ = 0;           // vertices the buffer holds
     std::vector<uint16_t> entries_;     // vertex numbers of the current subset's entries
     std::vector<uint32_t> strip_start_; // per strip of the current subset: first entry
     std::vector<uint32_t> strip_len_;   // per strip: its length value
@@ -217,7 +222,8 @@ bool MeshStreamDecoder::read_header(uint32_t max_version) {
         return false;
     layout_ = VertexLayoutFromFVF(h.fvf, h.qn);
     auto width_ok = [](unsigned count, unsigned bits) { return count == 0 || (bits >= 1 && bits <= 32); };
-    if (!width_ok(layout_.position, h.qp) || !width_ok(layout_.blend, h.qb) || !width_ok(layout_.texture, h.qt))
+    if (!width_ok(layout_.position, h.qp) || !width_ok(layout_.blend, h.qb) ||
+        !width_ok(layout_.texture, h.qt))
         return false;
     if (h.ring_bits < 1 || h.ring_bits > kMaxRingBits)
         return false;
@@ -249,10 +255,13 @@ bool MeshStreamDecoder::read_tables() {
         pos += 4 + size_t{m};
     }
     tables_end_ = pos;
-    group_table_[static_cast<int>(ComponentGroup::Position)] = has_table_[kPosition] ? &tables_[kPosition] : nullptr;
-    group_table_[static_cast<int>(ComponentGroup::Normal)] = has_table_[kNormal] ? &tables_[kNormal] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Position)] =
+        has_table_[kPosition] ? &tables_[kPosition] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Normal)] =
+        has_table_[kNormal] ? &tables_[kNormal] : nullptr;
     group_table_[static_cast<int>(ComponentGroup::Blend)] = has_table_[kBlend] ? &tables_[kBlend] : nullptr;
-    group_table_[static_cast<int>(ComponentGroup::Texture)] = has_table_[kTexture] ? &tables_[kTexture] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::Texture)] =
+        has_table_[kTexture] ? &tables_[kTexture] : nullptr;
     bits_ = fmt::BitReader(bytes_ + pos, size_ - pos);
     return true;
 }
@@ -442,8 +451,8 @@ bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, 
         if (!add_vertex_slot())
             return false;
         vertex = created_++;
-        std::memcpy(vertices_.data() + size_t{vertex} * stride_, vertices_.data() + size_t{referenced} * stride_,
-                    stride_);
+        std::memcpy(vertices_.data() + size_t{vertex} * stride_,
+                    vertices_.data() + size_t{referenced} * stride_, stride_);
     }
     push_ring(referenced, false);
     return true;
@@ -490,7 +499,8 @@ bool MeshStreamDecoder::decode_absolute(bool, uint32_t number) {
     return true;
 }
 
-bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
+bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3,
+                                         bool odd) {
     uint8_t* v = vertices_.data() + size_t{number} * stride_;
     const uint8_t* a = vertices_.data() + size_t{p1} * stride_;
     const uint8_t* b = vertices_.data() + size_t{p2} * stride_;
@@ -509,7 +519,8 @@ bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uin
                                      : static_cast<float>(static_cast<float>(v1 - v2) + v3);
         const double residual = static_cast<double>(sign_extend(raw, p.bits));
         const float delta = static_cast<float>(residual * static_cast<double>(p.step) * 2.0);
-        store_at(v + p.offset, static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
+        store_at(v + p.offset,
+                 static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
     }
     return true;
 }
@@ -533,7 +544,9 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
         std::memcpy(&f, &w, 4);
         scale = f;
     }
-    auto unit = [](uint32_t v) { return static_cast<double>(v >= 8192 ? int32_t(v) - 16384 : int32_t(v)) / 8191.0; };
+    auto unit = [](uint32_t v) {
+        return static_cast<double>(v >= 8192 ? int32_t(v) - 16384 : int32_t(v)) / 8191.0;
+    };
     const double a = unit(raw[0]), b = unit(raw[1]), c = unit(raw[2]), d = unit(raw[3]);
     auto third = [](double p, double q, bool negate) {
         const double r = 1.0 - p * p - q * q;
@@ -542,7 +555,8 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
     };
     double r0[3] = {a, b, third(a, b, s1 != 0)};
     double r1[3] = {c, d, third(c, d, s2 != 0)};
-    double r2[3] = {r0[1] * r1[2] - r0[2] * r1[1], r0[2] * r1[0] - r0[0] * r1[2], r0[0] * r1[1] - r0[1] * r1[0]};
+    double r2[3] = {r0[1] * r1[2] - r0[2] * r1[1], r0[2] * r1[0] - r0[0] * r1[2],
+                    r0[0] * r1[1] - r0[1] * r1[0]};
     for (int i = 0; i < 3; ++i) {
         xf.m[0][i] = r0[i] * scale;
         xf.m[1][i] = r1[i] * scale;
@@ -560,7 +574,8 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
     return true;
 }
 
-bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records) {
+bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
+                               std::vector<SubsetRecord>& records) {
     if (attributes_.empty())
         return false;
     // Subsets after the last one with a face take no number, and their records are not handed on.

@@ -28,8 +28,8 @@ unsigned BitsFor(uint32_t x);
 
 // Decodes the stream of size bytes into *part. The subsets that take a number (all up to the last one with a
 // face) are numbered from subset_counter on, which advances by that many, and their records are appended to
-// records, so that records stay indexed by subset id. Returns false for a stream refused by its header, tables
-// or first pass, for a stream without any face, and for a null part; then nothing is changed.
+// records, so that records stay indexed by subset id. Returns false for a stream refused by its header,
+// tables or first pass, for a stream without any face, and for a null part; then nothing is changed.
 bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, DecodedMeshPart* part,
                       uint32_t& subset_counter, std::vector<SubsetRecord>& records);
 

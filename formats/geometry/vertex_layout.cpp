@@ -15,7 +15,9 @@ unsigned texture_set_count(uint32_t fvf) {
     return 0;
 }
 
-uint32_t set_format(uint32_t fvf, unsigned set) { return (fvf >> (16 + 2 * set)) & 3u; }
+uint32_t set_format(uint32_t fvf, unsigned set) {
+    return (fvf >> (16 + 2 * set)) & 3u;
+}
 
 } // namespace
 
@@ -23,7 +25,8 @@ VertexLayout VertexLayoutFromFVF(uint32_t fvf, unsigned qn) {
     VertexLayout l;
     l.fvf = fvf;
     l.position = static_cast<uint8_t>(((fvf & 0x2) ? 3 : 0) + ((fvf & 0x4) ? 1 : 0));
-    l.blend = static_cast<uint8_t>(((fvf & 0x6) == 0x6 ? 1 : 0) + ((fvf & 0x8) ? 1 : 0) + ((fvf & 0xA) == 0xA ? 1 : 0));
+    l.blend = static_cast<uint8_t>(((fvf & 0x6) == 0x6 ? 1 : 0) + ((fvf & 0x8) ? 1 : 0) +
+                                   ((fvf & 0xA) == 0xA ? 1 : 0));
     l.normal = static_cast<uint8_t>((fvf & kFvfNormal) && qn != 0 ? 3 : 0);
     l.texture_sets = static_cast<uint8_t>(texture_set_count(fvf));
     for (unsigned i = 0; i < l.texture_sets; ++i) {
@@ -42,16 +45,34 @@ VertexLayout VertexLayoutFromFVF(uint32_t fvf, unsigned qn) {
 uint32_t FvfVertexSize(uint32_t fvf) {
     uint32_t floats = 0;
     switch (fvf & kFvfPositionMask) {
-    case 0x0: break;
-    case 0x2: floats = 3; break;       // XYZ
-    case 0x4: floats = 4; break;       // XYZRHW
-    case 0x6: floats = 4; break;       // XYZB1
-    case 0x8: floats = 5; break;       // XYZB2
-    case 0xA: floats = 6; break;       // XYZB3
-    case 0xC: floats = 7; break;       // XYZB4
-    case 0xE: floats = 8; break;       // XYZB5
-    case 0x4002: floats = 4; break;    // XYZW
-    default: return 0;
+    case 0x0:
+        break;
+    case 0x2:
+        floats = 3;
+        break; // XYZ
+    case 0x4:
+        floats = 4;
+        break; // XYZRHW
+    case 0x6:
+        floats = 4;
+        break; // XYZB1
+    case 0x8:
+        floats = 5;
+        break; // XYZB2
+    case 0xA:
+        floats = 6;
+        break; // XYZB3
+    case 0xC:
+        floats = 7;
+        break; // XYZB4
+    case 0xE:
+        floats = 8;
+        break; // XYZB5
+    case 0x4002:
+        floats = 4;
+        break; // XYZW
+    default:
+        return 0;
     }
     if (fvf & kFvfNormal)
         floats += 3;

@@ -1,6 +1,6 @@
 #pragma once
-// Vertex formats of the mesh streams: the decoding layout a stream's FVF code gives (which float components are
-// coded, in which groups) and where each coded component lands in a vertex of the output mesh.
+// Vertex formats of the mesh streams: the decoding layout a stream's FVF code gives (which float components
+// are coded, in which groups) and where each coded component lands in a vertex of the output mesh.
 
 #include <cstdint>
 
@@ -18,10 +18,10 @@ enum class ComponentGroup : uint8_t { Position, Normal, Blend, Texture };
 
 struct VertexLayout {
     uint32_t fvf = 0;
-    uint8_t position = 0;     // float components per group, as the stream codes them
+    uint8_t position = 0; // float components per group, as the stream codes them
     uint8_t blend = 0;
     uint8_t normal = 0;
-    uint8_t texture = 0;      // all sets together
+    uint8_t texture = 0; // all sets together
     uint8_t texture_sets = 0;
     uint8_t set_components[8] = {};
     bool diffuse = false;
@@ -45,7 +45,7 @@ bool FvfLayoutIsExact(uint32_t fvf);
 // an output vertex. Only meaningful for a code FvfLayoutIsExact accepts. Returns the number of components.
 struct CodedComponent {
     ComponentGroup group;
-    uint8_t set;    // texture set of a texture component
+    uint8_t set;     // texture set of a texture component
     uint16_t offset; // in floats from the start of the output vertex
 };
 unsigned MeshVertexOffsets(const VertexLayout& layout, CodedComponent (&out)[45]);

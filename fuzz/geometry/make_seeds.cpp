@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
     // Tables: u16 block length, value width, block, source bits.
     const std::map<uint32_t, uint64_t> counts{{0, 30}, {1, 9}, {5, 3}, {200, 1}};
     int n = 0;
-    for (const CodeTable& t : {CodeTable::Raw(12), CodeTable::FromValues(8, 12, counts, 255),
-                               CodeTable::FromValues(4, 16, counts, 15), CodeTable::FromValues(12, 12, counts, 0)}) {
+    for (const CodeTable& t :
+         {CodeTable::Raw(12), CodeTable::FromValues(8, 12, counts, 255),
+          CodeTable::FromValues(4, 16, counts, 15), CodeTable::FromValues(12, 12, counts, 0)}) {
         BitWriter src;
         for (uint32_t v : {0u, 1u, 5u, 200u, 77u, 0u})
             t.put_value(src, v);
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
         uint32_t fvf;
         bool predict, ring, huffman, copies;
         uint32_t version;
-    } profiles[] = {{0x112, true, true, true, true, 2}, {0x102, false, false, false, false, 2},
-                    {0x212, true, true, true, false, 1}, {0x2, true, false, false, true, 2}};
+    } profiles[] = {{0x112, true, true, true, true, 2},
+                    {0x102, false, false, false, false, 2},
+                    {0x212, true, true, true, false, 1},
+                    {0x2, true, false, false, true, 2}};
     ContainerSpec spec;
     std::snprintf(spec.magic, sizeof spec.magic, "ZTGY");
     spec.light_points = {{{1, 2, 3}, {1, 0, 0, 1}}};

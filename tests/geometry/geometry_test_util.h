@@ -54,7 +54,8 @@ struct Decoded {
 inline Decoded decode(const Bytes& stream, uint32_t max_version = 2, uint32_t counter = 0) {
     Decoded d;
     d.counter = counter;
-    d.ok = vi::geom::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter, d.records);
+    d.ok =
+        vi::geom::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter, d.records);
     return d;
 }
 
@@ -64,6 +65,8 @@ inline float vf(const vi::geom::DecodedMeshPart& p, uint32_t vertex, unsigned sl
     return f;
 }
 
-inline std::vector<uint16_t> faces(std::initializer_list<uint16_t> f) { return std::vector<uint16_t>(f); }
+inline std::vector<uint16_t> faces(std::initializer_list<uint16_t> f) {
+    return std::vector<uint16_t>(f);
+}
 
 } // namespace geomtest

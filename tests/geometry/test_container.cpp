@@ -21,7 +21,9 @@ namespace {
 // A quad in one subset with the words {node, 1, 2}; optionally a second subset without faces.
 Bytes quad_stream(int32_t node, bool trailing_empty_subset = false) {
     MeshSpec m;
-    m.vertices = {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1},
+    m.vertices = {{0, 0, 0, 0, 0, 1, 0, 0},
+                  {1, 0, 0, 0, 0, 1, 1, 0},
+                  {0, 1, 0, 0, 0, 1, 0, 1},
                   {1, 1, 0, 0, 0, 1, 1, 1}};
     vi::geomw::SubsetSpec s;
     s.strips.push_back({{0, 1, 2, 3}});
@@ -80,7 +82,8 @@ TEST(GeometryContainer, ZtgyHeaderLightPointsAndParts) {
 }
 
 TEST(GeometryContainer, HeaderVariants) {
-    const GeometryContainer y = read(WriteContainer(container("ZTGY", {quad_stream(0)}))); // P = 0: parts at 64
+    const GeometryContainer y =
+        read(WriteContainer(container("ZTGY", {quad_stream(0)}))); // P = 0: parts at 64
     EXPECT_TRUE(y.light_points.empty());
     EXPECT_EQ(y.parts.size(), 1u);
 
@@ -110,7 +113,8 @@ TEST(GeometryContainer, FailingPartEndsTheLoopWithoutFailingTheContainer) {
 
 TEST(GeometryContainer, RecordsStayIndexedBySubsetAcrossParts) {
     // Part 0 reads two subsets but numbers one; part 1's subset must get its own record.
-    const GeometryContainer c = read(WriteContainer(container("ZTGE", {quad_stream(10, true), quad_stream(20)})));
+    const GeometryContainer c =
+        read(WriteContainer(container("ZTGE", {quad_stream(10, true), quad_stream(20)})));
     ASSERT_EQ(c.parts.size(), 2u);
     EXPECT_EQ(c.subset_count, 2u);
     ASSERT_EQ(c.subset_records.size(), 2u);
@@ -139,7 +143,8 @@ TEST(GeometryContainer, ComputesUnderItsOwnFloatingPointStateAndRestoresTheCalle
     vi::geomw::SubsetSpec s;
     std::vector<uint32_t> strip;
     for (uint32_t i = 0; i < 40; ++i) {
-        m.vertices.push_back({std::sin(i * 0.7f) * 3, std::cos(i * 0.3f), i * 0.01f, 0, 0, 1, 0.1f * i, 0.5f});
+        m.vertices.push_back(
+            {std::sin(i * 0.7f) * 3, std::cos(i * 0.3f), i * 0.01f, 0, 0, 1, 0.1f * i, 0.5f});
         strip.push_back(i);
     }
     s.strips.push_back({strip});

@@ -103,7 +103,8 @@ TEST(HostileMeshStream, HeaderAndTableRefusals) {
     std::vector<SubsetRecord> records;
     EXPECT_FALSE(DecodeMeshStream(2, good.data(), good.size(), nullptr, counter, records));
 
-    // Widths of groups the format does not have are not used (a blend width of 255 once shifted past 64 bits).
+    // Widths of groups the format does not have are not used (a blend width of 255 once shifted past 64
+    // bits).
     EXPECT_TRUE(decode(with_byte(good, 33, 255)).ok);
     EXPECT_TRUE(decode(with_byte(good, 34, 200)).ok);
 }
@@ -118,13 +119,18 @@ TEST(HostileMeshStream, BadEntriesEndTheDecodeKeepingEarlierFaces) {
         const char* name;
         Bytes stream;
     } cases[] = {
-        {"back-reference 0 names the next, uncreated vertex", strip_with_fourth([](Script& s) { s.back(0, false); })},
+        {"back-reference 0 names the next, uncreated vertex",
+         strip_with_fourth([](Script& s) { s.back(0, false); })},
         {"copy naming its own slot", strip_with_fourth([](Script& s) { s.back(1, true); })},
         {"back-reference wrapping below vertex 0", strip_with_fourth([](Script& s) { s.back(4, false); })},
         {"back-reference of 65535 wrapping to 4", strip_with_fourth([](Script& s) { s.back(65535, false); })},
         {"ring slot still empty", strip_with_fourth([](Script& s) { s.ring(3, 3); }, ring)},
         {"ring reference without a ring table", strip_with_fourth([](Script& s) { s.ring(1, 1); })},
-        {"vertex beyond the capacity", strip_with_fourth([](Script& s) { s.fresh({1, 1, 0}, 8); }, tight)},
+        {"vertex beyond the capacity", strip_with_fourth(
+                                           [](Script& s) {
+                                               s.fresh({1, 1, 0}, 8);
+                                           },
+                                           tight)},
         {"copy beyond the capacity", strip_with_fourth([](Script& s) { s.back(2, true); }, tight)},
         {"stream ending inside the entry", strip_with_fourth([](Script& s) { s.bits.bit(0); })},
     };

@@ -9,8 +9,8 @@
 
 using namespace vi::geom;
 using vi::geomw::BitWriter;
-using vi::geomw::ByteWriter;
 using vi::geomw::Bytes;
+using vi::geomw::ByteWriter;
 using vi::geomw::CodeTable;
 
 namespace {
@@ -49,7 +49,8 @@ HuffmanTable parse(const Bytes& b) {
 
 uint32_t decode(const HuffmanTable& t, const Bytes& src, uint64_t& pos, uint32_t width, int32_t& hr) {
     uint32_t out = 0, used = 0;
-    hr = DecodeHuffmanValue(&t, reinterpret_cast<uint8_t*>(&out), 0, width, src.data(), src.size(), &pos, &used);
+    hr = DecodeHuffmanValue(&t, reinterpret_cast<uint8_t*>(&out), 0, width, src.data(), src.size(), &pos,
+                            &used);
     return out;
 }
 
@@ -82,7 +83,8 @@ TEST(HuffmanTable, BlockAcceptanceAndRefusal) {
     };
     for (auto& c : cases) {
         HuffmanTable t;
-        EXPECT_EQ(ParseHuffmanTable(c.block.data(), static_cast<uint32_t>(c.block.size()), t), c.expected) << c.name;
+        EXPECT_EQ(ParseHuffmanTable(c.block.data(), static_cast<uint32_t>(c.block.size()), t), c.expected)
+            << c.name;
     }
     HuffmanTable t;
     EXPECT_EQ(ParseHuffmanTable(nullptr, 6, t), kGeomInvalidArg);
@@ -160,7 +162,8 @@ TEST(HuffmanTable, WidthsOfValueAndField) {
     uint64_t pos = 0;
     uint8_t field[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     uint32_t used = 0;
-    ASSERT_EQ(DecodeHuffmanValue(&t, field, 4, 16, src.bytes().data(), src.bytes().size(), &pos, &used), kGeomOk);
+    ASSERT_EQ(DecodeHuffmanValue(&t, field, 4, 16, src.bytes().data(), src.bytes().size(), &pos, &used),
+              kGeomOk);
     EXPECT_EQ(used, 20u);
     // Destination bits 4..19 hold 0x0734; the bits around them are untouched.
     EXPECT_EQ(field[0], 0x4F);

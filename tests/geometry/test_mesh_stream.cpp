@@ -18,11 +18,16 @@ namespace {
 // place above u for most u (a double reciprocal would give u exactly).
 float q8(uint32_t u) {
     switch (u) {
-    case 0: return 0.0f;
-    case 1: return 1.0f;
-    case 2: return 2.0f;
-    case 10: return std::nextafter(10.0f, 11.0f);
-    case 20: return std::nextafter(20.0f, 21.0f);
+    case 0:
+        return 0.0f;
+    case 1:
+        return 1.0f;
+    case 2:
+        return 2.0f;
+    case 10:
+        return std::nextafter(10.0f, 11.0f);
+    case 20:
+        return std::nextafter(20.0f, 21.0f);
     }
     ADD_FAILURE() << "no worked value for " << u;
     return 0;
@@ -114,8 +119,8 @@ TEST(MeshStream, PredictionAndResets) {
     s.fresh({3, 0xFE, 0}, 8); // k = 1: prediction (2, 1, 0), residual (3, -2, 0): (8, -3, 0)
     s.fresh({0, 0, 0}, 8);    // k = 2: the reset is due: absolute (0, 0, 0)
     s.fresh({1, 1, 1}, 8);    // k = 3, odd: (v1 - v0) + v2 = (6, -4, 0), residual: (8, -2, 2)
-    const Decoded d = decode(
-        BuildStream(h, {CodeTable::Raw(4).block(), CodeTable::Raw(2).block(), CodeTable::Raw(8).block()}, s.bits));
+    const Decoded d = decode(BuildStream(
+        h, {CodeTable::Raw(4).block(), CodeTable::Raw(2).block(), CodeTable::Raw(8).block()}, s.bits));
     ASSERT_TRUE(d.ok);
     const float expected[4][3] = {{2, 1, 0}, {8, -3, 0}, {0, 0, 0}, {8, -2, 2}};
     for (uint32_t v = 0; v < 4; ++v)
@@ -337,18 +342,15 @@ TEST(VertexLayout, FormatsAndTheirCodedComponents) {
         unsigned position, blend, normal, texture;
         bool exact;
     } cases[] = {
-        {0x002, 0, 3, 0, 0, 0, true},
-        {0x112, 8, 3, 0, 3, 2, true},
-        {0x112, 0, 3, 0, 0, 2, true},    // the normal slot stays, nothing is coded for it
-        {0x212, 8, 3, 0, 3, 4, true},
-        {0x1C2, 0, 3, 0, 0, 2, true},    // diffuse and specular slots
-        {0x30102, 0, 3, 0, 0, 1, true},  // one 1-component set
-        {0x402, 0, 3, 0, 0, 8, true},    // four sets
-        {0x10102, 0, 3, 0, 0, 2, false}, // a 3-component set counted as 2
-        {0x302, 0, 3, 0, 0, 2, false},   // three sets counted as one
-        {0x006, 0, 4, 1, 0, 0, false},   // five floats for a four-float vertex
-        {0x004, 0, 1, 0, 0, 0, false},
-        {0x00A, 0, 3, 2, 0, 0, false},
+        {0x002, 0, 3, 0, 0, 0, true},    {0x112, 8, 3, 0, 3, 2, true},
+        {0x112, 0, 3, 0, 0, 2, true}, // the normal slot stays, nothing is coded for it
+        {0x212, 8, 3, 0, 3, 4, true},    {0x1C2, 0, 3, 0, 0, 2, true}, // diffuse and specular slots
+        {0x30102, 0, 3, 0, 0, 1, true},                                // one 1-component set
+        {0x402, 0, 3, 0, 0, 8, true},                                  // four sets
+        {0x10102, 0, 3, 0, 0, 2, false},                               // a 3-component set counted as 2
+        {0x302, 0, 3, 0, 0, 2, false},                                 // three sets counted as one
+        {0x006, 0, 4, 1, 0, 0, false},                                 // five floats for a four-float vertex
+        {0x004, 0, 1, 0, 0, 0, false},   {0x00A, 0, 3, 2, 0, 0, false},
     };
     for (const auto& c : cases) {
         const VertexLayout l = VertexLayoutFromFVF(c.fvf, c.qn);
@@ -361,4 +363,44 @@ TEST(VertexLayout, FormatsAndTheirCodedComponents) {
     EXPECT_EQ(FvfVertexSize(0x112), 32u);
     EXPECT_EQ(FvfVertexSize(0x006), 16u);
     EXPECT_EQ(FvfVertexSize(0x1C2), 28u);
+}
+
+TEST(MeshStream, NormalsAreCarriedOnlyWhenCodedWithTheirTable) {
+    // XYZ|NORMAL, one strip of three vertices, all absolute.
+    auto stream = [](uint8_t qn, bool normal_table) {
+        StreamHeader h;
+        h.fvf = 0x12;
+        h.table_flags = 0x4 | (normal_table ? 0x200 : 0);
+        h.k = 1;
+        h.qn = qn;
+        h.vertex_capacity = 3;
+        Script s;
+        s.raw(1, 8);
+        s.raw(3, 16);
+        position_box(s);
+        for (int c = 0; c < (qn ? 3 : 0); ++c)
+            s.box(0, 1);
+        s.words(0, 0, 0);
+        s.raw(1, 1);
+        for (uint32_t v = 0; v < 3; ++v) {
+            s.fresh({v, 1, 0}, 8);
+            for (int c = 0; c < (qn ? 3 : 0); ++c)
+                s.raw(255, qn);
+        }
+        std::vector<Bytes> tables{CodeTable::Raw(1).block()};
+        if (normal_table)
+            tables.push_back(CodeTable::Raw(qn ? qn : 8).block());
+        return BuildStream(h, tables, s.bits);
+    };
+    const struct {
+        uint8_t qn;
+        bool table, carried;
+    } cases[] = {{8, true, true}, {0, true, false}, {8, false, false}};
+    for (const auto& c : cases) {
+        const Decoded d = decode(stream(c.qn, c.table));
+        ASSERT_TRUE(d.ok) << int(c.qn) << c.table;
+        EXPECT_EQ(d.part.carries_normals, c.carried) << int(c.qn) << c.table;
+        EXPECT_EQ(vf(d.part, 2, 0), 2.0f);
+        EXPECT_EQ(vf(d.part, 2, 4), c.carried ? 1.0f : 0.0f) << int(c.qn) << c.table;
+    }
 }

@@ -39,9 +39,9 @@ MeshSpec random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool i
             if (instancing && st > 0 && rng() % 3 == 0) {
                 strip.instanced = true;
                 strip.ref = rng() % st;
-                for (int &r : strip.rotation)
+                for (int& r : strip.rotation)
                     r = static_cast<int32_t>(rng() % 16384) - 8192;
-                for (int &t : strip.translation)
+                for (int& t : strip.translation)
                     t = static_cast<int32_t>(rng() % 64) - 32;
                 strip.s1 = rng() & 1;
                 strip.s2 = rng() & 1;
@@ -69,7 +69,8 @@ MeshSpec random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool i
     return m;
 }
 
-void expect_same(const vi::geomw::EncodedStream& enc, const Decoded& d, uint32_t base, const std::string& what) {
+void expect_same(const vi::geomw::EncodedStream& enc, const Decoded& d, uint32_t base,
+                 const std::string& what) {
     ASSERT_TRUE(d.ok) << what;
     EXPECT_EQ(d.part.vertex_count, enc.vertex_count) << what;
     EXPECT_EQ(d.part.vertex_stride, enc.stride) << what;
@@ -140,7 +141,8 @@ TEST(RoundTrip, EncoderExercisesEveryEntryKind) {
     o.qp = 10;
     uint32_t absolute = 0, predicted = 0, refs = 0, copies = 0, resets = 0;
     for (int i = 0; i < 10; ++i) {
-        const auto enc = EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(o.fvf, o.qn), 3, true), o);
+        const auto enc =
+            EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(o.fvf, o.qn), 3, true), o);
         absolute += enc.absolute;
         predicted += enc.predicted;
         refs += enc.references;
@@ -163,7 +165,8 @@ TEST(RoundTrip, ContainerOfManyParts) {
     for (int i = 0; i < 6; ++i) {
         StreamOptions o;
         o.seed = static_cast<uint32_t>(i);
-        encoded.push_back(EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(o.fvf, o.qn), 3, true), o));
+        encoded.push_back(
+            EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(o.fvf, o.qn), 3, true), o));
         spec.parts.push_back(encoded.back().bytes);
     }
     const Bytes bytes = vi::geomw::WriteContainer(spec);

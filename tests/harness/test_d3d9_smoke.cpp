@@ -38,8 +38,9 @@ class D3d9Smoke : public ::testing::Test {
         RegisterClassA(&wc);
         RECT r = {0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
         AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        window_ = CreateWindowExA(0, wc.lpszClassName, "d3d9 smoke", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                                  r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        window_ =
+            CreateWindowExA(0, wc.lpszClassName, "d3d9 smoke", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                            r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(nullptr, window_);
 
         module_ = LoadLibraryA("d3d9.dll");
@@ -57,9 +58,9 @@ class D3d9Smoke : public ::testing::Test {
         pp.BackBufferWidth = kWidth;
         pp.BackBufferHeight = kHeight;
         pp.hDeviceWindow = window_;
-        HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp,
-                                        &device_);
+        HRESULT hr =
+            d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                               D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_);
         ASSERT_EQ(D3D_OK, hr);
         ASSERT_NE(nullptr, device_);
     }
@@ -79,8 +80,8 @@ class D3d9Smoke : public ::testing::Test {
         IDirect3DSurface9* copy = nullptr;
         D3DCOLOR pixel = 0xdeadbeef;
         if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-            SUCCEEDED(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                           &copy, nullptr)) &&
+            SUCCEEDED(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8,
+                                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
             SUCCEEDED(device_->GetRenderTargetData(back, copy))) {
             D3DLOCKED_RECT lr;
             if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {

@@ -11,7 +11,7 @@ namespace vi::geomw {
 using Bytes = std::vector<uint8_t>;
 
 class ByteWriter {
-public:
+  public:
     void u8(uint32_t v) { out_.push_back(static_cast<uint8_t>(v)); }
     void u16(uint32_t v) {
         u8(v);
@@ -40,12 +40,12 @@ public:
     const Bytes& bytes() const { return out_; }
     Bytes take() { return std::move(out_); }
 
-private:
+  private:
     Bytes out_;
 };
 
 class BitWriter {
-public:
+  public:
     // Appends the n low bits of value (n <= 64), least significant first.
     void put(uint64_t value, unsigned n) {
         for (unsigned i = 0; i < n; ++i)
@@ -70,7 +70,7 @@ public:
     uint64_t bit_count() const { return count_; }
     const Bytes& bytes() const { return out_; }
 
-private:
+  private:
     Bytes out_;
     uint64_t count_ = 0;
 };

@@ -8,7 +8,8 @@ Bytes WriteContainer(const ContainerSpec& spec) {
     const std::string magic(spec.magic, 4);
     ByteWriter w;
     w.tag(spec.magic);
-    w.u32(spec.part_count < 0 ? static_cast<uint32_t>(spec.parts.size()) : static_cast<uint32_t>(spec.part_count));
+    w.u32(spec.part_count < 0 ? static_cast<uint32_t>(spec.parts.size())
+                              : static_cast<uint32_t>(spec.part_count));
     w.u32(0); // total size, patched below
     if (magic == "ZTGY" || magic == "ZTGX") {
         for (uint8_t b : spec.flag_bytes)
@@ -31,7 +32,8 @@ Bytes WriteContainer(const ContainerSpec& spec) {
         w.u32(static_cast<uint32_t>(part.size()));
         w.append(part);
     }
-    w.patch_u32(8, spec.total_size < 0 ? static_cast<uint32_t>(w.size()) : static_cast<uint32_t>(spec.total_size));
+    w.patch_u32(8, spec.total_size < 0 ? static_cast<uint32_t>(w.size())
+                                       : static_cast<uint32_t>(spec.total_size));
     return w.take();
 }
 

@@ -46,7 +46,8 @@ CodeTable CodeTable::FromTree(unsigned e, unsigned d, uint32_t escape, const std
     t.d_ = d;
     t.escape_ = escape;
     BitWriter tree;
-    // Walk the pre-order list keeping the path to each node: a stack of paths still waiting for a right child.
+    // Walk the pre-order list keeping the path to each node: a stack of paths still waiting for a right
+    // child.
     std::vector<std::vector<uint8_t>> waiting;
     std::vector<uint8_t> path;
     for (const TreeNode& n : preorder) {
@@ -67,8 +68,8 @@ CodeTable CodeTable::FromTree(unsigned e, unsigned d, uint32_t escape, const std
         waiting.pop_back();
     }
     ByteWriter w;
-    w.append(zthf_header(e, d, node_count_override ? node_count_override : static_cast<uint32_t>(preorder.size()),
-                         escape));
+    w.append(zthf_header(
+        e, d, node_count_override ? node_count_override : static_cast<uint32_t>(preorder.size()), escape));
     w.append(tree.bytes());
     t.block_ = w.take();
     return t;

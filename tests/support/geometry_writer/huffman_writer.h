@@ -11,14 +11,15 @@
 namespace vi::geomw {
 
 class CodeTable {
-public:
+  public:
     // Values of d bits stored raw (ZTHN).
     static CodeTable Raw(unsigned d);
     // A ZTHF table of e-bit symbols for d-bit values, built by Huffman's method from the symbols the values
     // cut into (counts per value). Symbols without a leaf go through the escape leaf and e raw bits.
     static CodeTable FromValues(unsigned e, unsigned d, const std::map<uint32_t, uint64_t>& value_counts,
                                 uint32_t escape);
-    // A ZTHF table from an explicit pre-order tree: each node is {inner, symbol}; children follow inner nodes.
+    // A ZTHF table from an explicit pre-order tree: each node is {inner, symbol}; children follow inner
+    // nodes.
     struct TreeNode {
         bool inner;
         uint32_t symbol;
@@ -31,7 +32,7 @@ public:
     // Writes one d-bit value.
     void put_value(BitWriter& w, uint32_t value) const;
 
-private:
+  private:
     void put_symbol(BitWriter& w, uint32_t symbol) const;
 
     bool raw_ = true;

@@ -53,7 +53,9 @@ struct Encoder {
 
     Encoder(const MeshSpec& m, const StreamOptions& o) : mesh(m), opt(o), rng(o.seed) {}
 
-    static float inv_of(unsigned bits) { return static_cast<float>(1.0 / static_cast<double>((1ull << bits) - 1)); }
+    static float inv_of(unsigned bits) {
+        return static_cast<float>(1.0 / static_cast<double>((1ull << bits) - 1));
+    }
 
     void layout() {
         const uint32_t fvf = opt.fvf;
@@ -98,7 +100,9 @@ struct Encoder {
     }
 
     void raw(uint32_t v, unsigned w) { body.push_back({v, static_cast<uint8_t>(w), -1}); }
-    void coded(int slot, uint32_t v, unsigned w) { body.push_back({v, static_cast<uint8_t>(w), static_cast<int8_t>(slot)}); }
+    void coded(int slot, uint32_t v, unsigned w) {
+        body.push_back({v, static_cast<uint8_t>(w), static_cast<int8_t>(slot)});
+    }
     void raw_f32(float f) {
         uint32_t v;
         std::memcpy(&v, &f, 4);
@@ -200,7 +204,8 @@ struct Encoder {
                     row0[2] = -row0[2];
                 if (st.s2)
                     row1[2] = -row1[2];
-                const double row2[3] = {row0[1] * row1[2] - row0[2] * row1[1], row0[2] * row1[0] - row0[0] * row1[2],
+                const double row2[3] = {row0[1] * row1[2] - row0[2] * row1[1],
+                                        row0[2] * row1[0] - row0[0] * row1[2],
                                         row0[0] * row1[1] - row0[1] * row1[0]};
                 const double sc = st.has_scale ? static_cast<double>(st.scale) : 1.0;
                 for (int i = 0; i < 3; ++i) {
@@ -255,8 +260,8 @@ struct Encoder {
     }
 
     uint32_t plain_entry(uint32_t id, size_t k, const std::vector<uint32_t>& nums,
-                         std::map<uint32_t, uint32_t>& number_of, bool no_texture, const std::vector<float>& lo,
-                         const std::vector<float>& hi) {
+                         std::map<uint32_t, uint32_t>& number_of, bool no_texture,
+                         const std::vector<float>& lo, const std::vector<float>& hi) {
         auto known = number_of.find(id);
         if (known != number_of.end()) {
             const uint32_t n = known->second;
@@ -298,10 +303,13 @@ struct Encoder {
                 if (group[c] == 2 && no_texture)
                     continue;
                 const double a = decoded[p1][c], b = decoded[p2][c], d = decoded[p3][c];
-                const float pred = (k % 2) ? static_cast<float>(static_cast<double>(static_cast<float>(b - d)) + a)
-                                           : static_cast<float>(static_cast<double>(static_cast<float>(a - b)) + d);
-                const float step = static_cast<float>((static_cast<double>(hi[c]) - lo[c]) * inv_of(width[c]));
-                double r = step > 0 ? std::nearbyint((static_cast<double>(target[c]) - pred) / (2.0 * step)) : 0.0;
+                const float pred =
+                    (k % 2) ? static_cast<float>(static_cast<double>(static_cast<float>(b - d)) + a)
+                            : static_cast<float>(static_cast<double>(static_cast<float>(a - b)) + d);
+                const float step =
+                    static_cast<float>((static_cast<double>(hi[c]) - lo[c]) * inv_of(width[c]));
+                double r =
+                    step > 0 ? std::nearbyint((static_cast<double>(target[c]) - pred) / (2.0 * step)) : 0.0;
                 const double limit = std::ldexp(1.0, static_cast<int>(width[c]) - 1);
                 if (!(r >= -limit && r < limit)) {
                     absolute_code = true;
@@ -309,7 +317,8 @@ struct Encoder {
                 }
                 const int64_t ri = static_cast<int64_t>(r);
                 residual[c] = static_cast<uint32_t>(ri) & static_cast<uint32_t>((1ull << width[c]) - 1);
-                const float delta = static_cast<float>(static_cast<double>(ri) * static_cast<double>(step) * 2.0);
+                const float delta =
+                    static_cast<float>(static_cast<double>(ri) * static_cast<double>(step) * 2.0);
                 decoded[n][c] = static_cast<float>(static_cast<double>(delta) + static_cast<double>(pred));
             }
             if (absolute_code) {
@@ -457,7 +466,8 @@ struct Encoder {
             for (unsigned c = 0; c < ncomp; ++c) {
                 if (group[c] == 1 && !out.carries_normals)
                     continue;
-                std::memcpy(out.vertices.data() + size_t{v} * out.stride + out_float[c] * 4, &decoded[v][c], 4);
+                std::memcpy(out.vertices.data() + size_t{v} * out.stride + out_float[c] * 4, &decoded[v][c],
+                            4);
             }
         out.words.resize(out.numbered);
         return std::move(out);
@@ -491,7 +501,8 @@ Bytes BuildStream(const StreamHeader& h, const std::vector<Bytes>& tables, const
     w.u32(0);
     w.u16(h.subsets);
     w.u16(h.vertex_capacity);
-    for (uint8_t b : {h.reset_width, h.strip_width, h.entry_width, h.back_width, h.qp, h.qb, h.qt, h.ring_bits, h.qn})
+    for (uint8_t b :
+         {h.reset_width, h.strip_width, h.entry_width, h.back_width, h.qp, h.qb, h.qt, h.ring_bits, h.qn})
         w.u8(b);
     w.u8(0);
     for (const Bytes& t : tables) {

@@ -43,7 +43,8 @@ struct SubsetSpec {
 };
 
 struct MeshSpec {
-    std::vector<std::vector<float>> vertices; // per vertex: position, normal, texture components in that order
+    std::vector<std::vector<float>>
+        vertices; // per vertex: position, normal, texture components in that order
     std::vector<SubsetSpec> subsets;
 };
 
@@ -54,7 +55,7 @@ struct EncodedStream {
     uint32_t vertex_count = 0;
     Bytes vertices; // FVF order
     std::vector<uint16_t> indices;
-    std::vector<uint32_t> face_subsets; // subset of the stream per face
+    std::vector<uint32_t> face_subsets;        // subset of the stream per face
     std::vector<std::array<int32_t, 3>> words; // per numbered subset
     uint32_t numbered = 0;
     bool carries_normals = false;
