@@ -1,11 +1,13 @@
-// Fuzz target for the object-file container walk. An input that starts like a signature is read as a file;
-// any other gets a valid header in place of its first byte, so that mutations reach the block and chunk walk
-// without having to keep the signature intact.
+// Fuzz target for the object-file container walk. An input that starts like a signature is read as a file.
+// Any other gets a valid header in place of its first byte, so that mutations reach the block and chunk walk
+// without having to keep the signature intact; when that first byte is odd the check value of every block is
+// also set to match, so that mutated chunk contents reach the chunk handlers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "formats/common/byte_reader.h"
 #include "formats/y3d/y3d_checksums.h"
 #include "formats/y3d/y3d_container.h"
 
@@ -23,6 +25,22 @@ std::vector<uint8_t> ValidHeader() {
     return h;
 }
 
+// Sets each block's check value to the CRC-32 of its stored bytes, for as long as blocks fit.
+void FixCheckValues(std::vector<uint8_t>& file) {
+    vi::fmt::ByteReader r(file.data(), file.size());
+    r.seek(vi::y3d::kHeaderSize);
+    uint32_t reserved = 0, type = 0, raw = 0, stored = 0, check = 0;
+    while (r.u32(reserved) && r.u32(type) && r.u32(raw) && r.u32(stored) && r.u32(check)) {
+        const size_t checkAt = r.pos() - 4;
+        std::span<const uint8_t> bytes;
+        if (!r.view(stored, bytes))
+            return;
+        const uint32_t crc = vi::y3d::Crc32(bytes.data(), bytes.size());
+        for (int i = 0; i < 4; ++i)
+            file[checkAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] != header[0]) {
         file = header;
         file.insert(file.end(), data + 1, data + size);
+        if (data[0] & 1)
+            FixCheckValues(file);
     } else {
         file.assign(data, data + size);
     }

@@ -26,8 +26,11 @@ std::vector<std::pair<std::string, Bytes>> FuzzSeeds() {
         {"y3d_every_kind_bzip2.dexalo", Concat({Header(), Bzip2Block(everyKind), EndBlock()})},
         {"y3d_flags_only.dexalo",
          Concat({Header(), PlainBlock(Chunk(11, SpecialFlagsPayload({0, 1, 0x3F}))), EndBlock()})},
-        // Any first byte other than the signature's: the fuzz target puts a valid header in its place.
+        // Any first byte other than the signature's: the fuzz target puts a valid header in its place (and,
+        // for an odd byte, sets the blocks' check values).
         {"y3d_walk_every_kind.bin", Concat({Bytes{0}, PlainBlock(everyKind), Bzip2Block(everyKind)})},
+        {"y3d_walk_fixed_crc.bin",
+         Concat({Bytes{1}, PlainBlock(everyKind), PlainBlock(Chunk(11, {1, 0, 0, 0}))})},
         {"y3d_bad_crc_then_good.dexalo",
          Concat({Header(), PlainBlock(Chunk(11, {1, 0, 0, 0}), {.check_value = 1}),
                  Bzip2Block(Chunk(8, PartKind8(mesh, {Placed(0, 0, 0, 0)}, 100)), {.raw_size = 200})})},

@@ -51,8 +51,13 @@ void Texture_::ReleaseSecondaryDeviceData() {
 }
 
 Texture_::~Texture_() {
-    if (bumpSource_)
-        bumpSource_->bumpTexture_ = nullptr;
+    // A bump texture still linked here was not released through Texture_::Release: its reference on
+    // the source goes with it.
+    if (Texture_* source = bumpSource_) {
+        source->bumpTexture_ = nullptr;
+        bumpSource_ = nullptr;
+        source->Release();
+    }
     if (bumpTexture_)
         bumpTexture_->bumpSource_ = nullptr;
     for (TextureAlternativeStruct_TYP& alternative : alternatives_)

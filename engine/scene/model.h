@@ -54,7 +54,11 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
            const SubsetStruct_TYP* subsets, uint32_t subsetCount, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
            const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
-    // From a decoded geometry container; smoothed by its crease angle unless skipSmoothing.
+    // From geometry container bytes (mesh streams up to maxVersion); smoothed by the container's crease
+    // angle unless skipSmoothing. result: the reader's error, E_FAIL for a mesh that cannot be made, else 0.
+    Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,
+           Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
+    // From an already decoded geometry container.
     Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result);
     // From a DirectX .x file in memory.
@@ -70,7 +74,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     HRESULT SetSubsetReflection(uint32_t index, uint32_t classWord, const SubsetReflectionStruct_TYP* record);
     void SetAnimation(Animation_* animation);
     // Splits vertices by crease angle and rebuilds the model in place (only the in-place form exists: out
-    // must be null). False leaves the model unchanged.
+    // must be null). False: nothing was smoothed; the model keeps its meshes unless Built() turns false
+    // (a rebuild that failed twice).
     bool SmoothNormals(float angle, Model_** out);
 
     // Variant choice before an object is drawn, picked or bounded; forgetting an object at its end.
@@ -130,6 +135,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
 
   private:
     void Reset();
+    void BuildFromContainer(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container,
+                            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
     // The build from arrays, shared with the smoothing rebuild.
     void BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
                          uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices,

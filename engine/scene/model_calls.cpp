@@ -1,6 +1,9 @@
 #include "engine/scene/model_calls.h"
 
+#include <new>
+
 #include "engine/scene/model.h"
+#include "formats/geometry/geometry_records.h"
 
 namespace ZTX {
 
@@ -38,6 +41,16 @@ HRESULT SetModelAnimation(Model_* model, Animation_* animation) {
         return E_INVALIDARG;
     model->SetAnimation(animation);
     return S_OK;
+}
+
+HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,
+                                Animation_* animation, Model_** out) {
+    if (!bytes || size == 0 || !out)
+        return E_INVALIDARG;
+    HRESULT hr = E_FAIL;
+    *out = new (std::nothrow)
+        Model_(skipSmoothing, vi::geom::kMaxMeshStreamVersion, bytes, size, animation, nullptr, &hr);
+    return *out ? hr : E_OUTOFMEMORY;
 }
 
 } // namespace ZTX

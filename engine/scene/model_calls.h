@@ -20,5 +20,10 @@ HRESULT SetModelStringList(Model_* model, const char* strings, size_t limit = SI
 HRESULT SetModelSubsetReflection(Model_* model, uint32_t subsetIndex, uint32_t classWord,
                                  const SubsetReflectionStruct_TYP* record);
 HRESULT SetModelAnimation(Model_* model, Animation_* animation);
+// A model from geometry container bytes (mesh streams up to version 2). E_INVALIDARG for null bytes, size 0
+// or a null out (out untouched). Otherwise *out receives the new model even when its build failed, and the
+// build's result is returned; E_OUTOFMEMORY (with *out null) when no model could be allocated.
+HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,
+                                Animation_* animation, Model_** out);
 
 } // namespace ZTX

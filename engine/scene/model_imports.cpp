@@ -2,6 +2,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/resource_manager.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/model_device_data.h"
 #include "engine/scene/subset_materials.h"
 #include "engine/scene/zmx_mesh.h"
+#include "formats/geometry/geometry_container.h"
 #include "formats/geometry/geometry_records.h"
 
 namespace ZTX {
@@ -18,14 +20,21 @@ namespace ZTX {
 namespace {
 
 constexpr uint32_t kMaxImportedSubsets = 1u << 20;
+constexpr size_t kMaxPartFaces = 1u << 20;
 
-// One device mesh from a decoded part; null when the part's arrays do not agree.
-ID3DXMesh* MeshFromPart(const vi::geom::DecodedMeshPart& part, IDirect3DDevice9* device) {
+// One device mesh from a decoded part; null when the part's arrays do not agree or an index lies outside its
+// vertices. Attribute ids at or above the subset count all become the subset count (faces no subset draws).
+ID3DXMesh* MeshFromPart(const vi::geom::DecodedMeshPart& part, uint32_t subsetCount,
+                        IDirect3DDevice9* device) {
     const size_t faces = part.face_count();
-    if (faces == 0 || part.vertex_count == 0 || part.indices.size() != faces * 3 ||
+    if (faces == 0 || faces > kMaxPartFaces || part.vertex_count == 0 || part.vertex_count > 0xFFFFu ||
+        part.indices.size() != faces * 3 || part.vertex_stride == 0 ||
         part.vertex_stride != D3DXGetFVFVertexSize(part.fvf) ||
         part.vertices.size() != size_t(part.vertex_count) * part.vertex_stride)
         return nullptr;
+    for (uint16_t index : part.indices)
+        if (index >= part.vertex_count)
+            return nullptr;
     ID3DXMesh* mesh = nullptr;
     if (FAILED(D3DXCreateMeshFVF(DWORD(faces), part.vertex_count, D3DXMESH_MANAGED, part.fvf, device, &mesh)))
         return nullptr;
@@ -43,7 +52,8 @@ ID3DXMesh* MeshFromPart(const vi::geom::DecodedMeshPart& part, IDirect3DDevice9*
         ok = SUCCEEDED(mesh->LockAttributeBuffer(0, &a));
     }
     if (ok) {
-        std::memcpy(a, part.attributes.data(), faces * sizeof(uint32_t));
+        for (size_t f = 0; f < faces; ++f)
+            a[f] = std::min(part.attributes[f], subsetCount);
         mesh->UnlockAttributeBuffer();
         return mesh;
     }
@@ -63,16 +73,39 @@ ID3DXMesh* To212(ID3DXMesh* mesh, IDirect3DDevice9* device) {
 
 } // namespace
 
+Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size, Animation_* anim,
+               LoadedItemStruct_TYP* item, HRESULT* result)
+    : LoadedPart_(item) {
+    Reset();
+    vi::geom::GeometryContainer c;
+    const int32_t read =
+        bytes ? vi::geom::ReadGeometryContainer(maxVersion, static_cast<const uint8_t*>(bytes), size, c)
+              : vi::geom::kGeomInvalidArg;
+    if (read != vi::geom::kGeomOk) {
+        if (item)
+            AttachPartToItem(item, this);
+        if (result)
+            *result = HRESULT(read);
+        return;
+    }
+    BuildFromContainer(skipSmoothing, c, anim, item, result);
+}
+
 Model_::Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Animation_* anim,
                LoadedItemStruct_TYP* item, HRESULT* result)
     : LoadedPart_(item) {
     Reset();
+    BuildFromContainer(skipSmoothing, c, anim, item, result);
+}
+
+void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Animation_* anim,
+                                LoadedItemStruct_TYP* item, HRESULT* result) {
     if (result)
         *result = E_FAIL;
     IDirect3DDevice9* device = PrimaryModelDevice();
     if (item)
         AttachPartToItem(item, this);
-    if (!device || c.parts.empty() || c.subset_count > kMaxImportedSubsets)
+    if (!device || c.subset_count > kMaxImportedSubsets || c.parts.size() > kMaxImportedSubsets)
         return;
     vertexSize = kModelVertexSize;
     vertexFormat = kModelFVF;
@@ -80,18 +113,22 @@ Model_::Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Anim
     containerFloat = c.model_value;
     containerByte = c.flag_byte;
     subsetCount = c.subset_count;
-    subsets = new SubsetStruct_TYP[subsetCount ? subsetCount : 1];
+    subsets = new (std::nothrow) SubsetStruct_TYP[subsetCount ? subsetCount : 1];
+    bucketCount = uint32_t(c.parts.size());
+    adjacency = new (std::nothrow) ID3DXBuffer*[bucketCount ? bucketCount : 1]();
+    if (!subsets || !adjacency) {
+        ReleaseBuild();
+        return;
+    }
     for (uint32_t i = 0; i < subsetCount; ++i) {
         subsets[i] = MakeEmptySubset();
         subsets[i].materialSlot = i;
     }
-    bucketCount = uint32_t(c.parts.size());
-    adjacency = new ID3DXBuffer*[bucketCount]();
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
     uint32_t first = 0;
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
-        ID3DXMesh* mesh = MeshFromPart(part, device);
+        ID3DXMesh* mesh = MeshFromPart(part, subsetCount, device);
         if (mesh)
             mesh = To212(mesh, device);
         if (!mesh || FAILED(FinishBucketMesh(this, mesh, &adjacency[b], !part.carries_normals, nullptr, 0,
@@ -126,15 +163,23 @@ Model_::Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Anim
             lightPointCount = 0;
     }
     SetAnimation(anim);
-    SetPrimaryData(new DeviceSpecificModelData_(device, this, std::move(meshes)));
+    auto* data = new (std::nothrow) DeviceSpecificModelData_(device, this, meshes);
+    if (!data) {
+        for (ZMXMesh_*& m : meshes)
+            delete m;
+        ReleaseBuild();
+        return;
+    }
+    SetPrimaryData(data);
     ComputeBounds();
     built = true;
     if (result)
         *result = S_OK;
     if (item)
         CallLoadHook(item, this);
-    if (!skipSmoothing)
-        SmoothNormals(c.crease_angle, nullptr);
+    // A rebuild that failed twice leaves no meshes: then the model is reported as failed.
+    if (!skipSmoothing && !SmoothNormals(c.crease_angle, nullptr) && !built && result)
+        *result = E_FAIL;
 }
 
 Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRESULT* result)
@@ -147,7 +192,13 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
     ID3DXMesh* mesh = nullptr;
     DWORD materialCount = 0;
     bucketCount = 1;
-    adjacency = new ID3DXBuffer*[1]();
+    adjacency = new (std::nothrow) ID3DXBuffer*[1]();
+    if (!adjacency) {
+        bucketCount = 0;
+        if (item)
+            AttachPartToItem(item, this);
+        return;
+    }
     HRESULT hr = device && bytes
                      ? D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_MANAGED, device, &adjacency[0],
                                                  &materials, nullptr, &materialCount, &mesh)
@@ -161,8 +212,8 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
         if (result)
             *result = error;
     };
-    if (FAILED(hr)) {
-        fail(hr);
+    if (FAILED(hr) || !mesh) {
+        fail(FAILED(hr) ? hr : E_FAIL);
         return;
     }
     vertexSize = kModelVertexSize;
@@ -183,9 +234,20 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
     }
     const D3DXMATERIAL* records =
         materials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr;
-    if (materialCount && records) {
-        subsetCount = materialCount;
-        subsets = new SubsetStruct_TYP[subsetCount];
+    // Only as many subsets as the material buffer holds records.
+    if (!records)
+        materialCount = 0;
+    else
+        materialCount = std::min<DWORD>(
+            {materialCount, DWORD(materials->GetBufferSize() / sizeof(D3DXMATERIAL)), kMaxImportedSubsets});
+    if (materialCount) {
+        subsets = new (std::nothrow) SubsetStruct_TYP[materialCount];
+        subsetCount = subsets ? materialCount : 0;
+        if (!subsets) {
+            delete meshes[0];
+            fail(E_OUTOFMEMORY);
+            return;
+        }
         for (uint32_t i = 0; i < subsetCount; ++i) {
             subsets[i] = MakeEmptySubset();
             subsets[i].materialSlot = i;
@@ -207,20 +269,22 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
                 ReleaseTexture(&texture);
         }
     }
-    materials->Release();
-    SetPrimaryData(new DeviceSpecificModelData_(device, this, std::move(meshes)));
+    if (materials)
+        materials->Release();
+    materials = nullptr;
+    auto* data = new (std::nothrow) DeviceSpecificModelData_(device, this, meshes);
+    if (!data) {
+        delete meshes[0];
+        fail(E_OUTOFMEMORY);
+        return;
+    }
+    SetPrimaryData(data);
     ComputeBounds();
     built = true;
     if (result)
         *result = S_OK;
     if (item)
         CallLoadHook(item, this);
-}
-
-bool Model_::SmoothNormals(float angle, Model_** out) {
-    // Only the in-place form exists, and the rebuild is not done yet: the model stays as it is.
-    (void)out;
-    return angle == 0.0f;
 }
 
 } // namespace ZTX

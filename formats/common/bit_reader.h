@@ -37,6 +37,9 @@ class BitReader {
         return true;
     }
 
+    // Advances by n bits that the caller has already checked to remain.
+    void advance_unchecked(uint64_t n) { pos_ += n; }
+
     bool bit(uint32_t& v) {
         if (pos_ >= size_bits())
             return false;
@@ -59,6 +62,19 @@ class BitReader {
         if (n == 0)
             return 0;
         return peek_unchecked(n > 32 ? 32 : n);
+    }
+    // The next 32 bits when at least 64 remain (checked by the caller).
+    uint32_t peek32_far_from_end() const {
+        uint64_t word;
+        const size_t byte = static_cast<size_t>(pos_ >> 3);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(&word, data_ + byte, 8);
+#else
+        word = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+#endif
+        return static_cast<uint32_t>(word >> (pos_ & 7));
     }
 
   private:

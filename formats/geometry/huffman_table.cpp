@@ -9,7 +9,7 @@
 namespace vi::geom {
 namespace {
 
-constexpr unsigned kMaxLookupBits = 10;
+constexpr unsigned kMaxLookupBits = 12;
 
 uint32_t low_mask(unsigned n) {
     return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);

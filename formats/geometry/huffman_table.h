@@ -79,9 +79,10 @@ bool DecodeTableValue(const HuffmanTable& table, fmt::BitReader& bits, unsigned 
 inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, unsigned width,
                                  uint32_t& value) {
     if (t.symbols_per_value == 1 && t.lookup_bits && width - 1u < 32u && bits.remaining() > 64) {
-        const HuffmanTable::LookupEntry& hit = t.lookup[bits.peek(t.lookup_bits)];
+        const uint32_t next = bits.peek32_far_from_end();
+        const HuffmanTable::LookupEntry& hit = t.lookup[next & ((1u << t.lookup_bits) - 1u)];
         if (hit.leaf && hit.symbol != t.escape_symbol) {
-            bits.skip(hit.length);
+            bits.advance_unchecked(hit.length);
             value = hit.symbol & t.symbol_mask & (0xFFFFFFFFu >> (32 - width));
             return true;
         }

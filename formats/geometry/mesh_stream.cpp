@@ -54,13 +54,10 @@ constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,    kTableStripLength, kTab
                                          kTablePosition, kTableNormal,      kTableBlend,
                                          kTableTexture,  kTableUnused1,     kTableUnused2};
 
-int64_t sign_extend(uint32_t v, unsigned bits) {
-    if (bits >= 32)
-        return static_cast<int32_t>(v);
-    if (bits == 0)
-        return 0;
-    const int64_t x = v & ((1u << bits) - 1u);
-    return (x >> (bits - 1)) ? x - (int64_t{1} << bits) : x;
+// The low `bits` bits of v (1 to 32) as a two's complement number.
+int32_t sign_extend(uint32_t v, unsigned bits) {
+    const unsigned shift = 32 - bits;
+    return static_cast<int32_t>(v << shift) >> shift;
 }
 
 // 1 / (2^bits - 1) as a float; 0 for a width no present group can have (groups are checked where used).
@@ -96,7 +93,7 @@ class MeshStreamDecoder {
     bool decode_predicted(bool no_texture, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
     bool read_transform(uint32_t anchor, Transform& xf);
     void push_ring(uint32_t number, bool counting) {
-        ring_pos_ = (ring_pos_ + 1) % ring_.size();
+        ring_pos_ = (ring_pos_ + 1) & ring_mask_; // the ring size is a power of two
         ring_[ring_pos_] = static_cast<uint16_t>(number);
         if (counting)
             ++created_;
@@ -116,6 +113,18 @@ class MeshStreamDecoder {
         return f;
     }
     static void store_at(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+    void add_face(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
+        if (faces_ == attributes_.size()) {
+            const size_t grown = std::max<size_t>(64, faces_ * 2);
+            attributes_.resize(grown);
+            indices_.resize(grown * 3);
+        }
+        uint16_t* f = indices_.data() + faces_ * 3;
+        f[0] = a;
+        f[1] = b;
+        f[2] = c;
+        attributes_[faces_++] = attribute;
+    }
     // Room for vertex number created_ (the buffer is zero-filled ahead).
     bool add_vertex_slot() {
         if (created_ >= header_.vertex_capacity)
@@ -164,6 +173,7 @@ class MeshStreamDecoder {
     uint32_t created_ = 0;
     std::vector<uint16_t> ring_;
     size_t ring_pos_ = 0;
+    size_t ring_mask_ = 0;
     uint32_t predicted_since_reset_ = 0;
     size_t reset_index_ = 0;
     float box_min_[45] = {}, box_max_[45] = {};
@@ -175,14 +185,17 @@ class MeshStreamDecoder {
         const HuffmanTable* table;
         double lo, extent, inv;
         float step;
+        float twice_step; // 2 x step, exact in float
+        bool float_delta; // residual x 2 x step is exact in double and rounds alike in float
     };
     ComponentParams params_[45] = {};
     size_t vertex_slots_ = 0;           // vertices the buffer holds
     std::vector<uint16_t> entries_;     // vertex numbers of the current subset's entries
     std::vector<uint32_t> strip_start_; // per strip of the current subset: first entry
     std::vector<uint32_t> strip_len_;   // per strip: its length value
-    std::vector<uint16_t> indices_;
+    std::vector<uint16_t> indices_;     // room for attributes_.size() faces, faces_ of them used
     std::vector<uint32_t> attributes_;
+    size_t faces_ = 0;
     std::vector<SubsetRecord> subset_records_;
     std::vector<DecodedSubset> decoded_subsets_;
 };
@@ -300,6 +313,7 @@ bool MeshStreamDecoder::first_pass() {
 
 void MeshStreamDecoder::second_pass(uint32_t counter_base) {
     ring_.assign(size_t{1} << (header_.ring_bits - 1), 0xFFFF);
+    ring_mask_ = ring_.size() - 1;
     // Every created vertex and every face costs at least one bit of what remains.
     const uint64_t bits_left = bits_.remaining();
     vertex_slots_ = static_cast<size_t>(std::min<uint64_t>(header_.vertex_capacity, bits_left));
@@ -307,14 +321,15 @@ void MeshStreamDecoder::second_pass(uint32_t counter_base) {
     uint64_t entries = 0;
     for (const auto& sc : subsets_)
         entries += sc.entries;
-    const size_t faces = static_cast<size_t>(std::min(entries, bits_left));
-    indices_.reserve(faces * 3);
-    attributes_.reserve(faces);
+    // Faces: at most one per entry; start with room for that (up to a cap) and grow beyond it if needed.
+    const size_t faces = static_cast<size_t>(std::min<uint64_t>({entries, bits_left, uint64_t{1} << 18}));
+    indices_.resize(faces * 3);
+    attributes_.resize(faces);
     for (uint32_t s = 0; s < subsets_.size(); ++s) {
-        decoded_subsets_.push_back({counter_base + s, static_cast<uint32_t>(attributes_.size()), 0});
+        decoded_subsets_.push_back({counter_base + s, static_cast<uint32_t>(faces_), 0});
         const bool ok = decode_subset(s, counter_base + s);
         decoded_subsets_.back().face_count =
-            static_cast<uint32_t>(attributes_.size()) - decoded_subsets_.back().first_face;
+            static_cast<uint32_t>(faces_) - decoded_subsets_.back().first_face;
         if (!ok)
             break;
     }
@@ -344,6 +359,10 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
         p.extent = static_cast<double>(box_max_[j]) - static_cast<double>(box_min_[j]);
         p.inv = inv_[static_cast<int>(c.group)];
         p.step = static_cast<float>(p.extent * p.inv);
+        p.twice_step = p.step * 2.0f;
+        // With at most 24 residual bits the residual is exact as a float and residual x 2 x step is exact in
+        // double, so one float multiplication rounds it the same way.
+        p.float_delta = p.bits <= 24 && std::isfinite(p.twice_step);
     }
     SubsetRecord rec{-1, -1, -1};
     if (header_.version >= 2) {
@@ -392,11 +411,8 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
             const uint16_t a = entries_[base + k - 2], b = entries_[base + k - 1];
             if (a == v || b == v || a == b)
                 continue;
-            if (k % 2 == 0)
-                indices_.insert(indices_.end(), {a, b, static_cast<uint16_t>(v)});
-            else
-                indices_.insert(indices_.end(), {b, a, static_cast<uint16_t>(v)});
-            attributes_.push_back(attribute);
+            const bool even = k % 2 == 0;
+            add_face(even ? a : b, even ? b : a, static_cast<uint16_t>(v), attribute);
         }
     }
     return true;
@@ -440,7 +456,7 @@ bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, 
         const uint32_t copy_mask = 1u << (header_.ring_bits - 1);
         copy = (value & copy_mask) != 0;
         value &= ~copy_mask; // now below the ring size
-        const size_t slot = (ring_pos_ + ring_.size() - value) % ring_.size();
+        const size_t slot = (ring_pos_ + ring_.size() - value) & ring_mask_;
         referenced = ring_[slot];
     }
     // Only vertices already created (never the ring's empty 0xFFFF, never the copy's own slot).
@@ -517,8 +533,11 @@ bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uin
         const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
         const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)
                                      : static_cast<float>(static_cast<float>(v1 - v2) + v3);
-        const double residual = static_cast<double>(sign_extend(raw, p.bits));
-        const float delta = static_cast<float>(residual * static_cast<double>(p.step) * 2.0);
+        const int32_t residual = sign_extend(raw, p.bits);
+        const float delta =
+            p.float_delta
+                ? static_cast<float>(residual) * p.twice_step
+                : static_cast<float>(static_cast<double>(residual) * static_cast<double>(p.step) * 2.0);
         store_at(v + p.offset,
                  static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
     }
@@ -576,8 +595,10 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
 
 bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
                                std::vector<SubsetRecord>& records) {
-    if (attributes_.empty())
+    if (faces_ == 0)
         return false;
+    indices_.resize(faces_ * 3);
+    attributes_.resize(faces_);
     // Subsets after the last one with a face take no number, and their records are not handed on.
     while (!decoded_subsets_.empty() && decoded_subsets_.back().face_count == 0)
         decoded_subsets_.pop_back();

@@ -100,6 +100,42 @@ int main(int argc, char** argv) {
     save(root + "/geometry_container", "ztgy", WriteContainer(spec));
     std::snprintf(spec.magic, sizeof spec.magic, "ZTGE");
     spec.parts.resize(2);
+    // Hostile variants of the first stream: fields that once broke a bound.
+    const Bytes& base = spec.parts.front();
+    auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes b = base;
+        size_t i = at;
+        for (uint8_t v : bytes)
+            b[i++] = v;
+        return b;
+    };
+    save(root + "/geometry_mesh_stream", "hostile-ring-bits-0", patched(35, {0}));
+    save(root + "/geometry_mesh_stream", "hostile-position-width-0", patched(32, {0}));
+    save(root + "/geometry_mesh_stream", "hostile-fvf-xyzb1", patched(8, {6, 0, 0, 0}));
+    save(root + "/geometry_mesh_stream", "hostile-vertex-capacity-1", patched(26, {1, 0}));
+    save(root + "/geometry_mesh_stream", "hostile-huge-counts", patched(16, {0xFF, 0xFF, 0xFF, 0xFF}));
+    {
+        // A left-leaning code tree 3000 nodes deep.
+        BitWriter tree;
+        for (int i = 0; i < 3000; ++i)
+            tree.bit(1);
+        for (int i = 0; i <= 3000; ++i) {
+            tree.bit(0);
+            tree.put(i & 3, 2);
+        }
+        ByteWriter w;
+        w.tag("ZTHF");
+        w.u8(1);
+        w.u8(2);
+        w.u16(2);
+        w.u32(6001);
+        w.u32(3);
+        w.append(tree.bytes());
+        Bytes in{static_cast<uint8_t>(w.size()), static_cast<uint8_t>(w.size() >> 8), 2};
+        in.insert(in.end(), w.bytes().begin(), w.bytes().end());
+        in.insert(in.end(), 16, 0x00);
+        save(root + "/geometry_huffman", "hostile-deep-tree", in);
+    }
     save(root + "/geometry_container", "ztge", WriteContainer(spec));
     std::snprintf(spec.magic, sizeof spec.magic, "ZTGX");
     spec.parts.resize(1);

@@ -272,6 +272,14 @@ TEST(Textures, BumpTexturesAreSharedAndHoldTheirSource) {
     ReleaseTexture(&bump);
     EXPECT_EQ(source.t->RefCount(), 1);
     EXPECT_EQ(source.t->BumpTexture(), nullptr);
+
+    // Released as a plain loaded part, a bump texture still gives its source's reference back.
+    ASSERT_EQ(CreateBumpTexture(source.t, &bump, D3DFMT_X8L8V8U8), S_OK);
+    EXPECT_EQ(source.t->RefCount(), 2);
+    LoadedPart_* part = bump;
+    ReleaseLoadedPart(&part);
+    EXPECT_EQ(source.t->RefCount(), 1);
+    EXPECT_EQ(source.t->BumpTexture(), nullptr);
 }
 
 TEST(Textures, AverageColourAndFlag) {

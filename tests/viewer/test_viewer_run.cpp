@@ -238,6 +238,15 @@ TEST(ViewerRun, PlacementIsStoredOnlyAfterAResizeAndRestored) {
     ASSERT_TRUE(ReadSetting("Size", value));
     EXPECT_EQ(value, 480u << 16 | 640);
 
+    // Closed while minimised: the size before minimising is kept, not the icon's rectangle.
+    RunAndClose(exe, "", [](HWND w) {
+        SetWindowPos(w, nullptr, 70, 60, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(w, SW_MINIMIZE);
+        Sleep(200);
+    });
+    ASSERT_TRUE(ReadSetting("Size", value));
+    EXPECT_EQ(value, 480u << 16 | 640);
+
     // The next start comes back there, and a start without changes stores nothing new.
     first = RunAndClose(exe, "");
     EXPECT_EQ(first.left, 70);
@@ -253,6 +262,25 @@ TEST(ViewerRun, PlacementIsStoredOnlyAfterAResizeAndRestored) {
     EXPECT_EQ(first.bottom - first.top, 225);
     ASSERT_TRUE(ReadSetting("Size", value));
     EXPECT_EQ(value, 200u << 16 | 100); // unchanged: the window was not resized
+}
+
+// In this build tree's prefix only this executable registers the association, so it names this file.
+TEST(ViewerRun, RegistersTheAssociationForItself) {
+    std::string exe = ViewerExe();
+    ASSERT_FALSE(exe.empty());
+    RunAndClose(exe, "");
+    char command[1024] = {};
+    DWORD size = sizeof(command);
+    ASSERT_EQ(RegGetValueA(HKEY_CLASSES_ROOT, "dexalo_file\\shell\\Open\\command", nullptr, RRF_RT_REG_SZ,
+                           nullptr, command, &size),
+              ERROR_SUCCESS);
+    std::string expected = "\"" + exe + "\" \"%1\"";
+    EXPECT_EQ(_stricmp(command, expected.c_str()), 0) << command;
+    char type[256] = {};
+    size = sizeof(type);
+    ASSERT_EQ(RegGetValueA(HKEY_CLASSES_ROOT, ".dexalo", nullptr, RRF_RT_REG_SZ, nullptr, type, &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(type, "dexalo_file");
 }
 
 std::vector<uint8_t> ReadAll(const std::string& name) {

@@ -363,7 +363,15 @@ struct Encoder {
         if (!opt.huffman)
             return CodeTable::Raw(d);
         const unsigned e = slot >= kPos ? std::max(1u, (d + opt.symbol_split - 1) / opt.symbol_split) : d;
-        const uint32_t escape = e >= 32 ? 0xFFFFFFFFu : (1u << e) - 1;
+        // The escape takes a symbol no value needs, so that common values keep codes of their own.
+        std::map<uint32_t, uint64_t> symbols;
+        for (const auto& [value, count] : counts)
+            for (unsigned done = 0; done < d; done += e)
+                symbols[static_cast<uint32_t>((uint64_t{value} >> done) & ((1ull << std::min(e, d - done)) - 1))] +=
+                    count;
+        uint32_t escape = e >= 32 ? 0x80000000u : 1u << (e - 1);
+        while (symbols.count(escape) && escape != (e >= 32 ? 0xFFFFFFFFu : (1u << e) - 1))
+            ++escape;
         return CodeTable::FromValues(e, d, counts, escape);
     }
 
