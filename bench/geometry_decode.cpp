@@ -32,8 +32,8 @@ constexpr uint32_t kColumns = 256, kRows = 253; // 128520 triangles per part; ba
 constexpr int kSubsetsPerPart = 3;
 
 // A wavy height field per part: positions, analytic normals, texture coordinates.
-gw::MeshSpec grid_part(int part) {
-    gw::MeshSpec m;
+gw::MeshDesc grid_part(int part) {
+    gw::MeshDesc m;
     m.vertices.reserve(size_t{kColumns} * kRows);
     for (uint32_t r = 0; r < kRows; ++r)
         for (uint32_t c = 0; c < kColumns; ++c) {
@@ -47,10 +47,10 @@ gw::MeshSpec grid_part(int part) {
     // Row bands as subsets; each band is a run of row-pair strips.
     const uint32_t band = (kRows - 1 + kSubsetsPerPart - 1) / kSubsetsPerPart;
     for (int s = 0; s < kSubsetsPerPart; ++s) {
-        gw::SubsetSpec sub;
+        gw::SubsetDesc sub;
         sub.words[0] = part * kSubsetsPerPart + s;
         for (uint32_t r = s * band; r < std::min<uint32_t>((s + 1) * band, kRows - 1); ++r) {
-            gw::StripSpec strip;
+            gw::StripDesc strip;
             for (uint32_t c = 0; c < kColumns; ++c) {
                 strip.vertices.push_back(r * kColumns + c);
                 strip.vertices.push_back((r + 1) * kColumns + c);
@@ -72,7 +72,7 @@ yt::Bytes build_object_file() {
         o.qt = 12;
         o.ring_bits = 11;
         const gw::EncodedStream stream = gw::EncodeMeshStream(grid_part(p), o);
-        gw::ContainerSpec c;
+        gw::ContainerDesc c;
         std::memcpy(c.magic, "ZTGE", 5);
         c.parts = {stream.bytes};
         const yt::Bytes chunk = yt::Chunk(1, yt::PartKind1(gw::WriteContainer(c), {yt::Placed(0, 0, 0, 0)}));

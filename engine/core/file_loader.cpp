@@ -7,39 +7,6 @@
 
 namespace ZTX {
 
-namespace {
-
-int32_t RegisterKind(int32_t kind, const char* searchPath, uint8_t secondPass) {
-    AllGlobals_* context = CurrentContext();
-    FileLoaderStruct_TYP* record = context ? context->FileLoaderFor(kind) : nullptr;
-    if (!record)
-        return kEFail;
-    if (record->loader)
-        return kOk;
-    if (searchPath) {
-        std::free(record->searchPath);
-        record->searchPath = UpperCaseCopy(searchPath);
-        record->secondPass = secondPass;
-    }
-    const int32_t result = RegisterFileLoader(&record->loader, record, kind);
-    if (result != kOk) {
-        std::free(record->searchPath);
-        record->searchPath = nullptr;
-        record->secondPass = 0;
-    }
-    return result;
-}
-
-int32_t UnregisterKind(int32_t kind) {
-    AllGlobals_* context = CurrentContext();
-    FileLoaderStruct_TYP* record = context ? context->FileLoaderFor(kind) : nullptr;
-    if (!record || !record->loader)
-        return kOk;
-    return UnregisterFileLoader(&record->loader, record);
-}
-
-} // namespace
-
 int32_t RegisterFileLoader(Loader_** handle, FileLoaderStruct_TYP* record, int32_t kind) {
     LoaderCallbacksStruct_TYP callbacks{};
     callbacks.load = LoadFromFileSystem;
@@ -58,20 +25,65 @@ int32_t UnregisterFileLoader(Loader_** handle, FileLoaderStruct_TYP* record) {
     return UnregisterLoader(handle);
 }
 
+namespace {
+
+FileLoaderStruct_TYP* RecordOf(int32_t kind) {
+    AllGlobals_* context = CurrentContext();
+    return context ? context->FileLoaderFor(kind) : nullptr;
+}
+
+} // namespace
+
+int32_t RegisterDefaultFileLoaderOfKind(int32_t kind, const char* searchPath, uint8_t flag) {
+    FileLoaderStruct_TYP* record = RecordOf(kind);
+    if (!record)
+        return kEFail;
+    if (record->loader)
+        return kOk;
+    if (searchPath) {
+        std::free(record->searchPath);
+        record->searchPath = UpperCaseCopy(searchPath);
+        record->secondPass = flag;
+    }
+    const int32_t result = RegisterFileLoader(&record->loader, record, kind);
+    if (result != kOk) {
+        std::free(record->searchPath);
+        record->searchPath = nullptr;
+        record->secondPass = 0;
+    }
+    return result;
+}
+
+int32_t SetDefaultLoaderDirectoryOfKind(int32_t kind, const char* path) {
+    FileLoaderStruct_TYP* record = RecordOf(kind);
+    if (!record || !record->loader)
+        return kOk;
+    std::free(record->secondaryDir);
+    record->secondaryDir = path ? UpperCaseCopy(path) : nullptr;
+    return kOk;
+}
+
+int32_t UnregisterDefaultFileLoaderOfKind(int32_t kind) {
+    FileLoaderStruct_TYP* record = RecordOf(kind);
+    if (!record || !record->loader)
+        return kOk;
+    return UnregisterFileLoader(&record->loader, record);
+}
+
 int32_t RegisterModelFileLoader(const char* searchPath, uint8_t secondPass) {
-    return RegisterKind(kKindModel, searchPath, secondPass);
+    return RegisterDefaultFileLoaderOfKind(kKindModel, searchPath, secondPass);
 }
 
 int32_t RegisterFileLoaderKind3(const char* searchPath, uint8_t secondPass) {
-    return RegisterKind(kKindFile3, searchPath, secondPass);
+    return RegisterDefaultFileLoaderOfKind(kKindFile3, searchPath, secondPass);
 }
 
 int32_t UnregisterModelFileLoader() {
-    return UnregisterKind(kKindModel);
+    return UnregisterDefaultFileLoaderOfKind(kKindModel);
 }
 
 int32_t UnregisterFileLoaderKind3() {
-    return UnregisterKind(kKindFile3);
+    return UnregisterDefaultFileLoaderOfKind(kKindFile3);
 }
 
 } // namespace ZTX

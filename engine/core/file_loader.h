@@ -31,8 +31,15 @@ constexpr uint32_t kMaxLoadedFileBytes = 0x40000000u;
 int32_t RegisterFileLoader(Loader_** handle, FileLoaderStruct_TYP* record, int32_t kind);
 int32_t UnregisterFileLoader(Loader_** handle, FileLoaderStruct_TYP* record);
 
-// Store an upper-cased copy of the search path (and the flag, only with a path) and register the kind's
-// loader, unless it already has one. The engine's first start calls both with (null, 0).
+// Nothing when the kind's loader is registered; else stores an upper-cased copy of the path (and the
+// flag, only together with a path) and registers the loader.
+int32_t RegisterDefaultFileLoaderOfKind(int32_t kind, const char* searchPath, uint8_t flag);
+// Replaces the kind's secondary directory with an upper-cased copy of the path (null clears it), when
+// the loader is registered.
+int32_t SetDefaultLoaderDirectoryOfKind(int32_t kind, const char* path);
+int32_t UnregisterDefaultFileLoaderOfKind(int32_t kind);
+
+// The per-kind registrations of models and kind 3; the engine's first start calls both with (null, 0).
 int32_t RegisterModelFileLoader(const char* searchPath, uint8_t secondPass);
 int32_t RegisterFileLoaderKind3(const char* searchPath, uint8_t secondPass);
 int32_t UnregisterModelFileLoader();

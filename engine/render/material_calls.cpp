@@ -9,7 +9,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_file_loader.h"
+#include "engine/core/file_loader.h"
 #include "formats/material/material_record.h"
 
 namespace ZTX {

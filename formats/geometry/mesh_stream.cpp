@@ -499,6 +499,8 @@ bool MeshStreamDecoder::new_vertex(const SubsetCounts& sc, size_t strip_base, ui
     return decode_predicted(sc.no_texture, number, p1, p2, p3, (k % 2) != 0);
 }
 
+// value = min + ((u x (max - min)) x inv), in double, stored as a float; inv is 1 / maxcode rounded to a
+// float. The order and widths are part of the format: predictions build on these values.
 bool MeshStreamDecoder::decode_absolute(bool, uint32_t number) {
     uint8_t* v = vertices_.data() + size_t{number} * stride_;
     for (unsigned j = 0; j < comp_count_; ++j) {
@@ -544,6 +546,7 @@ bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uin
     return true;
 }
 
+// The strip transform is built and applied in double; positions are rounded to floats once, at the end.
 bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
     uint32_t raw[4], t[3], s1, s2, has_scale;
     for (auto& x : raw)

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 4096; ++i) {
             const uint64_t before = bits.pos();
             uint32_t fast = 0;
-            const bool ok = DecodeTableValue(*table, bits, width, fast);
+            const bool ok = DecodeTableValueFast(*table, bits, width, fast);
             uint8_t field[8] = {};
             uint32_t used = 0;
             const int32_t hr = DecodeHuffmanValue(table, field, 3, width, src, src_len, &pos, &used);

@@ -20,8 +20,8 @@ void save(const std::string& dir, const std::string& name, const Bytes& b) {
     }
 }
 
-MeshSpec mesh(std::mt19937& rng, unsigned comps, int vertices) {
-    MeshSpec m;
+MeshDesc mesh(std::mt19937& rng, unsigned comps, int vertices) {
+    MeshDesc m;
     for (int i = 0; i < vertices; ++i) {
         std::vector<float> v(comps);
         for (unsigned c = 0; c < comps; ++c)
@@ -29,18 +29,18 @@ MeshSpec mesh(std::mt19937& rng, unsigned comps, int vertices) {
         m.vertices.push_back(v);
     }
     for (int s = 0; s < 2; ++s) {
-        SubsetSpec sub;
+        SubsetDesc sub;
         sub.no_texture = s == 1;
-        StripSpec a;
+        StripDesc a;
         for (int k = 0; k < 12; ++k)
             a.vertices.push_back((k * 3 + s) % vertices);
         sub.strips.push_back(a);
-        StripSpec inst;
+        StripDesc inst;
         inst.instanced = true;
         inst.rotation[0] = 4000;
         inst.translation[1] = 3;
         sub.strips.push_back(inst);
-        StripSpec b;
+        StripDesc b;
         for (int k = 0; k < 8; ++k)
             b.vertices.push_back(static_cast<uint32_t>(rng() % vertices));
         sub.strips.push_back(b);
@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
                     {0x102, false, false, false, false, 2},
                     {0x212, true, true, true, false, 1},
                     {0x2, true, false, false, true, 2}};
-    ContainerSpec spec;
-    std::snprintf(spec.magic, sizeof spec.magic, "ZTGY");
-    spec.light_points = {{{1, 2, 3}, {1, 0, 0, 1}}};
+    ContainerDesc desc;
+    std::snprintf(desc.magic, sizeof desc.magic, "ZTGY");
+    desc.light_points = {{{1, 2, 3}, {1, 0, 0, 1}}};
     n = 0;
     for (const Profile& p : profiles) {
         StreamOptions o;
@@ -95,13 +95,13 @@ int main(int argc, char** argv) {
         o.qn = 8;
         const EncodedStream e = EncodeMeshStream(mesh(rng, CodedComponents(o.fvf, o.qn), 24), o);
         save(root + "/geometry_mesh_stream", "seed" + std::to_string(n++), e.bytes);
-        spec.parts.push_back(e.bytes);
+        desc.parts.push_back(e.bytes);
     }
-    save(root + "/geometry_container", "ztgy", WriteContainer(spec));
-    std::snprintf(spec.magic, sizeof spec.magic, "ZTGE");
-    spec.parts.resize(2);
+    save(root + "/geometry_container", "ztgy", WriteContainer(desc));
+    std::snprintf(desc.magic, sizeof desc.magic, "ZTGE");
+    desc.parts.resize(2);
     // Hostile variants of the first stream: fields that once broke a bound.
-    const Bytes& base = spec.parts.front();
+    const Bytes& base = desc.parts.front();
     auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
         Bytes b = base;
         size_t i = at;
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
         in.insert(in.end(), 16, 0x00);
         save(root + "/geometry_huffman", "hostile-deep-tree", in);
     }
-    save(root + "/geometry_container", "ztge", WriteContainer(spec));
-    std::snprintf(spec.magic, sizeof spec.magic, "ZTGX");
-    spec.parts.resize(1);
-    save(root + "/geometry_container", "ztgx", WriteContainer(spec));
+    save(root + "/geometry_container", "ztge", WriteContainer(desc));
+    std::snprintf(desc.magic, sizeof desc.magic, "ZTGX");
+    desc.parts.resize(1);
+    save(root + "/geometry_container", "ztgx", WriteContainer(desc));
     return 0;
 }

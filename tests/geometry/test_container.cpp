@@ -10,9 +10,9 @@
 
 using namespace geomtest;
 using namespace vi::geom;
-using vi::geomw::ContainerSpec;
+using vi::geomw::ContainerDesc;
 using vi::geomw::EncodeMeshStream;
-using vi::geomw::MeshSpec;
+using vi::geomw::MeshDesc;
 using vi::geomw::StreamOptions;
 using vi::geomw::WriteContainer;
 
@@ -20,19 +20,19 @@ namespace {
 
 // A quad in one subset with the words {node, 1, 2}; optionally a second subset without faces.
 Bytes quad_stream(int32_t node, bool trailing_empty_subset = false) {
-    MeshSpec m;
+    MeshDesc m;
     m.vertices = {{0, 0, 0, 0, 0, 1, 0, 0},
                   {1, 0, 0, 0, 0, 1, 1, 0},
                   {0, 1, 0, 0, 0, 1, 0, 1},
                   {1, 1, 0, 0, 0, 1, 1, 1}};
-    vi::geomw::SubsetSpec s;
+    vi::geomw::SubsetDesc s;
     s.strips.push_back({{0, 1, 2, 3}});
     s.words[0] = node;
     s.words[1] = 1;
     s.words[2] = 2;
     m.subsets.push_back(s);
     if (trailing_empty_subset) {
-        vi::geomw::SubsetSpec empty;
+        vi::geomw::SubsetDesc empty;
         empty.strips.push_back({{0, 1, 1}}); // a repeated vertex: no face
         empty.words[0] = 99;
         m.subsets.push_back(empty);
@@ -40,11 +40,11 @@ Bytes quad_stream(int32_t node, bool trailing_empty_subset = false) {
     return EncodeMeshStream(m, StreamOptions{}).bytes;
 }
 
-ContainerSpec container(const char* magic, std::vector<Bytes> parts) {
-    ContainerSpec spec;
-    std::memcpy(spec.magic, magic, 5);
-    spec.parts = std::move(parts);
-    return spec;
+ContainerDesc container(const char* magic, std::vector<Bytes> parts) {
+    ContainerDesc desc;
+    std::memcpy(desc.magic, magic, 5);
+    desc.parts = std::move(parts);
+    return desc;
 }
 
 GeometryContainer read(const Bytes& b, int32_t expected = kGeomOk) {
@@ -56,14 +56,14 @@ GeometryContainer read(const Bytes& b, int32_t expected = kGeomOk) {
 } // namespace
 
 TEST(GeometryContainer, ZtgyHeaderLightPointsAndParts) {
-    ContainerSpec spec = container("ZTGY", {quad_stream(4), quad_stream(5)});
-    spec.flag_bytes[0] = 1;
-    spec.flag_bytes[3] = 9;
-    spec.model_value = 2.5f;
-    spec.flag_byte = 7;
-    spec.crease_angle = 0.75f;
-    spec.light_points = {{{1, 2, 3}, {0.5f, 0.25f, 1, 1}}, {{-1, 0, 4}, {1, 0, 0, 0.5f}}};
-    const GeometryContainer c = read(WriteContainer(spec));
+    ContainerDesc desc = container("ZTGY", {quad_stream(4), quad_stream(5)});
+    desc.flag_bytes[0] = 1;
+    desc.flag_bytes[3] = 9;
+    desc.model_value = 2.5f;
+    desc.flag_byte = 7;
+    desc.crease_angle = 0.75f;
+    desc.light_points = {{{1, 2, 3}, {0.5f, 0.25f, 1, 1}}, {{-1, 0, 4}, {1, 0, 0, 0.5f}}};
+    const GeometryContainer c = read(WriteContainer(desc));
     EXPECT_EQ(c.magic, kMagicZTGY);
     EXPECT_EQ(c.flag_bytes[0], 1);
     EXPECT_EQ(c.flag_bytes[3], 9);
@@ -87,7 +87,7 @@ TEST(GeometryContainer, HeaderVariants) {
     EXPECT_TRUE(y.light_points.empty());
     EXPECT_EQ(y.parts.size(), 1u);
 
-    ContainerSpec x = container("ZTGX", {quad_stream(0)});
+    ContainerDesc x = container("ZTGX", {quad_stream(0)});
     x.model_value = -3.0f;
     x.flag_bytes[2] = 4;
     const GeometryContainer gx = read(WriteContainer(x));
@@ -139,8 +139,8 @@ TEST(GeometryContainer, PartIsBoundedByItsLengthWord) {
 }
 
 TEST(GeometryContainer, ComputesUnderItsOwnFloatingPointStateAndRestoresTheCallers) {
-    MeshSpec m;
-    vi::geomw::SubsetSpec s;
+    MeshDesc m;
+    vi::geomw::SubsetDesc s;
     std::vector<uint32_t> strip;
     for (uint32_t i = 0; i < 40; ++i) {
         m.vertices.push_back(

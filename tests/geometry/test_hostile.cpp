@@ -201,10 +201,10 @@ TEST(HostileMeshStream, HugeCountsStayCheap) {
 
 TEST(HostileContainer, RefusedHeaders) {
     auto part = strip_with_fourth([](Script& s) { s.fresh({1, 1, 0}, 8); });
-    vi::geomw::ContainerSpec e;
+    vi::geomw::ContainerDesc e;
     e.parts = {part};
     const Bytes good = vi::geomw::WriteContainer(e);
-    vi::geomw::ContainerSpec y = e;
+    vi::geomw::ContainerDesc y = e;
     std::memcpy(y.magic, "ZTGY", 5);
     const Bytes ztgy = vi::geomw::WriteContainer(y);
     const struct {
@@ -234,7 +234,7 @@ TEST(HostileContainer, RefusedHeaders) {
 
 TEST(HostileContainer, CountsAndLengthsBeyondTheData) {
     auto part = strip_with_fourth([](Script& s) { s.fresh({1, 1, 0}, 8); });
-    vi::geomw::ContainerSpec y;
+    vi::geomw::ContainerDesc y;
     std::memcpy(y.magic, "ZTGY", 5);
     y.parts = {part};
     y.light_points = {{{1, 2, 3}, {1, 1, 1, 1}}};

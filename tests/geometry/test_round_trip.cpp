@@ -10,14 +10,14 @@
 using namespace geomtest;
 using namespace vi::geom;
 using vi::geomw::EncodeMeshStream;
-using vi::geomw::MeshSpec;
+using vi::geomw::MeshDesc;
 using vi::geomw::StreamOptions;
 
 namespace {
 
-MeshSpec random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool instancing) {
+MeshDesc random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool instancing) {
     std::uniform_real_distribution<float> coord(-50.0f, 50.0f), unit(-1.0f, 1.0f), tex(0.0f, 4.0f);
-    MeshSpec m;
+    MeshDesc m;
     const uint32_t count = 20 + rng() % 200;
     for (uint32_t i = 0; i < count; ++i) {
         std::vector<float> v(comps);
@@ -29,13 +29,13 @@ MeshSpec random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool i
         m.vertices.push_back(v);
     }
     for (unsigned s = 0; s < subsets; ++s) {
-        vi::geomw::SubsetSpec sub;
+        vi::geomw::SubsetDesc sub;
         sub.no_texture = rng() % 4 == 0;
         for (int w = 0; w < 3; ++w)
             sub.words[w] = static_cast<int32_t>(rng() % 3 == 0 ? -1 : rng() % 1000);
         const unsigned strips = 1 + rng() % 6;
         for (unsigned st = 0; st < strips; ++st) {
-            vi::geomw::StripSpec strip;
+            vi::geomw::StripDesc strip;
             if (instancing && st > 0 && rng() % 3 == 0) {
                 strip.instanced = true;
                 strip.ref = rng() % st;
@@ -124,7 +124,7 @@ TEST(RoundTrip, RandomMeshesDecodeToTheEncodersFloats) {
             o.copies = p.copies;
             o.version = p.version;
             o.seed = static_cast<uint32_t>(run);
-            const MeshSpec mesh =
+            const MeshDesc mesh =
                 random_mesh(rng, vi::geomw::CodedComponents(p.fvf, p.qn), 1 + rng() % 4, p.instancing);
             const auto enc = EncodeMeshStream(mesh, o);
             const uint32_t base = rng() % 50;
@@ -158,18 +158,18 @@ TEST(RoundTrip, EncoderExercisesEveryEntryKind) {
 
 TEST(RoundTrip, ContainerOfManyParts) {
     std::mt19937 rng(99);
-    vi::geomw::ContainerSpec spec;
-    std::memcpy(spec.magic, "ZTGY", 5);
-    spec.light_points = {{{1, 2, 3}, {1, 1, 1, 1}}};
+    vi::geomw::ContainerDesc desc;
+    std::memcpy(desc.magic, "ZTGY", 5);
+    desc.light_points = {{{1, 2, 3}, {1, 1, 1, 1}}};
     std::vector<vi::geomw::EncodedStream> encoded;
     for (int i = 0; i < 6; ++i) {
         StreamOptions o;
         o.seed = static_cast<uint32_t>(i);
         encoded.push_back(
             EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(o.fvf, o.qn), 3, true), o));
-        spec.parts.push_back(encoded.back().bytes);
+        desc.parts.push_back(encoded.back().bytes);
     }
-    const Bytes bytes = vi::geomw::WriteContainer(spec);
+    const Bytes bytes = vi::geomw::WriteContainer(desc);
     GeometryContainer c;
     ASSERT_EQ(ReadGeometryContainer(2, bytes.data(), bytes.size(), c), kGeomOk);
     ASSERT_EQ(c.parts.size(), encoded.size());

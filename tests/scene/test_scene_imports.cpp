@@ -25,16 +25,17 @@ namespace {
 const uint32_t kCubeSides[6][4] = {{0, 2, 1, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
                                    {2, 6, 3, 7}, {0, 4, 2, 6}, {1, 3, 5, 7}};
 
-// A mesh stream of the cube (XYZ | TEX1, no normals): sides 0-2 in one subset, sides 3-5 in the next.
-gw::Bytes CubeStream(int32_t firstNode) {
+// A mesh stream of the cube (XYZ | TEX1, no normals), its sides spread over `subsets` subsets (1, 2, 3 or 6).
+// Subsets do not share vertices.
+gw::Bytes CubeStream(int32_t firstNode, int subsets) {
     gw::MeshSpec m;
     for (uint32_t i = 0; i < 8; ++i)
         m.vertices.push_back(
             {float(i & 1), float(i >> 1 & 1), float(i >> 2 & 1), float(i & 1), float(i >> 1 & 1)});
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < subsets; ++s) {
         gw::SubsetSpec subset;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t* c = kCubeSides[s * 3 + k];
+        for (int k = 0; k < 6 / subsets; ++k) {
+            const uint32_t* c = kCubeSides[s * (6 / subsets) + k];
             subset.strips.push_back({{c[0], c[1], c[2], c[3]}});
         }
         subset.words[0] = firstNode + s;
@@ -48,11 +49,11 @@ gw::Bytes CubeStream(int32_t firstNode) {
     return gw::EncodeMeshStream(m, o).bytes;
 }
 
-gw::Bytes CubeContainer(float creaseAngle, int parts = 1) {
+gw::Bytes CubeContainer(float creaseAngle, int parts = 1, int subsets = 1) {
     gw::ContainerSpec spec;
     std::memcpy(spec.magic, "ZTGY", 5);
     for (int p = 0; p < parts; ++p)
-        spec.parts.push_back(CubeStream(p * 2));
+        spec.parts.push_back(CubeStream(p * subsets, subsets));
     spec.flag_bytes[0] = 7;
     spec.flag_bytes[3] = 9;
     spec.model_value = 2.5f;
@@ -108,7 +109,7 @@ Model_* FromContainer(const gw::Bytes& bytes, uint8_t skip, HRESULT expected = S
 
 TEST(SceneImport, ContainerModelTakesSubsetsRecordsAndHeaderValues) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
-    const gw::Bytes bytes = CubeContainer(0.0f, 2);
+    const gw::Bytes bytes = CubeContainer(0.0f, 2, 2);
     Model_* m = FromContainer(bytes, 0);
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->Built());
@@ -137,7 +138,7 @@ TEST(SceneImport, ContainerModelTakesSubsetsRecordsAndHeaderValues) {
     EXPECT_NEAR(m->max[0], 1.0f, 1e-3);
     EXPECT_NEAR(m->min[2], 0.0f, 1e-3);
     // Crease angle 0: no smoothing; the decoder gave no normals, so they were computed.
-    EXPECT_EQ(TotalVertices(*m), 16u);
+    EXPECT_EQ(TotalVertices(*m), 32u); // 8 corners in each subset
     ForEachVertex(*m, [](const DeviceVertexStruct_TYP& v) {
         EXPECT_NEAR(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2], 1.0f,
                     1e-3);
@@ -165,10 +166,11 @@ TEST(SceneImport, CreateModelFromGeometryArgumentsAndBadContainers) {
         EXPECT_EQ(f->PrimaryMeshes(), nullptr);
         f->Release();
     }
-    // A container cut inside its mesh stream keeps no part: an empty model, as the reader is tolerant.
-    gw::Bytes cut = good;
-    cut.resize(good.size() - 20);
-    const uint32_t total = uint32_t(cut.size());
+    // A container whose only part is cut to eight bytes keeps no part: an empty model, the reader being
+    // tolerant.
+    const size_t keep = 64 + 28 + 4 + 8; // header, light point, length word, eight stream bytes
+    gw::Bytes cut(good.begin(), good.begin() + keep);
+    const uint32_t total = uint32_t(keep);
     std::memcpy(&cut[8], &total, 4);
     Model_* e = FromContainer(cut, 0);
     ASSERT_NE(e, nullptr);
@@ -198,11 +200,11 @@ TEST(SceneImport, CreaseSmoothingOfContainerCube) {
         ASSERT_TRUE(m->Built());
         EXPECT_EQ(TotalVertices(*m), c.vertices);
         ExpectCubeNormals(*m, c.hard);
-        // The rebuild keeps subsets, their records and the container's values.
-        ASSERT_EQ(m->subsetCount, 2u);
-        EXPECT_EQ(+m->subsets[1].faceCount, 6u);
-        EXPECT_EQ(m->subsets[1].animationNodeId, 1);
-        EXPECT_EQ(m->subsets[1].containerWords[1], 21);
+        // The rebuild keeps the subset, its records and the container's values.
+        ASSERT_EQ(m->subsetCount, 1u);
+        EXPECT_EQ(+m->subsets[0].faceCount, 12u);
+        EXPECT_EQ(m->subsets[0].animationNodeId, 0);
+        EXPECT_EQ(m->subsets[0].containerWords[1], 20);
         EXPECT_EQ(m->lightPointCount, 1u);
         EXPECT_EQ(m->containerFloat, 2.5f);
         EXPECT_NEAR(m->max[1], 1.0f, 1e-3);
@@ -394,7 +396,7 @@ TEST(SceneImport, BinaryXFileLoadsWithMaterials) {
 
 TEST(SceneImport, XFileFaceMaterialBeyondTheMaterialCount) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
-    // The second face names material 5 of 2: it belongs to no subset (or the file is refused).
+    // The second face names material 5 of 2: the loader refuses the file, or the face belongs to no subset.
     const std::string x = BinaryQuad(5);
     HRESULT hr = E_FAIL;
     Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);

@@ -27,7 +27,7 @@ struct Op {
 };
 
 struct Encoder {
-    const MeshSpec& mesh;
+    const MeshDesc& mesh;
     const StreamOptions& opt;
     std::mt19937 rng;
 
@@ -51,7 +51,7 @@ struct Encoder {
     EncodedStream out;
     uint32_t max_len = 1, max_strip_field = 1, max_entries = 1;
 
-    Encoder(const MeshSpec& m, const StreamOptions& o) : mesh(m), opt(o), rng(o.seed) {}
+    Encoder(const MeshDesc& m, const StreamOptions& o) : mesh(m), opt(o), rng(o.seed) {}
 
     static float inv_of(unsigned bits) {
         return static_cast<float>(1.0 / static_cast<double>((1ull << bits) - 1));
@@ -134,7 +134,7 @@ struct Encoder {
         return static_cast<float>(static_cast<double>(lo) + ((static_cast<double>(u) * ext) * inv_of(bits)));
     }
 
-    void encode_subset(uint32_t s, const SubsetSpec& sub) {
+    void encode_subset(uint32_t s, const SubsetDesc& sub) {
         // The subset's box over the vertices its plain strips name.
         std::vector<float> lo(ncomp, 0.0f), hi(ncomp, 0.0f);
         bool first = true;
@@ -167,7 +167,7 @@ struct Encoder {
         std::map<uint32_t, uint32_t> number_of; // mesh vertex id -> decoder number
         std::vector<std::vector<uint32_t>> strip_numbers;
         uint32_t entries = 0;
-        for (const StripSpec& st : sub.strips) {
+        for (const StripDesc& st : sub.strips) {
             std::vector<uint32_t> nums;
             size_t count;
             if (st.instanced) {
@@ -367,8 +367,8 @@ struct Encoder {
         std::map<uint32_t, uint64_t> symbols;
         for (const auto& [value, count] : counts)
             for (unsigned done = 0; done < d; done += e)
-                symbols[static_cast<uint32_t>((uint64_t{value} >> done) & ((1ull << std::min(e, d - done)) - 1))] +=
-                    count;
+                symbols[static_cast<uint32_t>((uint64_t{value} >> done) &
+                                              ((1ull << std::min(e, d - done)) - 1))] += count;
         uint32_t escape = e >= 32 ? 0x80000000u : 1u << (e - 1);
         while (symbols.count(escape) && escape != (e >= 32 ? 0xFFFFFFFFu : (1u << e) - 1))
             ++escape;
@@ -485,7 +485,7 @@ struct Encoder {
 } // namespace
 
 unsigned CodedComponents(uint32_t fvf, unsigned qn) {
-    MeshSpec none;
+    MeshDesc none;
     StreamOptions o;
     o.fvf = fvf;
     o.qn = qn;
@@ -494,7 +494,7 @@ unsigned CodedComponents(uint32_t fvf, unsigned qn) {
     return e.ncomp;
 }
 
-EncodedStream EncodeMeshStream(const MeshSpec& mesh, const StreamOptions& options) {
+EncodedStream EncodeMeshStream(const MeshDesc& mesh, const StreamOptions& options) {
     Encoder e(mesh, options);
     return e.run();
 }

@@ -25,7 +25,7 @@ struct StreamOptions {
     uint32_t seed = 1;
 };
 
-struct StripSpec {
+struct StripDesc {
     std::vector<uint32_t> vertices; // mesh vertex ids; at least 3 for a plain strip
     bool instanced = false;         // repeats strip `ref` of the subset under the transform below
     uint32_t ref = 0;
@@ -36,16 +36,16 @@ struct StripSpec {
     float scale = 1.0f;
 };
 
-struct SubsetSpec {
-    std::vector<StripSpec> strips;
+struct SubsetDesc {
+    std::vector<StripDesc> strips;
     bool no_texture = false;
     int32_t words[3] = {-1, -1, -1};
 };
 
-struct MeshSpec {
+struct MeshDesc {
     std::vector<std::vector<float>>
         vertices; // per vertex: position, normal, texture components in that order
-    std::vector<SubsetSpec> subsets;
+    std::vector<SubsetDesc> subsets;
 };
 
 struct EncodedStream {
@@ -65,7 +65,7 @@ struct EncodedStream {
 // Coded float components per vertex for the FVF (position, normal when qn > 0, texture).
 unsigned CodedComponents(uint32_t fvf, unsigned qn);
 
-EncodedStream EncodeMeshStream(const MeshSpec& mesh, const StreamOptions& options);
+EncodedStream EncodeMeshStream(const MeshDesc& mesh, const StreamOptions& options);
 
 // Fixed fields of a stream header, for streams built by hand.
 struct StreamHeader {
