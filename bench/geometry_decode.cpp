@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -174,23 +175,31 @@ int main(int argc, char** argv) {
     // measures decoding rather than the kernel's first touch of fresh pages.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    // Rounds alternate between the two measurements so that both see the same machine load; best of each.
-    const int rounds = 9;
-    double best_bzip2 = 1e9, best_decode = 1e9, best_container = 1e9;
+    // Rounds alternate between the two measurements so that both see the same machine load; each round gives
+    // its own ratios, and the median round is reported.
+    const int rounds = 11;
+    std::vector<double> whole_ratio, geometry_ratio, bzip2_ms, decode_ms;
     std::vector<char> scratch;
     DecodeResult result;
     long peak_kib = 0;
     const long base_kib = status_kib("VmRSS:");
     for (int i = 0; i < rounds; ++i) {
-        best_bzip2 = std::min(best_bzip2, expand_blocks(file, scratch));
+        const double bz = expand_blocks(file, scratch);
         std::vector<char>().swap(scratch);
         reset_peak();
         const auto start = Clock::now();
         result = decode_file(file);
-        best_decode = std::min(best_decode, std::chrono::duration<double>(Clock::now() - start).count());
-        best_container = std::min(best_container, result.container_seconds);
+        const double whole = std::chrono::duration<double>(Clock::now() - start).count();
         peak_kib = std::max(peak_kib, status_kib("VmHWM:"));
+        whole_ratio.push_back(whole / bz);
+        geometry_ratio.push_back((bz + whole - result.container_seconds) / bz);
+        bzip2_ms.push_back(bz * 1e3);
+        decode_ms.push_back(whole * 1e3);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     if (!result.faces) {
         std::fprintf(stderr, "decode failed\n");
         return 1;
@@ -199,12 +208,13 @@ int main(int argc, char** argv) {
     std::printf("object file: %zu bytes, %zu parts, %zu vertices, %zu triangles, decoded arrays %.1f MB\n",
                 file.size(), result.parts, result.vertices, result.faces, result.array_bytes / 1e6);
     std::printf(
-        "bzip2 expansion alone: %.1f ms; whole decode: %.1f ms, of which object-file read %.1f ms and "
-        "geometry decode %.1f ms\n",
-        best_bzip2 * 1e3, best_decode * 1e3, best_container * 1e3, (best_decode - best_container) * 1e3);
-    std::printf("time ratio (whole decode / bzip2 alone): %.2f (target <= 1.5)\n", best_decode / best_bzip2);
-    std::printf("time ratio (bzip2 alone + geometry decode) / bzip2 alone: %.2f\n",
-                (best_bzip2 + best_decode - best_container) / best_bzip2);
+        "bzip2 expansion alone: median %.1f ms, best %.1f ms; whole decode: median %.1f ms, best %.1f ms\n",
+        median(bzip2_ms), *std::min_element(bzip2_ms.begin(), bzip2_ms.end()), median(decode_ms),
+        *std::min_element(decode_ms.begin(), decode_ms.end()));
+    std::printf("time ratio (whole decode / bzip2 alone), median round: %.2f (target <= 1.5)\n",
+                median(whole_ratio));
+    std::printf("time ratio (bzip2 alone + geometry decode) / bzip2 alone, median round: %.2f\n",
+                median(geometry_ratio));
     std::printf("peak memory ratio (decode peak incl. file bytes / decoded arrays): %.2f (target <= 2)\n",
                 peak / static_cast<double>(result.array_bytes));
     return 0;

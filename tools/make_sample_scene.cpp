@@ -33,13 +33,13 @@ Vec3 Cross(Vec3 a, Vec3 b) {
 
 // A box of the given half sizes around centre, four vertices and one strip per side, clockwise seen from
 // outside (the front faces of the engine's left-handed convention), texture coordinates 0..1 per side.
-vi::geomw::MeshSpec Box(Vec3 centre, Vec3 half) {
+vi::geomw::MeshDesc Box(Vec3 centre, Vec3 half) {
     struct Side {
         Vec3 n, up;
     } sides[] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}},
                  {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
-    vi::geomw::MeshSpec mesh;
-    vi::geomw::SubsetSpec subset;
+    vi::geomw::MeshDesc mesh;
+    vi::geomw::SubsetDesc subset;
     auto scaled = [&](Vec3 v) { return Vec3{v.x * half.x, v.y * half.y, v.z * half.z}; };
     for (const Side& s : sides) {
         const Vec3 right = Cross(s.n, s.up);
@@ -47,7 +47,7 @@ vi::geomw::MeshSpec Box(Vec3 centre, Vec3 half) {
         const Vec3 u = scaled(s.up), r = scaled(right);
         const Vec3 corners[4] = {c + u + r * -1, c + u + r, c + u * -1 + r * -1, c + u * -1 + r};
         const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        vi::geomw::StripSpec strip;
+        vi::geomw::StripDesc strip;
         for (int k = 0; k < 4; ++k) {
             strip.vertices.push_back(static_cast<uint32_t>(mesh.vertices.size()));
             mesh.vertices.push_back({corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1]});
@@ -59,14 +59,14 @@ vi::geomw::MeshSpec Box(Vec3 centre, Vec3 half) {
 }
 
 // A ZTGE container of one mesh stream.
-Bytes Container(const vi::geomw::MeshSpec& mesh) {
+Bytes Container(const vi::geomw::MeshDesc& mesh) {
     vi::geomw::StreamOptions options;
     options.fvf = 0x102; // position and one texture set; normals are computed
     options.qn = 0;
     options.predict = false;
     options.ring = false;
     options.huffman = false;
-    vi::geomw::ContainerSpec container;
+    vi::geomw::ContainerDesc container;
     container.parts.push_back(vi::geomw::EncodeMeshStream(mesh, options).bytes);
     return vi::geomw::WriteContainer(container);
 }

@@ -97,8 +97,8 @@ TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
     auto la = Read(primary->lineVertexBuffer, 2), lb = Read(other->lineVertexBuffer, 2);
     EXPECT_EQ(std::memcmp(la.data(), lb.data(), 2 * sizeof(DeviceVertexStruct_TYP)), 0);
 
-    // Two objects with one list (a zero-width stretch of the plane x = 1 and a record with a zero normal, which
-    // moves nothing) share one variant group, built on both devices.
+    // Two objects with one list (a zero-width stretch of the plane x = 1 and a record with a zero normal,
+    // which moves nothing) share one variant group, built on both devices.
     Object_ *o1 = nullptr, *o2 = nullptr;
     ASSERT_EQ(CreateObject(m, &o1, nullptr), S_OK);
     ASSERT_EQ(CreateObject(m, &o2, nullptr), S_OK);

@@ -10,6 +10,7 @@
 #include "engine/scene/model_calls.h"
 #include "engine/scene/model_device_data.h"
 #include "engine/scene/zmx_mesh.h"
+#include "formats/geometry/geometry_records.h"
 #include "scene_env.h"
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
@@ -28,12 +29,12 @@ const uint32_t kCubeSides[6][4] = {{0, 2, 1, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
 // A mesh stream of the cube (XYZ | TEX1, no normals), its sides spread over `subsets` subsets (1, 2, 3 or 6).
 // Subsets do not share vertices.
 gw::Bytes CubeStream(int32_t firstNode, int subsets) {
-    gw::MeshSpec m;
+    gw::MeshDesc m;
     for (uint32_t i = 0; i < 8; ++i)
         m.vertices.push_back(
             {float(i & 1), float(i >> 1 & 1), float(i >> 2 & 1), float(i & 1), float(i >> 1 & 1)});
     for (int s = 0; s < subsets; ++s) {
-        gw::SubsetSpec subset;
+        gw::SubsetDesc subset;
         for (int k = 0; k < 6 / subsets; ++k) {
             const uint32_t* c = kCubeSides[s * (6 / subsets) + k];
             subset.strips.push_back({{c[0], c[1], c[2], c[3]}});
@@ -50,7 +51,7 @@ gw::Bytes CubeStream(int32_t firstNode, int subsets) {
 }
 
 gw::Bytes CubeContainer(float creaseAngle, int parts = 1, int subsets = 1) {
-    gw::ContainerSpec spec;
+    gw::ContainerDesc spec;
     std::memcpy(spec.magic, "ZTGY", 5);
     for (int p = 0; p < parts; ++p)
         spec.parts.push_back(CubeStream(p * subsets, subsets));
@@ -348,14 +349,14 @@ struct BinaryX {
 };
 
 // A quad in two faces with two materials (the second with a texture file name).
-std::string BinaryQuad(uint32_t secondFaceMaterial) {
+std::string BinaryQuad(uint32_t firstFaceMaterial, uint32_t secondFaceMaterial) {
     BinaryX b;
     b.Open("Mesh");
     b.Integers({4});
     b.Floats({0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0});
     b.Integers({2, 3, 0, 1, 2, 3, 0, 2, 3});
     b.Open("MeshMaterialList");
-    b.Integers({2, 2, 0, secondFaceMaterial});
+    b.Integers({2, 2, firstFaceMaterial, secondFaceMaterial});
     b.Open("Material");
     b.Floats({1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
     b.Close();
@@ -374,7 +375,7 @@ std::string BinaryQuad(uint32_t secondFaceMaterial) {
 
 TEST(SceneImport, BinaryXFileLoadsWithMaterials) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
-    const std::string x = BinaryQuad(1);
+    const std::string x = BinaryQuad(0, 1);
     HRESULT hr = E_FAIL;
     Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
     ASSERT_EQ(hr, S_OK);
@@ -394,19 +395,97 @@ TEST(SceneImport, BinaryXFileLoadsWithMaterials) {
     m->Release();
 }
 
-TEST(SceneImport, XFileFaceMaterialBeyondTheMaterialCount) {
+TEST(SceneImport, XFileSubsetsFollowTheFacesMaterialIndex) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
-    // The second face names material 5 of 2: the loader refuses the file, or the face belongs to no subset.
-    const std::string x = BinaryQuad(5);
-    HRESULT hr = E_FAIL;
-    Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
-    if (SUCCEEDED(hr)) {
-        ASSERT_EQ(m->subsetCount, 2u);
-        EXPECT_EQ(+m->subsets[0].faceCount, 1u);
-        EXPECT_EQ(+m->subsets[1].faceCount, 0u);
-    } else {
-        EXPECT_EQ(m->subsetCount, 0u);
-        EXPECT_EQ(m->PrimaryMeshes(), nullptr);
+    struct Case {
+        uint32_t first, second; // material index of each face
+        uint32_t faces[2];      // of subsets 0 and 1
+    } cases[] = {
+        {1, 1, {0, 2}}, // material 0 without faces: subset 1 keeps slot 1
+        {0, 5, {1, 0}}, // index past the two materials: the loader refuses the file, or no subset takes it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        const std::string x = BinaryQuad(c.first, c.second);
+        HRESULT hr = E_FAIL;
+        Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
+        if (SUCCEEDED(hr)) {
+            ASSERT_EQ(m->subsetCount, 2u);
+            for (uint32_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(+m->subsets[i].faceCount, c.faces[i]) << i;
+                EXPECT_EQ(+m->subsets[i].materialSlot, i) << i;
+                EXPECT_NE(m->subsets[i].material, nullptr);
+            }
+        } else {
+            EXPECT_EQ(c.second, 5u);
+            EXPECT_EQ(m->subsetCount, 0u);
+            EXPECT_EQ(m->PrimaryMeshes(), nullptr);
+        }
+        m->Release();
     }
-    m->Release();
+}
+
+namespace {
+
+// One triangle in format XYZ | TEX1 (or 0x212), subset 0.
+vi::geom::GeometryContainer Triangle(uint32_t fvf = 0x102) {
+    vi::geom::DecodedMeshPart part;
+    part.fvf = fvf;
+    part.vertex_stride = D3DXGetFVFVertexSize(fvf);
+    part.vertex_count = 3;
+    part.vertices.assign(size_t(3) * part.vertex_stride, 0);
+    const float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&part.vertices[size_t(i) * part.vertex_stride], corners[i], 12);
+    part.indices = {0, 1, 2};
+    part.attributes = {0};
+    vi::geom::GeometryContainer c;
+    c.magic = 0x4547545Au;
+    c.parts.push_back(part);
+    c.subset_count = 1;
+    return c;
+}
+
+} // namespace
+
+TEST(SceneImport, DecodedArraysAreCheckedBeforeUse) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    struct Case {
+        const char* name;
+        void (*change)(vi::geom::GeometryContainer&);
+        HRESULT result;
+        uint32_t faces; // of subset 0
+    } cases[] = {
+        {"plain", [](vi::geom::GeometryContainer&) {}, S_OK, 1},
+        {"already 0x212", [](vi::geom::GeometryContainer& c) { c = Triangle(0x212); }, S_OK, 1},
+        {"index past the vertices", [](vi::geom::GeometryContainer& c) { c.parts[0].indices[2] = 3; }, E_FAIL,
+         0},
+        {"indices short", [](vi::geom::GeometryContainer& c) { c.parts[0].indices.pop_back(); }, E_FAIL, 0},
+        {"stride of another format", [](vi::geom::GeometryContainer& c) { c.parts[0].vertex_stride = 40; },
+         E_FAIL, 0},
+        {"vertex bytes short", [](vi::geom::GeometryContainer& c) { c.parts[0].vertices.resize(20); }, E_FAIL,
+         0},
+        {"subset id past the subsets",
+         [](vi::geom::GeometryContainer& c) { c.parts[0].attributes[0] = 0xFFFFFFFFu; }, S_OK, 0},
+        {"too many subsets", [](vi::geom::GeometryContainer& c) { c.subset_count = 0x7FFFFFFF; }, E_FAIL, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        vi::geom::GeometryContainer c = Triangle();
+        k.change(c);
+        HRESULT hr = S_OK;
+        Model_* m = new Model_(1, c, nullptr, nullptr, &hr);
+        EXPECT_EQ(hr, k.result);
+        EXPECT_EQ(m->Built(), k.result == S_OK);
+        if (k.result == S_OK) {
+            ASSERT_EQ(m->subsetCount, 1u);
+            EXPECT_EQ(+m->subsets[0].faceCount, k.faces);
+            // The attribute map stays as small as the subsets.
+            EXPECT_LE((*m->PrimaryMeshes())[0]->attributeMap.size(), 2u);
+        } else {
+            EXPECT_EQ(m->subsetCount, 0u);
+            EXPECT_EQ(m->PrimaryMeshes(), nullptr);
+        }
+        m->Release();
+    }
 }
