@@ -311,6 +311,20 @@ TEST(SceneImport, XFileCubeSmoothsWithItsMaterial) {
     m->Release();
 }
 
+TEST(SceneImport, XFileNormalsAreKept) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    // A quad whose stored normals point along x, which no computation of its faces would give.
+    const char x[] = "xof 0303txt 0032\n"
+                     "Mesh quad {\n 4;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 1.0;1.0;0.0;,\n 0.0;1.0;0.0;;\n"
+                     " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
+                     " MeshNormals {\n  1;\n  1.0;0.0;0.0;;\n  2;\n  3;0,0,0;,\n  3;0,0,0;;\n }\n}\n";
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(x, uint32_t(sizeof(x) - 1), nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ForEachVertex(*m, [](const DeviceVertexStruct_TYP& v) { EXPECT_NEAR(v.normal[0], 1.0f, 1e-5); });
+    m->Release();
+}
+
 namespace {
 
 // Writer of binary .x token streams.
