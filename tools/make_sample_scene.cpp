@@ -84,8 +84,8 @@ Bytes CheckerBmp() {
     return s.take();
 }
 
-LightSpec Directional(float r, float g, float b, Vec3 dir) {
-    LightSpec l;
+LightRecipe Directional(float r, float g, float b, Vec3 dir) {
+    LightRecipe l;
     l.type = 3;
     l.diffuse[0] = r;
     l.diffuse[1] = g;
@@ -102,18 +102,18 @@ std::vector<uint8_t> SampleScene() {
     const Bytes box = Container(Box({0, 1, 0}, {1, 1, 1}));
     const Bytes plate = Container(Box({0, -0.1f, 0}, {5, 0.1f, 5}));
 
-    MaterialSpec red;
+    MaterialRecipe red;
     red.name = "Kiste";
     red.diffuse = 0xFFD02020;
     red.ambient = 0xFF401010;
-    MaterialSpec grey;
+    MaterialRecipe grey;
     grey.name = "Platte";
     grey.diffuse = 0xFFB0B0B0;
     grey.ambient = 0xFF303030;
     grey.base_texture = "platte.bmp";
 
     std::vector<LightRecord> lights;
-    const LightSpec standard[6] = {
+    const LightRecipe standard[6] = {
         Directional(0.5f, 0.5f, 0.5f, {0, 0, 1}),           // camera light, day
         Directional(1.0f, 0.95f, 0.85f, {-0.5f, -1, 0.3f}), // sun, day
         Directional(0.3f, 0.3f, 0.35f, {0.5f, 1, -0.3f}),   // counter-sun, day
@@ -121,7 +121,7 @@ std::vector<uint8_t> SampleScene() {
         Directional(0.25f, 0.25f, 0.4f, {-0.5f, -1, 0.3f}), // moon, night
         Directional(0.1f, 0.1f, 0.15f, {0.5f, 1, -0.3f}),   // counter-light, night
     };
-    for (const LightSpec& l : standard)
+    for (const LightRecipe& l : standard)
         lights.push_back({0, LightChunk(l), std::nullopt});
 
     const float target[3] = {0, 1, 0};

@@ -10,7 +10,7 @@ std::vector<std::pair<std::string, Bytes>> FuzzSeeds() {
     const Bytes mesh = {'Z', 'T', 'G', 'E', 1, 0, 0, 0, 12, 0, 0, 0};
     const Bytes everyKind = Chunks({
         Chunk(1, PartKind1(mesh, {Placed(0, 1, 2, 3, 1, 0)})),
-        Chunk(2, MaterialLibrary({0, 0xFFFFFFFF}, {MaterialSpec{}}, {"a.bmp"})),
+        Chunk(2, MaterialLibrary({0, 0xFFFFFFFF}, {MaterialRecipe{}}, {"a.bmp"})),
         Chunk(3, AnimationPayload(0, MinimalAnimation())),
         Chunk(4, TexturePayload("t.bmp", SolidBmp(1, 2, 3))),
         Chunk(5, PartKind5(mesh, {Placed(1, 0, 0, 0)})),

@@ -110,7 +110,7 @@ TEST(Y3DChunks, CountBeyondTheRecordsPresentAddsZeroRecords) {
 }
 
 TEST(Y3DChunks, MaterialLibrariesKeepBlobAndStrings) {
-    const Bytes lib1 = MaterialLibrary({0, 0xFFFFFFFF}, {MaterialSpec{}}, {"holz.bmp", "", "stein"});
+    const Bytes lib1 = MaterialLibrary({0, 0xFFFFFFFF}, {MaterialRecipe{}}, {"holz.bmp", "", "stein"});
     const Bytes notALib = {'X', 'T', 'M', 'A', 1};
     Y3DContainerState st = ReadOk(FileOfChunks(Chunks({Chunk(2, lib1), Chunk(2, notALib)})));
     ASSERT_EQ(st.material_libraries.size(), 2u);
@@ -199,7 +199,7 @@ TEST(Y3DChunks, Textures) {
 }
 
 TEST(Y3DChunks, LightSetsUseTheRecordLength) {
-    const Bytes light = LightChunk(LightSpec{});
+    const Bytes light = LightChunk(LightRecipe{});
     Bytes padded = light;
     padded.resize(200, 0xCC); // the record says 200 bytes; the light chunk itself is 153
     const Bytes file = FileOfChunks(Chunks({Chunk(9, LightSetPayload({{0, padded}, {5, light}})),

@@ -169,7 +169,7 @@ Bytes PartKind8(const Bytes& geometry, const std::vector<Instance>& instances, u
     return s.take();
 }
 
-Bytes MaterialLibrary(const std::vector<uint32_t>& slots, const std::vector<MaterialSpec>& materials,
+Bytes MaterialLibrary(const std::vector<uint32_t>& slots, const std::vector<MaterialRecipe>& materials,
                       const std::vector<std::string>& strings) {
     ByteSink table;
     for (const std::string& str : strings)
@@ -181,7 +181,7 @@ Bytes MaterialLibrary(const std::vector<uint32_t>& slots, const std::vector<Mate
     for (uint32_t slot : slots)
         s.u32(slot);
     s.bytes(table.data());
-    for (const MaterialSpec& m : materials) {
+    for (const MaterialRecipe& m : materials) {
         uint32_t flags = m.flags;
         ByteSink var;
         if (!m.name.empty()) {
@@ -245,7 +245,7 @@ Bytes ExtraChunksPayload(const std::vector<ExtraRecord>& records) {
     return s.take();
 }
 
-Bytes LightChunk(const LightSpec& l) {
+Bytes LightChunk(const LightRecipe& l) {
     ByteSink s;
     s.bytes("ZXLG", 4).u32(153).u32(l.type);
     for (const float* c : {l.diffuse, l.specular, l.ambient})

@@ -87,7 +87,7 @@ Bytes PartKind8(const Bytes& geometry, const std::vector<Instance>& instances, u
 Bytes PartKind1Counted(const Bytes& geometry, uint32_t count, const std::vector<Instance>& instances);
 
 // Material library.
-struct MaterialSpec {
+struct MaterialRecipe {
     uint32_t ambient = 0xFF202020, diffuse = 0xFFFFFFFF, specular = 0xFF000000, emissive = 0xFF000000;
     float power = 0, reflection = 0, bump = 0, mirror = 0.5f;
     uint32_t flags = 0;
@@ -95,7 +95,7 @@ struct MaterialSpec {
     std::string base_texture; // written with flag 0x1000 when non-empty
 };
 // slots: record index per slot (0xFFFFFFFF empty); strings go into the string table.
-Bytes MaterialLibrary(const std::vector<uint32_t>& slots, const std::vector<MaterialSpec>& materials,
+Bytes MaterialLibrary(const std::vector<uint32_t>& slots, const std::vector<MaterialRecipe>& materials,
                       const std::vector<std::string>& strings = {});
 
 // Animation chunk with one node and no tracks.
@@ -114,7 +114,7 @@ struct ExtraRecord {
 };
 Bytes ExtraChunksPayload(const std::vector<ExtraRecord>& records);
 
-struct LightSpec {
+struct LightRecipe {
     uint32_t type = 3; // 1 point, 2 spot, 3 directional
     float diffuse[4] = {1, 1, 1, 1};
     float specular[4] = {0, 0, 0, 0};
@@ -123,7 +123,7 @@ struct LightSpec {
     float direction[3] = {0, -1, 0};
     float range = 1000.0f;
 };
-Bytes LightChunk(const LightSpec& light); // 153 bytes
+Bytes LightChunk(const LightRecipe& light); // 153 bytes
 struct LightRecord {
     uint32_t light_slot = 0;
     Bytes chunk;
