@@ -51,17 +51,17 @@ gw::Bytes CubeStream(int32_t firstNode, int subsets) {
 }
 
 gw::Bytes CubeContainer(float creaseAngle, int parts = 1, int subsets = 1) {
-    gw::ContainerDesc spec;
-    std::memcpy(spec.magic, "ZTGY", 5);
+    gw::ContainerDesc desc;
+    std::memcpy(desc.magic, "ZTGY", 5);
     for (int p = 0; p < parts; ++p)
-        spec.parts.push_back(CubeStream(p * subsets, subsets));
-    spec.flag_bytes[0] = 7;
-    spec.flag_bytes[3] = 9;
-    spec.model_value = 2.5f;
-    spec.flag_byte = 4;
-    spec.crease_angle = creaseAngle;
-    spec.light_points.push_back({{1, 2, 3}, {0.5f, 0.25f, 1, 1}});
-    return gw::WriteContainer(spec);
+        desc.parts.push_back(CubeStream(p * subsets, subsets));
+    desc.flag_bytes[0] = 7;
+    desc.flag_bytes[3] = 9;
+    desc.model_value = 2.5f;
+    desc.flag_byte = 4;
+    desc.crease_angle = creaseAngle;
+    desc.light_points.push_back({{1, 2, 3}, {0.5f, 0.25f, 1, 1}});
+    return gw::WriteContainer(desc);
 }
 
 uint32_t TotalVertices(const Model_& m) {
