@@ -65,16 +65,19 @@ class BitReader {
     }
     // The next 32 bits when at least 64 remain (checked by the caller).
     uint32_t peek32_far_from_end() const {
+        return static_cast<uint32_t>(load_word(data_ + (pos_ >> 3)) >> (pos_ & 7));
+    }
+    // Eight bytes at p as a little-endian word.
+    static uint64_t load_word(const uint8_t* p) {
         uint64_t word;
-        const size_t byte = static_cast<size_t>(pos_ >> 3);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        std::memcpy(&word, data_ + byte, 8);
+        std::memcpy(&word, p, 8);
 #else
         word = 0;
         for (unsigned i = 0; i < 8; ++i)
-            word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+            word |= static_cast<uint64_t>(p[i]) << (8 * i);
 #endif
-        return static_cast<uint32_t>(word >> (pos_ & 7));
+        return word;
     }
 
   private:

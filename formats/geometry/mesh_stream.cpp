@@ -89,8 +89,8 @@ class MeshStreamDecoder {
                       uint32_t ref_strip, const Transform& xf, uint32_t& vertex);
     bool new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
                     const Transform& xf, uint32_t number);
-    bool decode_absolute(bool no_texture, uint32_t number);
-    bool decode_predicted(bool no_texture, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
+    bool decode_absolute(uint32_t number);
+    bool decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
     bool read_transform(uint32_t anchor, Transform& xf);
     void push_ring(uint32_t number, bool counting) {
         ring_pos_ = (ring_pos_ + 1) & ring_mask_; // the ring size is a power of two
@@ -152,7 +152,6 @@ class MeshStreamDecoder {
 
     const uint8_t* bytes_;
     size_t size_;
-    size_t tables_end_ = 0;
     StreamHeader header_;
     VertexLayout layout_;
     CodedComponent comps_[45] = {};
@@ -267,7 +266,6 @@ bool MeshStreamDecoder::read_tables() {
         has_table_[slot] = true;
         pos += 4 + size_t{m};
     }
-    tables_end_ = pos;
     group_table_[static_cast<int>(ComponentGroup::Position)] =
         has_table_[kPosition] ? &tables_[kPosition] : nullptr;
     group_table_[static_cast<int>(ComponentGroup::Normal)] =
@@ -486,22 +484,22 @@ bool MeshStreamDecoder::new_vertex(const SubsetCounts& sc, size_t strip_base, ui
         return true;
     }
     if (k == 0 || !has_table_[kPosition])
-        return decode_absolute(sc.no_texture, number);
+        return decode_absolute(number);
     if (reset_index_ < resets_.size() && resets_[reset_index_] == predicted_since_reset_) {
         ++reset_index_;
         predicted_since_reset_ = 0;
-        return decode_absolute(sc.no_texture, number);
+        return decode_absolute(number);
     }
     ++predicted_since_reset_;
     const uint32_t p1 = entries_[strip_base + k - 1];
     const uint32_t p2 = k >= 2 ? entries_[strip_base + k - 2] : p1;
     const uint32_t p3 = k >= 3 ? entries_[strip_base + k - 3] : p2;
-    return decode_predicted(sc.no_texture, number, p1, p2, p3, (k % 2) != 0);
+    return decode_predicted(number, p1, p2, p3, (k % 2) != 0);
 }
 
 // value = min + ((u x (max - min)) x inv), in double, stored as a float; inv is 1 / maxcode rounded to a
 // float. The order and widths are part of the format: predictions build on these values.
-bool MeshStreamDecoder::decode_absolute(bool, uint32_t number) {
+bool MeshStreamDecoder::decode_absolute(uint32_t number) {
     uint8_t* v = vertices_.data() + size_t{number} * stride_;
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
@@ -517,21 +515,45 @@ bool MeshStreamDecoder::decode_absolute(bool, uint32_t number) {
     return true;
 }
 
-bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3,
-                                         bool odd) {
+bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
     uint8_t* v = vertices_.data() + size_t{number} * stride_;
     const uint8_t* a = vertices_.data() + size_t{p1} * stride_;
     const uint8_t* b = vertices_.data() + size_t{p2} * stride_;
     const uint8_t* c = vertices_.data() + size_t{p3} * stride_;
+    // The bit position lives in a local for the loop (the vertex stores could alias the reader otherwise);
+    // the reader itself is only used, and brought up to date, for the codes the lookup does not resolve.
+    const uint8_t* data = bits_.data();
+    const uint64_t end = bits_.size_bits();
+    uint64_t pos = bits_.pos();
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
             store_at(v + p.offset, 0.0f);
             continue;
         }
-        uint32_t raw;
-        if (!p.table || !DecodeTableValueFast(*p.table, bits_, p.bits, raw))
+        const HuffmanTable* t = p.table;
+        if (!t) {
+            bits_.seek(pos);
             return false;
+        }
+        uint32_t raw;
+        bool resolved = false;
+        if (t->symbols_per_value == 1 && t->lookup_bits && end - pos > 64) {
+            const uint64_t word = fmt::BitReader::load_word(data + (pos >> 3));
+            const HuffmanTable::LookupEntry& hit =
+                t->lookup[static_cast<uint32_t>(word >> (pos & 7)) & ((1u << t->lookup_bits) - 1u)];
+            if (hit.leaf && hit.symbol != t->escape_symbol) {
+                pos += hit.length;
+                raw = hit.symbol & t->symbol_mask & (0xFFFFFFFFu >> (32 - p.bits));
+                resolved = true;
+            }
+        }
+        if (!resolved) {
+            bits_.seek(pos);
+            if (!DecodeTableValue(*t, bits_, p.bits, raw))
+                return false;
+            pos = bits_.pos();
+        }
         const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
         const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)
                                      : static_cast<float>(static_cast<float>(v1 - v2) + v3);
@@ -543,6 +565,7 @@ bool MeshStreamDecoder::decode_predicted(bool, uint32_t number, uint32_t p1, uin
         store_at(v + p.offset,
                  static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
     }
+    bits_.seek(pos);
     return true;
 }
 
