@@ -25,6 +25,10 @@ HRESULT ExchangeTranslucentMirrorOption(uint8_t* option) {
     return S_OK;
 }
 
+bool TranslucentMirrorsAllowed() {
+    return g_translucentMirrors != 0;
+}
+
 namespace {
 
 D3DCOLORVALUE Rgba(float r, float g, float b, float a) {

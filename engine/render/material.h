@@ -74,6 +74,20 @@ HRESULT LoadMaterial(const char* name, Material_** out);
 HRESULT ReleaseMaterialArray(Material_*** materials, uint32_t count);
 // Swaps the option that lets mirror materials keep their transparency with the caller's byte.
 HRESULT ExchangeTranslucentMirrorOption(uint8_t* option);
+// Whether that option is on.
+bool TranslucentMirrorsAllowed();
+
+// Subset materials of models and objects: changes are merged into private copies.
+class Model_;
+class Object_;
+HRESULT GetModelSubsetCount(Model_* model, uint32_t* count);
+// E_FAIL for an index not below the subset count.
+HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material);
+// The subset's material with one reference (null when it has none); E_FAIL out of range.
+HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out);
+// Sets the material on every subset of the object whose material slot is `slot`; E_FAIL for a slot not
+// below the model's subset count.
+HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material);
 
 // Descriptions written from materials, and material libraries.
 HRESULT CreateMaterialDesc(const Material_* material, MaterialDescStruct_TYP** out);

@@ -10,6 +10,8 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/core/file_loader.h"
+#include "engine/scene/model.h"
+#include "engine/scene/object.h"
 #include "formats/material/material_record.h"
 
 namespace ZTX {
@@ -171,6 +173,49 @@ HRESULT CreateMaterialDesc(const Material_* m, MaterialDescStruct_TYP** out) {
     d->noExtraFlag = m->carried[0] ? 0 : 1;
     *out = d;
     return S_OK;
+}
+
+HRESULT GetModelSubsetCount(Model_* model, uint32_t* count) {
+    if (!model || !count)
+        return E_INVALIDARG;
+    *count = model->subsetCount;
+    return S_OK;
+}
+
+HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material) {
+    if (!model)
+        return E_INVALIDARG;
+    if (subsetIndex >= model->subsetCount)
+        return E_FAIL;
+    return model->SetSubsetMaterial(material, subsetIndex);
+}
+
+HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out) {
+    if (out)
+        *out = nullptr;
+    if (!model || !out)
+        return E_INVALIDARG;
+    if (subsetIndex >= model->subsetCount)
+        return E_FAIL;
+    *out = model->GetSubsetMaterial(subsetIndex);
+    return S_OK;
+}
+
+HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material) {
+    if (!object || !object->model)
+        return E_INVALIDARG;
+    const Model_* model = object->model;
+    if (slot >= model->subsetCount)
+        return E_FAIL;
+    HRESULT result = S_OK;
+    for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {
+        if (model->subsets[i].materialSlot != slot)
+            continue;
+        const HRESULT hr = object->SetSubsetMaterial(material, i);
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
+    }
+    return result;
 }
 
 int32_t RegisterMaterialFileLoader(const char* searchPath, uint8_t flag) {

@@ -73,6 +73,13 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     HRESULT SetName(const char* name);
     HRESULT SetSubsetReflection(uint32_t index, uint32_t classWord, const SubsetReflectionStruct_TYP* record);
     void SetAnimation(Animation_* animation);
+    // Subset materials. A change is merged into a private copy of the subset's material; a subset
+    // without material takes the change itself. E_FAIL for an index not below the subset count.
+    HRESULT SetSubsetMaterial(Material_* change, uint32_t index);
+    // The subset's material with one reference added, or null.
+    Material_* GetSubsetMaterial(uint32_t index) const;
+    // Change i goes to subset i, for the subsets below both counts.
+    HRESULT SetSubsetMaterials(Material_* const* changes, uint32_t count);
     // Splits vertices by crease angle and rebuilds the model in place (only the in-place form exists: out
     // must be null). False: nothing was smoothed; the model keeps its meshes unless Built() turns false
     // (a rebuild that failed twice).

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/all_globals.h"
 #include "engine/scene/model.h"
 #include "formats/geometry/geometry_records.h"
 
@@ -41,6 +42,14 @@ HRESULT SetModelAnimation(Model_* model, Animation_* animation) {
         return E_INVALIDARG;
     model->SetAnimation(animation);
     return S_OK;
+}
+
+HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint32_t count) {
+    if (!StartedContext())
+        return E_FAIL;
+    if (!model || !materials || count == 0)
+        return E_INVALIDARG;
+    return model->SetSubsetMaterials(materials, count);
 }
 
 HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,

@@ -20,6 +20,9 @@ HRESULT SetModelStringList(Model_* model, const char* strings, size_t limit = SI
 HRESULT SetModelSubsetReflection(Model_* model, uint32_t subsetIndex, uint32_t classWord,
                                  const SubsetReflectionStruct_TYP* record);
 HRESULT SetModelAnimation(Model_* model, Animation_* animation);
+// Merges change i into subset i for the subsets below both counts. E_FAIL before engine start;
+// E_INVALIDARG for a null model or array or a count of 0.
+HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint32_t count);
 // A model from geometry container bytes (mesh streams up to version 2). E_INVALIDARG for null bytes, size 0
 // or a null out (out untouched). Otherwise *out receives the new model even when its build failed, and the
 // build's result is returned; E_OUTOFMEMORY (with *out null) when no model could be allocated.

@@ -8,6 +8,7 @@
 #include "engine/core/all_globals.h"
 #include "engine/render/texture.h"
 #include "engine/scene/light.h"
+#include "engine/scene/material_merge.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_bounds.h"
 #include "engine/scene/object_transform.h"
@@ -105,6 +106,22 @@ bool Object_::HasTransparency() const {
             return true;
     }
     return false;
+}
+
+HRESULT Object_::SetSubsetMaterial(Material_* changes, uint32_t index) {
+    if (index >= model->subsetCount || index >= overrides.size())
+        return E_FAIL;
+    Material_** slot = &overrides[index];
+    const Material_* source = *slot ? *slot : (model->subsets ? model->subsets[index].material : nullptr);
+    const HRESULT hr = MergeIntoPrivateCopy(slot, source, changes);
+    if (FAILED(hr))
+        return hr;
+    // The impostor shows the old materials.
+    if (impostorTexture) {
+        impostorTexture->Release();
+        impostorTexture = nullptr;
+    }
+    return S_OK;
 }
 
 Material_* Object_::GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const {

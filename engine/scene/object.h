@@ -30,6 +30,9 @@ class Object_ {
     // prefix x [half turn] x world.
     void GetDrawMatrix(float out[16]) const;
     bool HasTransparency() const;
+    // Merges the changes into a private copy of the subset's override (or of the model's material) and
+    // drops the impostor. E_FAIL for an index not below the model's subset count.
+    HRESULT SetSubsetMaterial(Material_* changes, uint32_t index);
     // The subset's material with one reference added, or null; fromModel: 1 when the model's is used.
     Material_* GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const;
     // The world box (recomputed when not valid).

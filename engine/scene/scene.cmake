@@ -9,6 +9,8 @@ if(VI_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/model_smoothing.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_calls.cpp
         ${CMAKE_CURRENT_LIST_DIR}/subset_materials.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/material_merge.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/model_materials.cpp
         ${CMAKE_CURRENT_LIST_DIR}/light.cpp
         ${CMAKE_CURRENT_LIST_DIR}/object.cpp)
     target_link_libraries(vi_engine PUBLIC d3dx9 d3d9 vi_geometry)
