@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/height_field.h"
 #include "engine/scene/attribute_sort.h"
 #include "engine/scene/crease_smoothing.h"
 #include "engine/scene/model_build_plan.h"
@@ -16,43 +17,6 @@
 using namespace ZTX;
 
 namespace {
-
-struct Model {
-    std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces;
-    std::vector<SubsetStruct_TYP> subsets;
-};
-
-// A wavy height field of about `triangles` triangles in eight subsets of row bands.
-Model MakeModel(uint32_t triangles) {
-    Model m;
-    uint32_t w = uint32_t(std::sqrt(triangles / 2.0));
-    uint32_t h = triangles / (2 * w);
-    for (uint32_t y = 0; y <= h; ++y)
-        for (uint32_t x = 0; x <= w; ++x) {
-            ModelVertexStruct_TYP v{};
-            v.position[0] = float(x);
-            v.position[1] = float(y);
-            v.position[2] = ((x / 4 + y / 4) % 2) ? 1.0f : 0.0f; // ridges give creases
-            v.u = float(x) / w;
-            v.v = float(y) / h;
-            m.vertices.push_back(v);
-        }
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t a = y * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
-            m.faces.insert(m.faces.end(), {a, b, d, a, d, c});
-        }
-    uint32_t faces = uint32_t(m.faces.size() / 3);
-    const uint32_t bands = 8;
-    for (uint32_t i = 0; i < bands; ++i) {
-        SubsetStruct_TYP s = MakeEmptySubset();
-        s.firstFace = faces * i / bands;
-        s.faceCount = faces * (i + 1) / bands - s.firstFace;
-        m.subsets.push_back(s);
-    }
-    return m;
-}
 
 struct Times {
     double plan = 0, sort = 0, smooth = 0;
@@ -65,7 +29,7 @@ double Seconds(std::chrono::steady_clock::time_point a) {
 }
 
 Times Run(uint32_t triangles) {
-    Model m = MakeModel(triangles);
+    bench::HeightField m = bench::MakeHeightField(triangles);
     Times t;
     t.triangles = uint32_t(m.faces.size() / 3);
 

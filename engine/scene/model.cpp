@@ -123,6 +123,10 @@ void Model_::FreeLineStarts() {
 void Model_::ReleaseBuild() {
     for (uint32_t i = 0; i < subsetCount; ++i)
         ReleaseMaterial(subsets[i].material);
+    DropBuildKeepingMaterials();
+}
+
+void Model_::DropBuildKeepingMaterials() {
     delete[] subsets;
     subsets = nullptr;
     subsetCount = 0;

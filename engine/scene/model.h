@@ -153,6 +153,9 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
                          uint8_t normalsPresent);
     // Releases what a build made: subset materials, subsets, meshes, adjacency, per-device copies.
     void ReleaseBuild();
+    // Drops subsets, device data, adjacency and lines; the subsets' material references are left to the
+    // caller.
+    void DropBuildKeepingMaterials();
     void ComputeBounds();
     void ComputeSubsetBounds(bool current);
     void FreeLineStarts();

@@ -117,19 +117,7 @@ bool Model_::SmoothNormals(float angle, Model_** out) {
     SplitVerticesByCrease(vertices, faces, angle);
 
     // Drop the old build. The subset copies keep its material references until the rebuild took its own.
-    delete[] subsets;
-    subsets = nullptr;
-    subsetCount = 0;
-    ReleaseAllDeviceData();
-    for (uint32_t i = 0; i < bucketCount; ++i)
-        if (adjacency[i])
-            adjacency[i]->Release();
-    delete[] adjacency;
-    adjacency = nullptr;
-    bucketCount = 0;
-    lineVertexCount = 0;
-    FreeLineStarts();
-    built = false;
+    DropBuildKeepingMaterials();
 
     // The rebuild keeps the animation (bound again to itself), light points, chunks, strings, name, the
     // container values, the detail fraction and the object count; lines go through it unchanged.

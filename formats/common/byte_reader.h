@@ -11,7 +11,7 @@
 namespace vi::fmt {
 
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
     explicit ByteReader(std::span<const uint8_t> bytes) : ByteReader(bytes.data(), bytes.size()) {}
@@ -102,7 +102,7 @@ public:
         return static_cast<T>(v);
     }
 
-private:
+  private:
     template <typename T> bool read_le(T& v) {
         if (sizeof(T) > remaining())
             return fail();
