@@ -9,7 +9,8 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VI_BUILD_DIR:-$root/build/win}"
 exe="$build/viewer/vi-divedi.exe"
-prefix="$build/wineprefix"
+# A prefix of its own: the tests' prefix holds the placements and associations they wrote.
+prefix="$build/run-wineprefix"
 shot="${VI_SCREENSHOT:-$root/build/screenshot.png}"
 
 # Second stage, inside scripts/with-display.sh: Xvfb and the wineserver are up.
