@@ -5,6 +5,7 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/scene/light_desc.h"
 
@@ -29,7 +30,12 @@ class Light_ {
     // Deletes the light at zero.
     void Release();
 
-    const D3DLIGHT9& D3DLight() const { return *reinterpret_cast<const D3DLIGHT9*>(&desc.light); }
+    // The light record as Direct3D takes it (same layout, copied rather than aliased).
+    D3DLIGHT9 D3DLight() const {
+        D3DLIGHT9 light;
+        std::memcpy(&light, &desc.light, sizeof light);
+        return light;
+    }
 
     float* transform = nullptr; // 16 floats, owned
     int32_t refCount = 1;
