@@ -16,8 +16,9 @@ packages=(
     # unpacking Debian source packages (scripts/setup-deps.sh)
     dpkg-dev xz-utils bzip2
 )
+# dpkg-query and grep fail when a package is unknown or none is installed yet: that is an answer, not an error.
 installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${packages[@]}" 2>/dev/null |
-    grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ') "
+    grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ' || true) "
 missing=()
 for p in "${packages[@]}"; do
     [[ "$installed" == *" $p "* ]] || missing+=("$p")
