@@ -3,8 +3,12 @@
 namespace ZTX {
 
 void DeviceSpecificDataHandler_::SetPrimaryData(DeviceSpecificDataContainer_* primary) {
-    if (primary_ != primary)
+    if (primary_ != primary) {
+        // The last-used copy must not outlive the primary copy it may point to.
+        if (lastUsed_ == primary_)
+            lastUsed_ = nullptr;
         delete primary_;
+    }
     primary_ = primary;
 }
 

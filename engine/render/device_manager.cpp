@@ -26,7 +26,12 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, LPRECT rect, LPARAM param) 
     m.right = rect->right;
     m.bottom = rect->bottom;
     m.monitor = monitor;
-    list->push_back(m);
+    // No exception may cross the system's callback: stop the enumeration instead.
+    try {
+        list->push_back(m);
+    } catch (...) {
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -26,20 +26,31 @@ smath::Mat4* NewMatrix() {
 } // namespace
 
 Object_::Object_(Model_* m, const float* matrix, Material_* override) : model(m) {
+    // Everything that can throw comes before the object takes references or joins its model's list: a
+    // throwing constructor runs no destructor.
+    world = inverse = base = drawPrefix = nullptr;
+    try {
+        world = NewMatrix();
+        inverse = NewMatrix();
+        base = NewMatrix();
+        drawPrefix = NewMatrix();
+        overrides.assign(model->subsetCount, nullptr);
+        shadowBakes.assign(model->subsetCount, nullptr);
+        model->objects.push_back(this);
+    } catch (...) {
+        _aligned_free(world);
+        _aligned_free(inverse);
+        _aligned_free(base);
+        _aligned_free(drawPrefix);
+        throw;
+    }
     model->AddRef();
     ++model->objectCount;
-    model->objects.push_back(this);
-    overrides.assign(model->subsetCount, nullptr);
     if (override)
         for (auto& o : overrides) {
             o = override;
             AddRefMaterial(override);
         }
-    shadowBakes.assign(model->subsetCount, nullptr);
-    world = NewMatrix();
-    inverse = NewMatrix();
-    base = NewMatrix();
-    drawPrefix = NewMatrix();
     SetTransform(matrix);
 }
 

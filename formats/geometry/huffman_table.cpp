@@ -10,6 +10,9 @@ namespace vi::geom {
 namespace {
 
 constexpr unsigned kMaxLookupBits = 12;
+// Largest code tree accepted whatever its node count says: room for 2^21 distinct leaves. The tree grows with
+// its bits, so without a bound a block of n bytes could make some 16n nodes (12 bytes each).
+constexpr uint32_t kMaxTreeNodes = uint32_t{1} << 22;
 
 uint32_t low_mask(unsigned n) {
     return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
@@ -127,7 +130,7 @@ int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& tab
     table.escape_symbol = escape;
     table.symbol_mask = low_mask(std::min<uint32_t>(e, d));
     fmt::BitReader tree(block + 16, size - 16);
-    if (!BuildHuffmanTree(table, node_count, tree)) {
+    if (!BuildHuffmanTree(table, std::min(node_count, kMaxTreeNodes), tree)) {
         table = HuffmanTable{};
         return kGeomFail;
     }

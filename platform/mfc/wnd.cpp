@@ -200,7 +200,14 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     ThreadState& state = State();
     MSG saved = state.lastSentMsg; // nested sends restore the outer message for its Default()
     state.lastSentMsg = MSG{hWnd, message, wParam, lParam, 0, {0, 0}};
-    LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    // No exception may unwind through the system's dispatch: the message fails instead (a window whose
+    // WM_CREATE threw is not made).
+    try {
+        result = wnd->WindowProc(message, wParam, lParam);
+    } catch (...) {
+        result = message == WM_CREATE ? -1 : 0;
+    }
     if (message == WM_NCDESTROY && wnd->m_hWnd == hWnd) {
         wnd->DetachDestroyed();
         wnd->PostNcDestroy();

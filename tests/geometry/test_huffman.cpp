@@ -63,6 +63,14 @@ TEST(HuffmanTable, BlockAcceptanceAndRefusal) {
     const Bytes one_leaf = zthf(1, 4, 4, 1, 0, leaf);
     Bytes short_nodes = three_leaf_tree(8);
     short_nodes[8] = 3; // node count 3, the tree needs 5
+    // A complete left chain of 2^21 inner nodes (2^22 + 1 nodes) under a node count of 0xFFFFFFFF.
+    BitWriter huge;
+    for (uint32_t i = 0; i < (1u << 21); ++i)
+        huge.bit(1);
+    for (uint32_t i = 0; i <= (1u << 21); ++i) {
+        huge.bit(0);
+        huge.put(i & 1, 1);
+    }
     struct Case {
         const char* name;
         Bytes block;
@@ -80,6 +88,7 @@ TEST(HuffmanTable, BlockAcceptanceAndRefusal) {
         {"node count 0", zthf(1, 4, 4, 0, 0, leaf), kGeomFail},
         {"tree needs more nodes than counted", short_nodes, kGeomFail},
         {"tree bits past the block", zthf(1, 32, 32, 1, 0, leaf), kGeomFail},
+        {"tree beyond the node bound", zthf(1, 1, 1, 0xFFFFFFFFu, 5, huge), kGeomFail},
     };
     for (auto& c : cases) {
         HuffmanTable t;

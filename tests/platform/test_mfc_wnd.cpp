@@ -2,6 +2,7 @@
 // command ranges, Default(), failed creation and the end of the binding at WM_NCDESTROY.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ class CRecordingWnd : public CWnd {
     afx_msg void OnKeyDown(UINT c, UINT rep, UINT flags) {
         calls.push_back("key:" + std::to_string(c) + "," + std::to_string(rep) + "," + std::to_string(flags));
     }
-    afx_msg LRESULT OnPing(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w * 1000 + l); }
+    afx_msg LRESULT OnPing(WPARAM w, LPARAM l) {
+        if (w == 0xBAD)
+            throw std::runtime_error("handler failed");
+        return static_cast<LRESULT>(w * 1000 + l);
+    }
     afx_msg void OnOpen() { calls.push_back("cmd:open"); }
     afx_msg void OnRange(UINT id) { calls.push_back("range:" + std::to_string(id)); }
     void PostNcDestroy() override { ++postNcDestroyCount; }
@@ -144,6 +149,14 @@ TEST(MfcWnd, DestroyEndsTheBindingOnce) {
     EXPECT_EQ(wnd.postNcDestroyCount, 1);
     EXPECT_FALSE(wnd.DestroyWindow());
     EXPECT_EQ(wnd.postNcDestroyCount, 1);
+}
+
+TEST(MfcWnd, ThrowingHandlerFailsItsMessageOnly) {
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, TestClass(), "x", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+    EXPECT_EQ(SendMessageA(wnd.m_hWnd, WM_APP_PING, 0xBAD, 1), 0);
+    EXPECT_EQ(SendMessageA(wnd.m_hWnd, WM_APP_PING, 2, 3), 2003); // the window still answers
+    EXPECT_TRUE(wnd.DestroyWindow());
 }
 
 TEST(MfcWnd, FailedCreateLeavesNoBinding) {

@@ -34,6 +34,7 @@ struct FakeResource : DeviceSpecificDataHandler_ {
         return canCopy ? new CountingCopy(device, &deleted) : nullptr;
     }
     void PrepareNewDeviceData(DeviceSpecificDataContainer_* copy) override { ++prepared; }
+    void ReplacePrimary(int device) { SetPrimaryData(new CountingCopy(FakeDevice(device), &deleted)); }
     CountingCopy* Get(int device, uint32_t extra = 0) {
         return static_cast<CountingCopy*>(GetDeviceSpecificData(FakeDevice(device), nullptr, extra));
     }
@@ -104,4 +105,17 @@ TEST(DeviceData, MissingCopiesAreNeverListed) {
     CountingCopy* c = all.Get(1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(all.created, 2);
+}
+
+TEST(DeviceData, ReplacedPrimaryIsNotReusedAsLastCopy) {
+    // The replaced primary was the last one used; a lookup for another device must not touch it.
+    FakeResource r;
+    r.Get(1);
+    r.ReplacePrimary(5);
+    EXPECT_EQ(r.deleted, 1);
+    CountingCopy* c = r.Get(2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Device(), FakeDevice(2));
+    EXPECT_EQ(r.Get(5), r.PrimaryData());
+    EXPECT_EQ(r.created, 1);
 }
