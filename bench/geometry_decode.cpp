@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,7 +152,9 @@ double expand_blocks(const yt::Bytes& file, std::vector<char>& scratch) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "geometry_bench.dexalo";
+    // The generated model is cached in the temporary directory, not next to the sources.
+    const std::string path =
+        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "vi-divedi-geometry-bench.dexalo").string();
     if (access(path.c_str(), R_OK) != 0) {
         // Encode in a child so that the encoder's memory does not count towards the decode's peak.
         const pid_t child = fork();

@@ -54,6 +54,20 @@ void build_lookup(HuffmanTable& t) {
     }
 }
 
+// Needs symbol_mask and escape_symbol set; lengths are at most kMaxLookupBits, below 1 << kFastShift.
+void build_fast_lookup(HuffmanTable& t) {
+    static_assert(kMaxLookupBits < (1u << HuffmanTable::kFastShift));
+    if (t.symbols_per_value != 1 || t.lookup.empty() || t.symbol_mask >> (32 - HuffmanTable::kFastShift))
+        return;
+    t.fast.resize(t.lookup.size());
+    for (size_t i = 0; i < t.lookup.size(); ++i) {
+        const auto& e = t.lookup[i];
+        t.fast[i] = e.leaf && e.symbol != t.escape_symbol && e.length
+                        ? (e.symbol & t.symbol_mask) << HuffmanTable::kFastShift | e.length
+                        : 0u;
+    }
+}
+
 } // namespace
 
 bool ReadRawBits(unsigned n, fmt::BitReader& bits, uint32_t& value) {
@@ -135,6 +149,7 @@ int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& tab
         return kGeomFail;
     }
     build_lookup(table);
+    build_fast_lookup(table);
     return kGeomOk;
 }
 

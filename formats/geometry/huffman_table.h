@@ -42,6 +42,11 @@ struct HuffmanTable {
     unsigned lookup_bits = 0;
     std::vector<LookupEntry> lookup;
     uint32_t symbol_mask = 0; // the bits of a single-symbol value: min(e, d) ones
+    // The same lookup packed for single-symbol values (4 bytes an entry, so the hot tables stay in cache):
+    // (symbol & symbol_mask) << kFastShift | length for a leaf other than the escape, 0 for anything else.
+    // Empty when the masked symbols do not fit.
+    static constexpr unsigned kFastShift = 5;
+    std::vector<uint32_t> fast;
 
     bool is_raw() const { return symbol_width == 0; }
 };
@@ -80,11 +85,20 @@ inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, un
                                  uint32_t& value) {
     if (t.symbols_per_value == 1 && t.lookup_bits && width - 1u < 32u && bits.remaining() > 64) {
         const uint32_t next = bits.peek32_far_from_end();
-        const HuffmanTable::LookupEntry& hit = t.lookup[next & ((1u << t.lookup_bits) - 1u)];
-        if (hit.leaf && hit.symbol != t.escape_symbol) {
-            bits.advance_unchecked(hit.length);
-            value = hit.symbol & t.symbol_mask & (0xFFFFFFFFu >> (32 - width));
-            return true;
+        if (!t.fast.empty()) {
+            const uint32_t hit = t.fast[next & ((1u << t.lookup_bits) - 1u)];
+            if (hit) {
+                bits.advance_unchecked(hit & ((1u << HuffmanTable::kFastShift) - 1u));
+                value = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - width));
+                return true;
+            }
+        } else {
+            const HuffmanTable::LookupEntry& hit = t.lookup[next & ((1u << t.lookup_bits) - 1u)];
+            if (hit.leaf && hit.symbol != t.escape_symbol) {
+                bits.advance_unchecked(hit.length);
+                value = hit.symbol & t.symbol_mask & (0xFFFFFFFFu >> (32 - width));
+                return true;
+            }
         }
     }
     return DecodeTableValue(t, bits, width, value);

@@ -538,13 +538,13 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
         }
         uint32_t raw;
         bool resolved = false;
-        if (t->symbols_per_value == 1 && t->lookup_bits && end - pos > 64) {
+        if (!t->fast.empty() && end - pos > 64) {
             const uint64_t word = fmt::BitReader::load_word(data + (pos >> 3));
-            const HuffmanTable::LookupEntry& hit =
-                t->lookup[static_cast<uint32_t>(word >> (pos & 7)) & ((1u << t->lookup_bits) - 1u)];
-            if (hit.leaf && hit.symbol != t->escape_symbol) {
-                pos += hit.length;
-                raw = hit.symbol & t->symbol_mask & (0xFFFFFFFFu >> (32 - p.bits));
+            const uint32_t hit =
+                t->fast[static_cast<uint32_t>(word >> (pos & 7)) & ((1u << t->lookup_bits) - 1u)];
+            if (hit) {
+                pos += hit & ((1u << HuffmanTable::kFastShift) - 1u);
+                raw = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - p.bits));
                 resolved = true;
             }
         }

@@ -278,3 +278,40 @@ TEST(HuffmanTable, WrittenTablesDecodeTheirValues) {
         }
     }
 }
+
+TEST(HuffmanTable, ShortcutDecodesAsTheTreeWalk) {
+    // Single-symbol tables, narrow and wide (the packed lookup only holds symbols of up to 27 bits), with
+    // values that take the escape and values the lookup cannot finish.
+    struct Case {
+        unsigned e, d;
+    };
+    for (const Case c : {Case{8, 8}, Case{12, 12}, Case{12, 10}, Case{30, 28}}) {
+        std::map<uint32_t, uint64_t> counts;
+        for (uint32_t v = 0; v < 40; ++v)
+            counts[v * 5] = 1 + (v % 5 == 0 ? 4000 : v); // a skewed code, some codes past 12 bits
+        const uint32_t escape = (1u << std::min(c.e, 31u)) - 1;
+        const CodeTable w = CodeTable::FromValues(c.e, c.d, counts, escape);
+        const HuffmanTable t = parse(w.block());
+        EXPECT_EQ(t.fast.empty(), c.e > 27) << c.e;
+        std::vector<uint32_t> values;
+        uint32_t seed = 12345;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            values.push_back(seed % 9 == 0 ? (seed >> 8) & ((1u << c.d) - 1) : ((seed >> 8) % 40) * 5);
+        }
+        BitWriter src;
+        for (uint32_t v : values)
+            w.put_value(src, v);
+        src.put(0, 32);
+        vi::fmt::BitReader fast(src.bytes().data(), src.bytes().size());
+        vi::fmt::BitReader walk(src.bytes().data(), src.bytes().size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            uint32_t a = 0, b = 0;
+            ASSERT_TRUE(DecodeTableValueFast(t, fast, c.d, a));
+            ASSERT_TRUE(DecodeTableValue(t, walk, c.d, b));
+            ASSERT_EQ(a, values[i]) << "e=" << c.e << " value " << i;
+            ASSERT_EQ(b, values[i]);
+            ASSERT_EQ(fast.pos(), walk.pos());
+        }
+    }
+}
