@@ -72,6 +72,21 @@ static bool HasHandler(uint32_t kind) {
     return kind >= 1 && kind <= 11 && kind != 10;
 }
 
+// Expands a compressed block. A raw size beyond the expansion ratio draws on the read's allowance for such
+// blocks; false (block unchanged) when that or the per-block bound is exceeded.
+static bool ExpandBlock(BlobStorageData& block, Y3DBlockInfo& info, detail::WalkContext& ctx) {
+    size_t ratioBound = 0;
+    const bool overRatio =
+        !fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratioBound) || info.raw_size > ratioBound;
+    if (overRatio && info.raw_size > ctx.over_ratio_budget)
+        return false;
+    if (!block.ExpandBzip2(info.raw_size, &info.bz_result))
+        return false;
+    if (overRatio)
+        ctx.over_ratio_budget -= info.raw_size;
+    return true;
+}
+
 // Walks the chunks of one block stream.
 static void WalkChunks(BlobStorageData& block, detail::WalkContext& ctx, Y3DBlockInfo* info) {
     while (block.position() < block.size()) {
@@ -147,7 +162,7 @@ HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* acce
             block.ComputeCRC32(info.computed_crc);
             if (info.computed_crc != info.check_value)
                 info.outcome = BlockOutcome::crc_mismatch;
-            else if (info.type == kBlockBzip2 && !block.ExpandBzip2(info.raw_size, &info.bz_result))
+            else if (info.type == kBlockBzip2 && !ExpandBlock(block, info, ctx))
                 info.outcome = BlockOutcome::expansion_over_limit;
         }
         if (report) {

@@ -15,6 +15,7 @@ struct WalkContext {
     int block = -1;
     size_t chunk_offset = 0;
     size_t missing_instance_budget = limits::kMaxMissingInstances;
+    size_t over_ratio_budget = limits::kMaxOverRatioExpansion;
 
     void Notice(NoticeCode code, size_t offset, uint32_t value = 0);
     void NoticeInChunk(NoticeCode code, uint32_t value = 0) { Notice(code, chunk_offset, value); }

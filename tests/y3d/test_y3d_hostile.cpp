@@ -82,6 +82,33 @@ TEST(Y3DHostile, MissingInstanceBoundHoldsOverManyChunks) {
     EXPECT_TRUE(HasNotice(report, NoticeCode::instances_over_limit));
 }
 
+TEST(Y3DHostile, BlocksLeaningOnTheExpansionFloorShareOneAllowance) {
+    // Forty empty compressed blocks of 20 bytes each claiming 1 MiB, then a block of real chunks.
+    constexpr size_t kBlocks = 40;
+    ByteSink s;
+    s.bytes(Header({}));
+    for (size_t i = 0; i < kBlocks; ++i)
+        s.bytes(RawBlock(kBlockBzip2, static_cast<uint32_t>(limits::kExpansionFloor), {}));
+    s.bytes(PlainBlock(Chunk(11, SpecialFlagsPayload({5}))));
+    Y3DReadReport report;
+    Y3DContainerState st = ReadOk(s.take(), &report);
+    EXPECT_EQ(st.special_flags, (std::vector<uint32_t>{5}));
+    ASSERT_EQ(report.blocks.size(), kBlocks + 1);
+    size_t walked = 0, expanded = 0;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        const Y3DBlockInfo& b = report.blocks[i];
+        if (b.outcome == BlockOutcome::walked) {
+            ++walked;
+            expanded += b.content_size;
+        } else {
+            EXPECT_EQ(b.outcome, BlockOutcome::expansion_over_limit) << "block " << i;
+        }
+    }
+    EXPECT_EQ(walked, limits::kMaxOverRatioExpansion / limits::kExpansionFloor);
+    EXPECT_LE(expanded, limits::kMaxOverRatioExpansion);
+    EXPECT_EQ(report.blocks.back().outcome, BlockOutcome::walked);
+}
+
 TEST(Y3DHostile, PartCounterBeyondTheLimitDropsTheChunk) {
     Y3DContainerState st;
     st.part_counter = static_cast<uint32_t>(limits::kMaxParts);
