@@ -78,7 +78,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     HRESULT SetSubsetMaterial(Material_* change, uint32_t index);
     // The subset's material with one reference added, or null.
     Material_* GetSubsetMaterial(uint32_t index) const;
-    // Change i goes to subset i, for the subsets below both counts.
+    // Change k goes to every subset whose material slot is k (subset k when nothing was split), for slots
+    // below count.
     HRESULT SetSubsetMaterials(Material_* const* changes, uint32_t count);
     // Splits vertices by crease angle and rebuilds the model in place (only the in-place form exists: out
     // must be null). False: nothing was smoothed; the model keeps its meshes unless Built() turns false

@@ -25,10 +25,14 @@ Material_* Model_::GetSubsetMaterial(uint32_t index) const {
 HRESULT Model_::SetSubsetMaterials(Material_* const* changes, uint32_t count) {
     if (!changes)
         return E_INVALIDARG;
+    // By material slot: a subset split into pieces (16-bit buckets, smoothing) keeps its slot in every piece.
     HRESULT result = S_OK;
-    for (uint32_t i = 0; subsets && i < count && i < subsetCount; ++i) {
+    for (uint32_t i = 0; subsets && i < subsetCount; ++i) {
+        const uint32_t k = subsets[i].materialSlot;
+        if (k >= count)
+            continue;
         Material_** slot = &subsets[i].material;
-        const HRESULT hr = MergeIntoPrivateCopy(slot, *slot, changes[i]);
+        const HRESULT hr = MergeIntoPrivateCopy(slot, *slot, changes[k]);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }

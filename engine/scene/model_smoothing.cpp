@@ -134,6 +134,10 @@ bool Model_::SmoothNormals(float angle, Model_** out) {
     // A failed rebuild has released what it took; the unsplit arrays with their normals bring the model back.
     if (!smoothed)
         rebuild(g.vertices, g.faces, 1);
+    // The rebuild numbers slots by its input subsets; the pieces keep the slots those subsets had.
+    for (uint32_t i = 0; i < subsetCount; ++i)
+        if (subsets[i].materialSlot < g.subsets.size())
+            subsets[i].materialSlot = g.subsets[subsets[i].materialSlot].materialSlot;
     for (const SubsetStruct_TYP& s : g.subsets)
         ReleaseMaterial(s.material);
     return smoothed;

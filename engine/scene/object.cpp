@@ -1,6 +1,7 @@
 #include "engine/scene/object.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <new>
@@ -55,6 +56,11 @@ Object_::Object_(Model_* m, const float* matrix, Material_* override) : model(m)
 }
 
 Object_::~Object_() {
+    if (ownedRecordCount)
+        FreeOwnedRecordArray(&ownedRecords, ownedRecordCount);
+    _aligned_free(ownedBlock);
+    ownedBlock = nullptr;
+    ownedRecordCount = 0;
     _aligned_free(world);
     _aligned_free(inverse);
     _aligned_free(drawPrefix);
@@ -231,6 +237,20 @@ HRESULT SetObjectLight(Object_* object, uint32_t index, Light_* light) {
             object->lightPointSlots[index]->Release();
         object->lightPointSlots[index] = light;
     }
+    return S_OK;
+}
+
+HRESULT FreeOwnedRecordArray(OwnedRecordStruct_TYP** records, uint32_t count) {
+    OwnedRecordStruct_TYP* array = records ? *records : nullptr;
+    if (!array)
+        return count == 0 ? S_OK : E_FAIL;
+    if (count == 0)
+        return E_FAIL;
+    for (uint32_t i = 0; i < count; ++i)
+        for (int w : {0, 2, 3, 4, 5})
+            std::free(array[i].words[w]);
+    std::free(array);
+    *records = nullptr;
     return S_OK;
 }
 

@@ -18,6 +18,13 @@ class Material_;
 class Light_;
 class Texture_;
 
+#pragma pack(push, 1)
+// One owned record: seven words, of which words 0, 2, 3, 4 and 5 are heap buffers (malloc) it owns.
+struct OwnedRecordStruct_TYP {
+    void* words[7];
+};
+#pragma pack(pop)
+
 class Object_ {
   public:
     // One reference on the model; override, when given, fills every subset's slot (one reference each).
@@ -72,6 +79,9 @@ class Object_ {
     float animationTime = 0.0f;
     uint8_t unclipped = 0;
     uint8_t billboard = 0;
+    void* ownedBlock = nullptr; // 16-byte aligned
+    uint32_t ownedRecordCount = 0;
+    OwnedRecordStruct_TYP* ownedRecords = nullptr; // malloc
     Light_* ownerLight = nullptr;
     void* animationClip = nullptr;
     Texture_* impostorTexture = nullptr;
@@ -87,5 +97,8 @@ HRESULT ReleaseObject(Object_** object);
 HRESULT GetObjectModel(Object_* object, Model_** out);
 HRESULT SetObjectLight(Object_* object, uint32_t lightPointIndex, Light_* light);
 HRESULT GetObjectBounds(Object_* object, float* outMin, float* outMax);
+// Frees the buffers of count records, then the array, and clears *records. 0 for no array and count 0;
+// E_FAIL for no array with a count, or an array with count 0 (nothing is freed).
+HRESULT FreeOwnedRecordArray(OwnedRecordStruct_TYP** records, uint32_t count);
 
 } // namespace ZTX

@@ -177,6 +177,8 @@ TEST(SceneImport, CreateModelFromGeometryArgumentsAndBadContainers) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->subsetCount, 0u);
     EXPECT_EQ(e->bucketCount, 0u);
+    EXPECT_EQ(e->radius, 0.0f); // an empty box is a point at the origin
+    EXPECT_EQ(e->max[0], 0.0f);
     e->Release();
 }
 
@@ -261,11 +263,30 @@ TEST(SceneImport, SmoothingKeepsSplitSubsetsMaterialsLinesAndModelData) {
     EXPECT_EQ(m->objectCount, 3u);
     ForEachVertex(*m,
                   [](const DeviceVertexStruct_TYP& v) { EXPECT_NEAR(std::fabs(v.normal[2]), 1.0f, 1e-4); });
+    // Every piece keeps the slot of the subset it came from, so a material list by subset reaches all pieces.
+    Material_* list[2] = {};
+    ASSERT_EQ(CreateMaterialFromColor(1, 0, 0, 1, &list[0]), S_OK);
+    ASSERT_EQ(CreateMaterialFromColor(0, 0, 1, 1, &list[1]), S_OK);
+    ASSERT_EQ(SetModelSubsetMaterials(m, list, 2), S_OK);
+    uint32_t perSlot[2] = {};
+    for (uint32_t i = 0; i < m->subsetCount; ++i) {
+        const uint32_t k = m->subsets[i].materialSlot;
+        ASSERT_LT(k, 2u) << i;
+        ++perSlot[k];
+        EXPECT_EQ(m->subsets[i].material, list[k]) << i;
+    }
+    EXPECT_GE(perSlot[0], 2u);
+    EXPECT_GE(perSlot[1], 1u);
     m->objectCount = 0;
     m->Release();
     EXPECT_EQ(mat->RefCount(), 1);
     LoadedPart_* p = mat;
     ReleaseLoadedPart(&p);
+    for (Material_* material : list) {
+        EXPECT_EQ(material->RefCount(), 1);
+        p = material;
+        ReleaseLoadedPart(&p);
+    }
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include <d3dx9.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "engine/render/material.h"
 #include "engine/scene/light.h"
@@ -132,6 +134,38 @@ TEST(SceneObject, TransparencyAndLightSlots) {
     ReleaseLight(&b);
     LoadedPart_* p = glass;
     ReleaseLoadedPart(&p);
+    m->Release();
+}
+
+namespace {
+OwnedRecordStruct_TYP* OwnedRecords(uint32_t count) {
+    auto* records = static_cast<OwnedRecordStruct_TYP*>(std::calloc(count, sizeof(OwnedRecordStruct_TYP)));
+    for (uint32_t i = 0; i < count; ++i)
+        for (int w : {0, 2, 3, 4, 5})
+            records[i].words[w] = std::malloc(16);
+    return records;
+}
+} // namespace
+
+TEST(SceneObject, OwnedRecordsAreFreed) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    OwnedRecordStruct_TYP* none = nullptr;
+    EXPECT_EQ(FreeOwnedRecordArray(&none, 0), S_OK);
+    EXPECT_EQ(FreeOwnedRecordArray(&none, 3), E_FAIL);
+    OwnedRecordStruct_TYP* records = OwnedRecords(2);
+    EXPECT_EQ(FreeOwnedRecordArray(&records, 0), E_FAIL);
+    EXPECT_NE(records, nullptr);
+    EXPECT_EQ(FreeOwnedRecordArray(&records, 2), S_OK);
+    EXPECT_EQ(records, nullptr);
+    // An object frees its records and their block with itself.
+    Model_* m = UnitSquare(0);
+    Object_* o = nullptr;
+    ASSERT_EQ(CreateObject(m, &o, nullptr), S_OK);
+    o->ownedRecords = OwnedRecords(3);
+    o->ownedRecordCount = 3;
+    o->ownedBlock = _aligned_malloc(64, 16);
+    EXPECT_EQ(ReleaseObject(&o), S_OK);
+    EXPECT_EQ(m->objectCount, 0u);
     m->Release();
 }
 

@@ -149,4 +149,13 @@ TEST(LightDesc, LightMatrixGivesBackPositionAndDirection) {
             EXPECT_NEAR(dir[i], d[i] / len, 1e-5);
         }
     }
+    // A chunk's zero direction keeps the position and gives a zero direction, not NaN.
+    const float zero[3] = {0, 0, 0};
+    float m[16], pos[3], dir[3];
+    BuildLightMatrix(p, zero, m);
+    LightPositionDirection(m, pos, dir);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(pos[i], p[i], 1e-5);
+        EXPECT_EQ(dir[i], 0.0f);
+    }
 }
