@@ -54,7 +54,13 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
             return ::CallNextHookEx(nullptr, code, wParam, lParam);
         CWnd* wnd = state.wndInit;
         state.wndInit = nullptr; // windows created from inside the handlers are not this one
-        wnd->AttachCreated(reinterpret_cast<HWND>(wParam));
+        // No exception may cross the system's hook: a window that cannot be bound is not made.
+        try {
+            wnd->AttachCreated(reinterpret_cast<HWND>(wParam));
+        } catch (...) {
+            wnd->m_hWnd = nullptr;
+            return 1; // stops the creation
+        }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }

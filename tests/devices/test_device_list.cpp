@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/render/device.h"
 #include "engine/render/device_list.h"
 #include "tests/devices/fake_direct3d.h"
@@ -238,27 +239,33 @@ TEST(DeviceList, OneRequestAtATimeFromManyThreadsHoldingARecursiveLockOrNot) {
     DeleteCriticalSection(&engineLock);
 }
 
-TEST(DeviceList, EngineLockTakenFirstByAnotherThreadWhileARequestRunsDoesNotDeadlock) {
-    // A: a hand-over in flight, its reset held on the worker. B: takes the engine lock, then hands over too.
-    // Were the engine lock taken inside a hand-over or on the worker, this would never finish.
+TEST(DeviceList, TheEngineLockHeldByACallerNeverBlocksOtherHandOvers) {
+    // B holds the engine lock while A hands a request over, then hands one over itself. Were the engine lock
+    // taken inside a hand-over (under the list's lock) or on the worker, this would never finish.
+    ZXStart(nullptr); // started or not, the context carries the engine lock
+    ASSERT_NE(EngineLock(), nullptr);
     Fixture f(1);
-    HANDLE gate = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE bLocked = CreateEventA(NULL, TRUE, FALSE, NULL);
     HANDLE inReset = CreateEventA(NULL, TRUE, FALSE, NULL);
-    CRITICAL_SECTION engineLock;
-    InitializeCriticalSection(&engineLock);
+    HANDLE gate = CreateEventA(NULL, TRUE, FALSE, NULL);
     f.fakes[0]->onReset = [&] {
         SetEvent(inReset);
-        WaitForSingleObject(gate, INFINITE);
+        WaitForSingleObject(gate, 5000);
     };
     HRESULT resultA = E_PENDING, resultB = E_PENDING;
     ASSERT_TRUE(FinishesWithin(20000, [&] {
-        std::thread a([&] { resultA = f.list.RequestReset(f.list.At(0)); });
-        WaitForSingleObject(inReset, INFINITE);
         std::thread b([&] {
-            EnterCriticalSection(&engineLock);
+            EngineLockGuard outer;
+            EngineLockGuard inner; // entered twice, as during a frame that makes an impostor
+            SetEvent(bLocked);
+            WaitForSingleObject(inReset, 2000); // A's request is on the worker (unless A is stuck)
             resultB = f.list.RequestReset(f.list.At(0));
-            LeaveCriticalSection(&engineLock);
         });
+        std::thread a([&] {
+            WaitForSingleObject(bLocked, INFINITE);
+            resultA = f.list.RequestReset(f.list.At(0));
+        });
+        WaitForSingleObject(inReset, 2000);
         Sleep(100); // let B block on the list
         SetEvent(gate);
         a.join();
@@ -266,9 +273,10 @@ TEST(DeviceList, EngineLockTakenFirstByAnotherThreadWhileARequestRunsDoesNotDead
     }));
     EXPECT_EQ(resultA, S_OK);
     EXPECT_EQ(resultB, S_OK);
-    CloseHandle(gate);
+    CloseHandle(bLocked);
     CloseHandle(inReset);
-    DeleteCriticalSection(&engineLock);
+    CloseHandle(gate);
+    EXPECT_EQ(ZXStop(), 0);
 }
 
 TEST(DeviceList, ALostWorkerFailsRequestsInsteadOfHanging) {

@@ -2,11 +2,32 @@
 // command ranges, Default(), failed creation and the end of the binding at WM_NCDESTROY.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/wnd.h"
+
+// Allocation failure on demand: when set, the next allocation of this thread throws.
+thread_local bool t_failNextAllocation = false;
+
+void* operator new(std::size_t size) {
+    if (t_failNextAllocation) {
+        t_failNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -157,6 +178,21 @@ TEST(MfcWnd, ThrowingHandlerFailsItsMessageOnly) {
     EXPECT_EQ(SendMessageA(wnd.m_hWnd, WM_APP_PING, 0xBAD, 1), 0);
     EXPECT_EQ(SendMessageA(wnd.m_hWnd, WM_APP_PING, 2, 3), 2003); // the window still answers
     EXPECT_TRUE(wnd.DestroyWindow());
+}
+
+TEST(MfcWnd, WindowThatCannotBeBoundIsNotMade) {
+    CRecordingWnd wnd;
+    LPCSTR cls = TestClass();
+    t_failNextAllocation = true; // the binding's map entry, made in the creation hook
+    const BOOL made = wnd.CreateEx(0, cls, "unbound", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr);
+    const bool failed = !t_failNextAllocation;
+    t_failNextAllocation = false;
+    ASSERT_TRUE(failed) << "no allocation was made";
+    EXPECT_FALSE(made);
+    EXPECT_EQ(wnd.m_hWnd, nullptr);
+    EXPECT_EQ(FindWindowA(cls, "unbound"), nullptr);
+    EXPECT_TRUE(wnd.CreateEx(0, cls, "bound", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
 }
 
 TEST(MfcWnd, FailedCreateLeavesNoBinding) {

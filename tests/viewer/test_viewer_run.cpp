@@ -323,6 +323,9 @@ TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
         out.write(reinterpret_cast<const char*>(object.data()), object.size());
         out.write(reinterpret_cast<const char*>(fields), sizeof(fields));
     }
+    // Without an association, a self-contained viewer still registers none for itself.
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "dexalo_file");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "dexalo_file");
     std::set<std::string> before = TempCopies();
     Child child;
     ASSERT_TRUE(child.Start(selfContained, "Z:\\other\\file.dexalo"));
@@ -337,6 +340,12 @@ TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
     EXPECT_EQ(child.WaitExit(), 1u);
     if (!copy.empty()) {
         EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "copy left behind";
+    }
+    char command[1024] = {};
+    DWORD size = sizeof(command);
+    if (RegGetValueA(HKEY_CLASSES_ROOT, "dexalo_file\\shell\\Open\\command", nullptr, RRF_RT_REG_SZ, nullptr,
+                     command, &size) == ERROR_SUCCESS) { // another viewer of this run may have written it
+        EXPECT_EQ(std::string(command).find("vi_selfcontained_"), std::string::npos) << command;
     }
     DeleteFileA(selfContained.c_str());
 }
