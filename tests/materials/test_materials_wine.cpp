@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include "engine/core/all_globals.h"
+#include "engine/core/file_loader.h"
 #include "engine/render/material.h"
 #include "formats/material/material_library.h"
 
@@ -80,6 +81,12 @@ TEST(Materials, LoadingAnImageGivesAWhiteTexturedMaterial) {
     Material_* none = reinterpret_cast<Material_*>(1);
     EXPECT_NE(LoadMaterial("Z:\\no\\such\\material.mat", &none), S_OK);
     EXPECT_EQ(none, nullptr);
+    // The name's directory is searched next; a bare name clears it instead of keeping the last one.
+    const FileLoaderStruct_TYP* loader = StartedContext()->FileLoaderFor(kKindMaterial);
+    ASSERT_NE(loader->secondaryDir, nullptr);
+    EXPECT_STREQ(loader->secondaryDir, "Z:\\NO\\SUCH");
+    EXPECT_NE(LoadMaterial("VI_NO_SUCH_MATERIAL", &none), S_OK);
+    EXPECT_EQ(loader->secondaryDir, nullptr);
 }
 
 TEST(Materials, LoadingARecordLoadsItsTextures) {

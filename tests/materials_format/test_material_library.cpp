@@ -146,6 +146,8 @@ TEST(MaterialLibrary, HostileLibraries) {
     sizePast.raw(good).u32(2).u32(1000).zeros(40);
     Bytes hugeCount = lib(0, 0xFFFFFFFFu, 0, 0);
     hugeCount.raw(good);
+    Bytes paddedTable = lib(0, 1, 1, 6); // records follow the T bytes, not the last string
+    paddedTable.str("AB").zeros(3).raw(good);
     Bytes truncatedRecord = lib(0, 1, 0, 0);
     truncatedRecord.raw(std::vector<uint8_t>(good.begin(), good.end() - 1));
     const Case cases[] = {
@@ -161,6 +163,7 @@ TEST(MaterialLibrary, HostileLibraries) {
         {"bad record is stepped over", badMiddle.b, kMatOk, {"G", "-", "G"}, true},
         {"record size past the end", sizePast.b, kMatOk, {"G"}, false},
         {"record count beyond the bytes", hugeCount.b, kMatOk, {"G"}, true},
+        {"string table padded", paddedTable.b, kMatOk, {"G"}, true},
         {"last record cut short", truncatedRecord.b, kMatOk, {}, false},
     };
     for (const Case& c : cases) {

@@ -280,6 +280,19 @@ TEST(Textures, BumpTexturesAreSharedAndHoldTheirSource) {
     ReleaseLoadedPart(&part);
     EXPECT_EQ(source.t->RefCount(), 1);
     EXPECT_EQ(source.t->BumpTexture(), nullptr);
+
+    // Heights come from 32-bit pixels: a 16-bit source is refused, not read past its rows.
+    TextureParamsStruct_TYP p565 = DefaultTextureParams();
+    p565.format = D3DFMT_R5G6B5;
+    p565.mipLevels = 1;
+    TextureGuard narrow;
+    ASSERT_EQ(CreateTextureFromPixels(px.data(), nullptr, 8, 8, &p565, &narrow.t), S_OK);
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(narrow.t->PrimaryTexture()->GetLevelDesc(0, &desc), D3D_OK);
+    ASSERT_EQ(desc.Format, D3DFMT_R5G6B5);
+    EXPECT_EQ(CreateBumpTexture(narrow.t, &bump, D3DFMT_V8U8), E_FAIL);
+    EXPECT_EQ(bump, nullptr);
+    EXPECT_EQ(narrow.t->RefCount(), 1);
 }
 
 TEST(Textures, AverageColourAndFlag) {
