@@ -294,9 +294,11 @@ namespace {
 // The cube as a text .x file with one material.
 std::string CubeX() {
     std::string x = "xof 0303txt 0032\nMesh cube {\n 8;\n";
-    for (uint32_t i = 0; i < 8; ++i)
-        x += " " + std::to_string(i & 1) + ".0;" + std::to_string(i >> 1 & 1) + ".0;" +
-             std::to_string(i >> 2 & 1) + ".0;" + (i < 7 ? "," : ";") + "\n";
+    for (uint32_t i = 0; i < 8; ++i) {
+        const char corner[] = {' ', char('0' + (i & 1)), '.', '0', ';', char('0' + (i >> 1 & 1)), '.', '0', ';',
+                               char('0' + (i >> 2 & 1)), '.', '0', ';', i < 7 ? ',' : ';', '\n'};
+        x.append(corner, sizeof corner);
+    }
     x += " 12;\n";
     for (int s = 0; s < 6; ++s) {
         const uint32_t* c = kCubeSides[s];

@@ -177,9 +177,11 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
     a->nodes = {&node};
     m->SetAnimation(a);
     a->Release(); // the model holds the only reference now
-    EXPECT_EQ(a->RefCount(), 1);
-    m->SetAnimation(a);
-    EXPECT_EQ(a->RefCount(), 1);
+    ASSERT_EQ(m->animation, a);
+    EXPECT_EQ(m->animation->RefCount(), 1);
+    m->SetAnimation(m->animation);
+    ASSERT_EQ(m->animation, a);
+    EXPECT_EQ(m->animation->RefCount(), 1);
     EXPECT_EQ(m->subsets[0].animationNode, &node);
     m->SetAnimation(nullptr);
     EXPECT_EQ(m->subsets[0].animationNode, nullptr);
