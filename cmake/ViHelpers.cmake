@@ -27,6 +27,7 @@ elseif(VI_FUZZ)
     target_compile_options(vi_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)
     target_link_options(vi_options INTERFACE -fsanitize=address,undefined)
+    target_compile_definitions(vi_options INTERFACE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 elseif(VI_SANITIZE)
     target_compile_options(vi_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                                 -fno-omit-frame-pointer)

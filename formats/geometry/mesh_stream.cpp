@@ -520,11 +520,14 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
     const uint8_t* a = vertices_.data() + size_t{p1} * stride_;
     const uint8_t* b = vertices_.data() + size_t{p2} * stride_;
     const uint8_t* c = vertices_.data() + size_t{p3} * stride_;
-    // The bit position lives in a local for the loop (the vertex stores could alias the reader otherwise);
-    // the reader itself is only used, and brought up to date, for the codes the lookup does not resolve.
+    // The next bits live in a register (buffer, with avail of them valid) and the position in a local: the
+    // vertex stores could alias the reader otherwise. The reader itself is only used, and brought up to date,
+    // for the codes the packed lookup does not resolve.
     const uint8_t* data = bits_.data();
     const uint64_t end = bits_.size_bits();
-    uint64_t pos = bits_.pos();
+    uint64_t pos = bits_.pos(); // position of the buffer's first bit
+    uint64_t buffer = 0;
+    unsigned avail = 0;
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
@@ -538,14 +541,22 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
         }
         uint32_t raw;
         bool resolved = false;
-        if (!t->fast.empty() && end - pos > 64) {
-            const uint64_t word = fmt::BitReader::load_word(data + (pos >> 3));
-            const uint32_t hit =
-                t->fast[static_cast<uint32_t>(word >> (pos & 7)) & ((1u << t->lookup_bits) - 1u)];
-            if (hit) {
-                pos += hit & ((1u << HuffmanTable::kFastShift) - 1u);
-                raw = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - p.bits));
-                resolved = true;
+        if (!t->fast.empty()) {
+            // A refill gives at least 56 bits; a lookup takes at most 12 of them.
+            if (avail < t->lookup_bits && end - pos > 64) {
+                buffer = fmt::BitReader::load_word(data + (pos >> 3)) >> (pos & 7);
+                avail = 56;
+            }
+            if (avail >= t->lookup_bits) {
+                const uint32_t hit = t->fast[static_cast<uint32_t>(buffer) & ((1u << t->lookup_bits) - 1u)];
+                if (hit) {
+                    const unsigned length = hit & ((1u << HuffmanTable::kFastShift) - 1u);
+                    buffer >>= length;
+                    avail -= length;
+                    pos += length;
+                    raw = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - p.bits));
+                    resolved = true;
+                }
             }
         }
         if (!resolved) {
@@ -553,6 +564,7 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
             if (!DecodeTableValue(*t, bits_, p.bits, raw))
                 return false;
             pos = bits_.pos();
+            avail = 0;
         }
         const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
         const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)

@@ -80,6 +80,7 @@ struct Y3DContainerState {
 
 // Bounds the reader applies to counts and sizes it would otherwise take as they stand.
 namespace limits {
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Largest expanded size of one compressed block.
 inline constexpr size_t kMaxExpandedBlock = size_t{256} << 20;
 // Largest expansion ratio of a compressed block (raw size over stored size), with a floor for tiny blocks.
@@ -92,6 +93,15 @@ inline constexpr size_t kMaxOverRatioExpansion = size_t{16} << 20;
 inline constexpr size_t kMaxParts = 65536;
 // Instance records that lie wholly beyond their payload (appended as zero records) over one read.
 inline constexpr size_t kMaxMissingInstances = 65536;
+#else
+// Fuzz builds scale the bounds down so that every run stays short; the checks themselves are the same.
+inline constexpr size_t kMaxExpandedBlock = size_t{4} << 20;
+inline constexpr size_t kMaxExpansionRatio = 1024;
+inline constexpr size_t kExpansionFloor = size_t{64} << 10;
+inline constexpr size_t kMaxOverRatioExpansion = size_t{256} << 10;
+inline constexpr size_t kMaxParts = 1024;
+inline constexpr size_t kMaxMissingInstances = 1024;
+#endif
 } // namespace limits
 
 } // namespace vi::y3d
