@@ -370,3 +370,35 @@ TEST(Textures, ImagesWiderThanTheAdaptersAllowAreScaledDown) {
     EXPECT_TRUE(test::ColorNear(got.at(maxWidth / 2, 2), 0xFF00FF00u, 8))
         << std::hex << got.at(maxWidth / 2, 2);
 }
+
+TEST(Textures, BuiltinFlareAndGlowTexturesComeFromTheResources) {
+    // This program carries the viewer's "TexFile" resources 200 to 206.
+    AllGlobals_* context = CurrentContext();
+    ASSERT_NE(context, nullptr);
+    LoadBuiltinFlareTextures();
+    LoadBuiltinGlowTextures();
+    ASSERT_EQ(context->flareTextures.size(), 3u);
+    ASSERT_EQ(context->glowTextures.size(), 4u);
+    std::vector<Image> images;
+    for (auto* list : {&context->flareTextures, &context->glowTextures})
+        for (Texture_* t : *list) {
+            ASSERT_NE(t, nullptr);
+            IDirect3DTexture9* tex = t->PrimaryTexture();
+            ASSERT_NE(tex, nullptr);
+            D3DSURFACE_DESC desc;
+            ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+            EXPECT_EQ(desc.Width, 256u);
+            EXPECT_EQ(desc.Height, 256u);
+            EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+            images.push_back(test::ReadLevel(tex, 0));
+        }
+    auto alpha = [&](size_t image, uint32_t x, uint32_t y) { return images[image].at(x, y) >> 24; };
+    // Every image fades out before its corners.
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(alpha(i, 4, 4), 0u) << i;
+    EXPECT_NEAR(double(alpha(0, 128, 128)), 153.0, 8.0); // flare disc: a faint disc
+    EXPECT_EQ(alpha(1, 128, 128), 0u);                    // flare ring: dark inside,
+    EXPECT_GT(alpha(1, 228, 128), 200u);                  // bright on the ring
+    EXPECT_GT(alpha(3, 128, 128), 230u);                  // soft glow: bright centre
+    EXPECT_TRUE(test::ColorNear(images[3].at(128, 128), 0xFFFFFFFFu, 24)) << std::hex << images[3].at(128, 128);
+}
