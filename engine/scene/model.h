@@ -68,6 +68,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     // Both bases: keep only the primary device's copy.
     void ReleaseSecondaryDeviceData() override;
     DeviceSpecificDataContainer_* CreateDeviceSpecificData(IDirect3DDevice9* device) override;
+    // A new device copy shows the variant of the current object (the object being drawn), if any.
+    void PrepareNewDeviceData(DeviceSpecificDataContainer_* copy) override;
 
     HRESULT SetChunk(const ModelChunkStruct_TYP* chunk) { return chunks.Set(chunk); }
     HRESULT SetName(const char* name);

@@ -106,6 +106,13 @@ void ShowBuffers(DeviceSpecificModelData_* copy, const size_t* group) {
 
 } // namespace
 
+void Model_::PrepareNewDeviceData(DeviceSpecificDataContainer_*) {
+    if (!currentObject)
+        return;
+    currentFrameIndex = currentObject->frameIndex;
+    SelectVariant(currentObject); // the new copy is listed already: it gets the buffers the others show
+}
+
 void Model_::SelectVariant(Object_* object) {
     const std::vector<DeformationStruct_TYP>& list = object->deformations;
     if (list.empty()) {

@@ -86,6 +86,8 @@ Object_::~Object_() {
         delete[] lightPointSlots;
     }
     model->RemoveObjectFromVariants(this);
+    if (model->currentObject == this)
+        model->currentObject = nullptr; // a later device copy must not select the variant of a freed object
     if (ownerLight)
         ownerLight->Release();
     model->Release();

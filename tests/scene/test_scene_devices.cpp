@@ -145,3 +145,46 @@ TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
     EXPECT_EQ(m->deviceCopies.size(), 1u);
     m->Release();
 }
+
+TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    SecondDevice second;
+    ASSERT_NE(second.device, nullptr);
+    auto g = Grid(2, 1);
+    SubsetStruct_TYP s = S(0, 4, 0, 0);
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 4, nullptr, 0, &s, 1,
+                           nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    ASSERT_EQ(hr, S_OK);
+    Object_* o = nullptr;
+    ASSERT_EQ(CreateObject(m, &o, nullptr), S_OK);
+    o->deformations = {{{1, 0, 0}, -1, 0, 2, 0}};
+    o->frameIndex = 3;
+    m->SelectVariant(o); // only the primary copy exists yet
+    ASSERT_EQ(m->variantGroups.size(), 1u);
+
+    // The object being drawn asks for the second device's data: the new copy follows its variant.
+    m->currentObject = o;
+    m->currentFrameIndex = 0;
+    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, 0));
+    ASSERT_NE(copy, nullptr);
+    ZMXMesh_* z = copy->meshes.at(0);
+    ASSERT_EQ(z->variantBuffers.size(), 1u);
+    EXPECT_EQ(z->currentVertexBuffer, z->variantBuffers[0].deformed);
+    EXPECT_EQ(m->currentFrameIndex, 3u);
+
+    // Without a current object a new copy shows the plain buffers.
+    m->ReleaseSecondaryDeviceData();
+    m->currentObject = nullptr;
+    copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->meshes.at(0)->currentVertexBuffer, copy->meshes.at(0)->vertexBuffer);
+
+    // A released current object is no longer the model's: the next copy does not reach it.
+    m->currentObject = o;
+    ASSERT_EQ(ReleaseObject(&o), S_OK);
+    EXPECT_EQ(m->currentObject, nullptr);
+    m->ReleaseSecondaryDeviceData();
+    EXPECT_NE(m->GetDeviceSpecificData(second.device, nullptr, 0), nullptr);
+    m->Release();
+}
