@@ -152,20 +152,29 @@ double expand_blocks(const yt::Bytes& file, std::vector<char>& scratch) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The generated model is cached in the temporary directory, not next to the sources.
+    // The generated model is cached in the temporary directory (the number names the model: change it with the
+    // model or its encoding).
     const std::string path =
-        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "vi-divedi-geometry-bench.dexalo").string();
+        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "vi-divedi-geometry-bench-1.dexalo").string();
     if (access(path.c_str(), R_OK) != 0) {
-        // Encode in a child so that the encoder's memory does not count towards the decode's peak.
+        // Encode in a child so that the encoder's memory does not count towards the decode's peak; the file
+        // appears under its name only when it was written whole.
+        const std::string partial = path + "." + std::to_string(getpid()) + ".tmp";
         const pid_t child = fork();
         if (child == 0) {
             const yt::Bytes file = build_object_file();
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(file.data()), file.size());
-            _exit(0);
+            std::ofstream out(partial, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.data()), file.size());
+            out.close();
+            _exit(out ? 0 : 1);
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::rename(partial.c_str(), path.c_str()) != 0) {
+            std::remove(partial.c_str());
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     std::ifstream in(path, std::ios::binary);
     yt::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

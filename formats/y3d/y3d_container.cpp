@@ -1,5 +1,7 @@
 #include "formats/y3d/y3d_container.h"
 
+#include <cstdint>
+
 #include "formats/y3d/blob_storage.h"
 #include "formats/y3d/y3d_walk.h"
 
@@ -72,18 +74,18 @@ static bool HasHandler(uint32_t kind) {
     return kind >= 1 && kind <= 11 && kind != 10;
 }
 
-// Expands a compressed block. A raw size beyond the expansion ratio draws on the read's allowance for such
-// blocks; false (block unchanged) when that or the per-block bound is exceeded.
+// Expands a compressed block. What a raw size claims beyond the expansion ratio draws on the read's allowance
+// for such blocks; false (block unchanged) when that or the per-block bound is exceeded.
 static bool ExpandBlock(BlobStorageData& block, Y3DBlockInfo& info, detail::WalkContext& ctx) {
     size_t ratioBound = 0;
-    const bool overRatio =
-        !fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratioBound) || info.raw_size > ratioBound;
-    if (overRatio && info.raw_size > ctx.over_ratio_budget)
+    if (!fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratioBound))
+        ratioBound = SIZE_MAX;
+    const size_t beyond = info.raw_size > ratioBound ? info.raw_size - ratioBound : 0;
+    if (beyond > ctx.over_ratio_budget)
         return false;
     if (!block.ExpandBzip2(info.raw_size, &info.bz_result))
         return false;
-    if (overRatio)
-        ctx.over_ratio_budget -= info.raw_size;
+    ctx.over_ratio_budget -= beyond;
     return true;
 }
 

@@ -86,7 +86,7 @@ inline constexpr size_t kMaxExpandedBlock = size_t{256} << 20;
 // Largest expansion ratio of a compressed block (raw size over stored size), with a floor for tiny blocks.
 inline constexpr size_t kMaxExpansionRatio = 1024;
 inline constexpr size_t kExpansionFloor = size_t{1} << 20;
-// Raw bytes of all blocks beyond the ratio (those that lean on the floor) over one read; without it every
+// Raw bytes that blocks claim beyond the ratio (leaning on the floor), summed over one read; without it every
 // 20-byte block header could claim the floor.
 inline constexpr size_t kMaxOverRatioExpansion = size_t{16} << 20;
 // Largest part list; kind 7 indices and the part counter beyond it are dropped.

@@ -109,6 +109,23 @@ TEST(Y3DHostile, BlocksLeaningOnTheExpansionFloorShareOneAllowance) {
     EXPECT_EQ(report.blocks.back().outcome, BlockOutcome::walked);
 }
 
+TEST(Y3DHostile, BlocksJustBeyondTheRatioPayOnlyTheExcess) {
+    // Twenty blocks of 1000 stored bytes, each claiming 4 KiB more than the ratio allows: together they claim
+    // over the allowance, what they claim beyond the ratio stays well inside it.
+    constexpr size_t kBlocks = 20, kStored = 1000;
+    const uint32_t raw = static_cast<uint32_t>(kStored * limits::kMaxExpansionRatio + 4096);
+    static_assert(kBlocks * (kStored * limits::kMaxExpansionRatio + 4096) > limits::kMaxOverRatioExpansion);
+    ByteSink s;
+    s.bytes(Header({}));
+    for (size_t i = 0; i < kBlocks; ++i)
+        s.bytes(RawBlock(kBlockBzip2, raw, Bytes(kStored, 0x5A)));
+    Y3DReadReport report;
+    ReadOk(s.take(), &report);
+    ASSERT_EQ(report.blocks.size(), kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i)
+        EXPECT_EQ(report.blocks[i].outcome, BlockOutcome::walked) << "block " << i;
+}
+
 TEST(Y3DHostile, PartCounterBeyondTheLimitDropsTheChunk) {
     Y3DContainerState st;
     st.part_counter = static_cast<uint32_t>(limits::kMaxParts);
