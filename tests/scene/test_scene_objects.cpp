@@ -138,12 +138,25 @@ TEST(SceneObject, TransparencyAndLightSlots) {
 }
 
 namespace {
+// Owned buffers get a size nothing else in the program allocates, so the heap can be searched for them.
+constexpr size_t kOwnedBufferSize = 4093;
+
 OwnedRecordStruct_TYP* OwnedRecords(uint32_t count) {
     auto* records = static_cast<OwnedRecordStruct_TYP*>(std::calloc(count, sizeof(OwnedRecordStruct_TYP)));
     for (uint32_t i = 0; i < count; ++i)
         for (int w : {0, 2, 3, 4, 5})
-            records[i].words[w] = std::malloc(16);
+            records[i].words[w] = std::malloc(kOwnedBufferSize);
     return records;
+}
+
+// Blocks of the C heap in use with exactly that size; -1 when the heap cannot be walked.
+int LiveBlocksOfSize(size_t size) {
+    _HEAPINFO entry{};
+    int count = 0, status;
+    while ((status = _heapwalk(&entry)) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY && entry._size == size)
+            ++count;
+    return status == _HEAPEND ? count : -1;
 }
 } // namespace
 
@@ -152,11 +165,16 @@ TEST(SceneObject, OwnedRecordsAreFreed) {
     OwnedRecordStruct_TYP* none = nullptr;
     EXPECT_EQ(FreeOwnedRecordArray(&none, 0), S_OK);
     EXPECT_EQ(FreeOwnedRecordArray(&none, 3), E_FAIL);
+    const int before = LiveBlocksOfSize(kOwnedBufferSize);
+    ASSERT_GE(before, 0);
     OwnedRecordStruct_TYP* records = OwnedRecords(2);
+    ASSERT_EQ(LiveBlocksOfSize(kOwnedBufferSize), before + 10);
     EXPECT_EQ(FreeOwnedRecordArray(&records, 0), E_FAIL);
     EXPECT_NE(records, nullptr);
+    EXPECT_EQ(LiveBlocksOfSize(kOwnedBufferSize), before + 10); // nothing freed
     EXPECT_EQ(FreeOwnedRecordArray(&records, 2), S_OK);
     EXPECT_EQ(records, nullptr);
+    EXPECT_EQ(LiveBlocksOfSize(kOwnedBufferSize), before);
     // An object frees its records and their block with itself.
     Model_* m = UnitSquare(0);
     Object_* o = nullptr;
@@ -164,7 +182,9 @@ TEST(SceneObject, OwnedRecordsAreFreed) {
     o->ownedRecords = OwnedRecords(3);
     o->ownedRecordCount = 3;
     o->ownedBlock = _aligned_malloc(64, 16);
+    EXPECT_EQ(LiveBlocksOfSize(kOwnedBufferSize), before + 15);
     EXPECT_EQ(ReleaseObject(&o), S_OK);
+    EXPECT_EQ(LiveBlocksOfSize(kOwnedBufferSize), before);
     EXPECT_EQ(m->objectCount, 0u);
     m->Release();
 }
