@@ -126,18 +126,22 @@ void Model_::ReleaseBuild() {
     DropBuildKeepingMaterials();
 }
 
+void Model_::ReleaseAdjacency() {
+    if (!adjacency)
+        return;
+    for (uint32_t i = 0; i < bucketCount; ++i)
+        if (adjacency[i])
+            adjacency[i]->Release();
+    delete[] adjacency;
+    adjacency = nullptr;
+}
+
 void Model_::DropBuildKeepingMaterials() {
     delete[] subsets;
     subsets = nullptr;
     subsetCount = 0;
     ReleaseAllDeviceData();
-    if (adjacency) {
-        for (uint32_t i = 0; i < bucketCount; ++i)
-            if (adjacency[i])
-                adjacency[i]->Release();
-        delete[] adjacency;
-        adjacency = nullptr;
-    }
+    ReleaseAdjacency();
     bucketCount = 0;
     lineVertexCount = 0;
     FreeLineStarts();
@@ -416,13 +420,7 @@ Model_::~Model_() {
     delete[] subsets;
     subsets = nullptr;
     subsetCount = 0;
-    if (adjacency) {
-        for (uint32_t i = 0; i < bucketCount; ++i)
-            if (adjacency[i])
-                adjacency[i]->Release();
-        delete[] adjacency;
-        adjacency = nullptr;
-    }
+    ReleaseAdjacency();
     chunks.Clear();
     for (auto& e : sizeList)
         if (e.model)

@@ -162,6 +162,7 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     void ComputeBounds();
     void ComputeSubsetBounds(bool current);
     void FreeLineStarts();
+    void ReleaseAdjacency(); // the per-bucket adjacency buffers and their array
 
     bool built = false;
 };
