@@ -36,7 +36,7 @@ DeviceSpecificDataHandler_::~DeviceSpecificDataHandler_() {
 
 DeviceSpecificDataContainer_* DeviceSpecificDataHandler_::GetDeviceSpecificData(IDirect3DDevice9* device,
                                                                                 void* passContext,
-                                                                                uint32_t extra) {
+                                                                                void* extra) {
     // The primary device never costs a search. After ReleaseAllDeviceData there is no primary copy and
     // the lookup goes on like for any other device.
     if (primary_ && device == primary_->Device()) {

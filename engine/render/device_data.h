@@ -19,7 +19,7 @@ class DeviceSpecificDataContainer_ {
     DeviceSpecificDataContainer_& operator=(const DeviceSpecificDataContainer_&) = delete;
 
     // The per-use operation of the copy (model data draws here; texture data does nothing).
-    virtual void Apply(void* passContext, uint32_t extra) = 0;
+    virtual void Apply(void* passContext, void* extra) = 0;
     virtual ~DeviceSpecificDataContainer_() = default;
 
     IDirect3DDevice9* Device() const { return device_; }
@@ -46,7 +46,7 @@ class DeviceSpecificDataHandler_ {
     // The copy for the device, made on first use, after its Apply(passContext, extra) ran. Null only when
     // no copy can be made for that device.
     DeviceSpecificDataContainer_* GetDeviceSpecificData(IDirect3DDevice9* device, void* passContext,
-                                                        uint32_t extra);
+                                                        void* extra);
 
     DeviceSpecificDataContainer_* PrimaryData() const { return primary_; }
     size_t SecondaryCount() const { return others_.size(); }

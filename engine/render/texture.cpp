@@ -92,7 +92,7 @@ IDirect3DTexture9* Texture_::PrimaryTexture() const {
 }
 
 IDirect3DTexture9* Texture_::TextureForDevice(IDirect3DDevice9* device) {
-    auto* copy = static_cast<DeviceSpecificTextureData_*>(GetDeviceSpecificData(device, nullptr, 0));
+    auto* copy = static_cast<DeviceSpecificTextureData_*>(GetDeviceSpecificData(device, nullptr, nullptr));
     return copy ? copy->D3DTexture() : nullptr;
 }
 

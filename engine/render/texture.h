@@ -23,7 +23,7 @@ class DeviceSpecificTextureData_ : public DeviceSpecificDataContainer_ {
   public:
     DeviceSpecificTextureData_(IDirect3DDevice9* device, IDirect3DTexture9* texture, Texture_* owner)
         : DeviceSpecificDataContainer_(device), texture_(texture), owner_(owner) {}
-    void Apply(void*, uint32_t) override {}
+    void Apply(void*, void*) override {}
     ~DeviceSpecificTextureData_() override;
 
     IDirect3DTexture9* D3DTexture() const { return texture_; }

@@ -26,6 +26,4 @@ DeviceSpecificModelData_::~DeviceSpecificModelData_() {
         delete m;
 }
 
-void DeviceSpecificModelData_::Apply(void*, uint32_t) {}
-
 } // namespace ZTX

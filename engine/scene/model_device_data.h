@@ -14,6 +14,8 @@ namespace ZTX {
 
 class Model_;
 class ZMXMesh_;
+struct RenderParamsStruct_TYP;
+struct RenderPassStruct_TYP;
 
 class DeviceSpecificModelData_ : public DeviceSpecificDataContainer_ {
   public:
@@ -21,8 +23,10 @@ class DeviceSpecificModelData_ : public DeviceSpecificDataContainer_ {
     DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model, std::vector<ZMXMesh_*> meshes,
                              std::vector<void*> progressiveMeshes = {});
     ~DeviceSpecificModelData_() override;
-    // Drawing of the model on this device.
-    void Apply(void* passContext, uint32_t extra) override;
+    // Slot 0: Draw with (render parameters, pass record).
+    void Apply(void* params, void* passRecord) override;
+    // All subsets of the model for its current object; nothing without one. Both pointers may be null.
+    void Draw(RenderParamsStruct_TYP* params, const RenderPassStruct_TYP* pass);
 
     Model_* model;
     std::vector<ZMXMesh_*> meshes;

@@ -3,6 +3,7 @@ if(VI_WINDOWS)
     target_sources(vi_engine PRIVATE
         ${CMAKE_CURRENT_LIST_DIR}/zmx_mesh.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_device_data.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/model_draw.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_variants.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_imports.cpp

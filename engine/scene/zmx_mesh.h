@@ -16,6 +16,8 @@
 namespace ZTX {
 
 class Model_;
+class Object_;
+struct MaterialSetupStruct_TYP;
 
 #pragma pack(push, 1)
 // A vertex and index buffer locked together, as picking uses them.
@@ -57,6 +59,16 @@ class ZMXMesh_ {
     // The range of a model-wide subset index, or null.
     const D3DXATTRIBUTERANGE* RangeForAttribute(uint32_t attribId) const;
     uint32_t VertexCount() const { return mesh ? mesh->GetNumVertices() : 0; }
+
+    // Stream 0 and the indices; with backFaces the copy with negated normals (made on first use).
+    HRESULT BindBuffers(bool backFaces);
+    // The subset's attribute range, then once more for every instance with its world matrix (times the
+    // mirror matrix when given). A subset outside the table draws nothing.
+    void DrawSubset(MaterialSetupStruct_TYP* setup, uint32_t subset, const std::vector<Object_*>* instances,
+                    const D3DXMATRIX* mirror, bool maskWrite, bool stencilTest, int32_t reference);
+    // The subset's line segments from the line vertex buffer bound on stream 0.
+    void DrawSubsetLines(MaterialSetupStruct_TYP* setup, uint32_t subset, uint32_t count,
+                         const std::vector<Object_*>* instances, const D3DXMATRIX* mirror);
 
     int32_t refCount = 1;
     Model_* owner;

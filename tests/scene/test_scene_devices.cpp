@@ -76,10 +76,10 @@ TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
     ASSERT_EQ(hr, S_OK);
 
     // The copy: write-only clones with the primary's attribute table and vertices, and the line buffer.
-    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, 0));
+    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Device(), second.device);
-    EXPECT_EQ(m->GetDeviceSpecificData(second.device, nullptr, 0), copy); // made once
+    EXPECT_EQ(m->GetDeviceSpecificData(second.device, nullptr, nullptr), copy); // made once
     ASSERT_EQ(m->deviceCopies.size(), 2u);
     ZMXMesh_* primary = (*m->PrimaryMeshes())[0];
     ZMXMesh_* other = copy->meshes.at(0);
@@ -166,7 +166,7 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     // The object being drawn asks for the second device's data: the new copy follows its variant.
     m->currentObject = o;
     m->currentFrameIndex = 0;
-    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, 0));
+    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     ZMXMesh_* z = copy->meshes.at(0);
     ASSERT_EQ(z->variantBuffers.size(), 1u);
@@ -176,7 +176,7 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     // Without a current object a new copy shows the plain buffers.
     m->ReleaseSecondaryDeviceData();
     m->currentObject = nullptr;
-    copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, 0));
+    copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->meshes.at(0)->currentVertexBuffer, copy->meshes.at(0)->vertexBuffer);
 
@@ -185,6 +185,6 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     ASSERT_EQ(ReleaseObject(&o), S_OK);
     EXPECT_EQ(m->currentObject, nullptr);
     m->ReleaseSecondaryDeviceData();
-    EXPECT_NE(m->GetDeviceSpecificData(second.device, nullptr, 0), nullptr);
+    EXPECT_NE(m->GetDeviceSpecificData(second.device, nullptr, nullptr), nullptr);
     m->Release();
 }

@@ -16,12 +16,12 @@ IDirect3DDevice9* FakeDevice(int n) {
 struct CountingCopy : DeviceSpecificDataContainer_ {
     CountingCopy(IDirect3DDevice9* d, int* deleted) : DeviceSpecificDataContainer_(d), deleted(deleted) {}
     ~CountingCopy() override { ++*deleted; }
-    void Apply(void* pass, uint32_t extra) override {
+    void Apply(void* pass, void* extra) override {
         ++applies;
-        lastExtra = extra;
+        lastExtra = reinterpret_cast<uintptr_t>(extra);
     }
     int applies = 0;
-    uint32_t lastExtra = 0;
+    uintptr_t lastExtra = 0;
     int* deleted;
 };
 
@@ -35,8 +35,9 @@ struct FakeResource : DeviceSpecificDataHandler_ {
     }
     void PrepareNewDeviceData(DeviceSpecificDataContainer_* copy) override { ++prepared; }
     void ReplacePrimary(int device) { SetPrimaryData(new CountingCopy(FakeDevice(device), &deleted)); }
-    CountingCopy* Get(int device, uint32_t extra = 0) {
-        return static_cast<CountingCopy*>(GetDeviceSpecificData(FakeDevice(device), nullptr, extra));
+    CountingCopy* Get(int device, uintptr_t extra = 0) {
+        return static_cast<CountingCopy*>(
+            GetDeviceSpecificData(FakeDevice(device), nullptr, reinterpret_cast<void*>(extra)));
     }
     bool canCopy;
     int created = 0, prepared = 0, deleted = 0;

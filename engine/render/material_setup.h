@@ -1,0 +1,50 @@
+#pragma once
+// Putting a material on a device for one drawing pass of a subset: the working colours, the textures the
+// display mode needs and the texture stages.
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "engine/render/render_params.h"
+
+namespace ZTX {
+
+class Material_;
+class Texture_;
+
+#pragma pack(push, 1)
+// What the set-up reads of the object being drawn.
+struct MaterialObjectStateStruct_TYP {
+    const float* inverseWorld; // 16 floats, or null
+    uint8_t colorOverrideOn;
+    float colorFactors[3];
+    uint8_t alphaOverrideOn;
+    float alpha;
+};
+
+struct MaterialSetupStruct_TYP {
+    IDirect3DDevice9* device;
+    void* effect;             // always null: no replacement effect
+    uint8_t* validationTable; // the caller's table of tried set-ups
+    const MaterialObjectStateStruct_TYP* object;
+    int32_t displayMode;
+    RenderParamsStruct_TYP* params;
+    Texture_* shadowTexture;
+    uint8_t composite;
+    uint8_t features; // result: 1 when the set-up shows everything the material asks for
+    uint32_t idColor; // modes 8 and 9
+};
+#pragma pack(pop)
+
+// Sets the material up; returns the number of material passes (always 1).
+uint32_t ApplyMaterial(Material_* material, MaterialSetupStruct_TYP* setup, const void* layer = nullptr);
+
+// The object's colour and alpha overrides applied to working colours.
+void HighlightMaterial(const MaterialObjectStateStruct_TYP* object, D3DMATERIAL9* working);
+
+// Whether a material of the given class is a mirror at the reflection level.
+bool IsMirrorAtLevel(const Material_* material, uint32_t classWord, int32_t level, float threshold);
+
+} // namespace ZTX
