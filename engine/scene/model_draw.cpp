@@ -273,7 +273,7 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
     const auto* instances = static_cast<const std::vector<Object_*>*>(O->instanceList);
     const float* eye = md->eye;
 
-    const int passes = (mode == kModeMirrorMask || mode == kModeIdsOpaque) ? 1 : 2;
+    const int passes = (mode == kModeMirrorMask || mode == kModeOpaqueObjectIds) ? 1 : 2;
     for (int T = 0; T < passes; ++T) {
         for (int F = 0; F < 2; ++F) {
             Unbind(d);
@@ -298,7 +298,7 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                     M = defaultMaterial;
                 M = MaterialVariant(M, P);
                 const bool transparent = (M && M->colors.Diffuse.a != 1.0f) || O->alphaOverrideOn;
-                if (transparent != (T == 1) && mode != kModeIdsAll)
+                if (transparent != (T == 1) && mode != kModeObjectIds)
                     continue;
                 const bool twoSided = M && (M->flags & kMatFlagTwoSided);
                 if (F == 1 && !twoSided && !O->alphaOverrideOn)
@@ -334,8 +334,8 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                 // World matrix; single-sided planar subsets seen from behind are not drawn.
                 if (S.animationNode) {
                     // The node's pose joins here once animations evaluate nodes; until then the world.
-                    if (P && P->animatedSubsetFlag)
-                        *P->animatedSubsetFlag = 1;
+                    if (P && P->animatedSubsetDrawn)
+                        *P->animatedSubsetDrawn = 1;
                 } else if (S.planar && !mirrored && O->deformations.empty() &&
                            (!M || (!twoSided && !O->alphaOverrideOn))) {
                     if (S.plane[0] * eye[0] + S.plane[1] * eye[1] + S.plane[2] * eye[2] + S.plane[3] < 0)
@@ -354,7 +354,7 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                 setup.shadowTexture = bake;
                 setup.composite = R.composite;
                 setup.features = 1;
-                if (mode == kModeIdsAll || mode == kModeIdsOpaque) {
+                if (mode == kModeObjectIds || mode == kModeOpaqueObjectIds) {
                     setup.idColor = ((O->frameIndex & 0xFFF) << 12) | (i & 0xFFF);
                     lastApplied = nullptr;
                 }
