@@ -11,48 +11,24 @@
 #include "engine/core/all_globals.h"
 #include "engine/core/engine.h"
 #include "engine/render/all_devices.h"
+#include "tests/support/wine_kit/wine_kit.h"
 
 using namespace ZTX;
 
 namespace {
 
-HWND MakeWindow(int w, int h) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "RealDeviceTestWindow";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, NULL, NULL,
-                           wc.hInstance, NULL);
-}
-
-// Clears the back buffer to a colour and reads the pixel at its centre back.
-DWORD ClearAndReadCentre(IDirect3DDevice9* dev, D3DCOLOR colour) {
+// Clears the back buffer to a colour and tells whether its centre reads back as that colour.
+bool ClearsTo(IDirect3DDevice9* dev, D3DCOLOR colour) {
     if (FAILED(dev->Clear(0, NULL, D3DCLEAR_TARGET, colour, 1.0f, 0)))
-        return 0xDEAD;
-    IDirect3DSurface9* bb = nullptr;
-    if (FAILED(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb)))
-        return 0xDEAD;
-    D3DSURFACE_DESC desc;
-    bb->GetDesc(&desc);
-    D3DLOCKED_RECT lr;
-    DWORD px = 0xDEAD;
-    if (SUCCEEDED(bb->LockRect(&lr, NULL, D3DLOCK_READONLY))) {
-        const BYTE* row = static_cast<const BYTE*>(lr.pBits) + lr.Pitch * (desc.Height / 2);
-        px = reinterpret_cast<const DWORD*>(row)[desc.Width / 2] & 0x00FFFFFF;
-        bb->UnlockRect();
-    }
-    bb->Release();
-    return px;
-}
-
-bool Near(DWORD a, DWORD b) {
-    for (int s = 0; s < 24; s += 8) {
-        int d = static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF);
-        if (d < -2 || d > 2)
-            return false;
-    }
-    return true;
+        return false;
+    D3DSURFACE_DESC desc{};
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(dev->GetRenderTarget(0, &target)))
+        return false;
+    target->GetDesc(&desc);
+    target->Release();
+    return wine_kit::ColorMatch(wine_kit::ReadPixel(dev, desc.Width / 2, desc.Height / 2),
+                                colour | 0xFF000000u, 2);
 }
 
 TEST(RealDevices, OneDeviceIsMadeOnTheWorkerAndDrawsHere) {
@@ -75,7 +51,7 @@ TEST(RealDevices, OneDeviceIsMadeOnTheWorkerAndDrawsHere) {
         EXPECT_TRUE(cp.BehaviorFlags & D3DCREATE_FPU_PRESERVE);
         EXPECT_EQ(cp.hFocusWindow, m.Devices().DeviceWindow());
 
-        EXPECT_TRUE(Near(ClearAndReadCentre(d->D3DDevice(), 0xFF20C040), 0x20C040));
+        EXPECT_TRUE(ClearsTo(d->D3DDevice(), 0xFF20C040));
 
         ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), m.Devices().ThreadHandle(), GetCurrentProcess(),
                                     &thread, 0, FALSE, DUPLICATE_SAME_ACCESS));
@@ -89,7 +65,8 @@ TEST(RealDevices, ResetAndResizeRequestsWork) {
     ASSERT_TRUE(m.ok());
     Device_* d = m.MainDevice();
     EXPECT_EQ(m.Devices().RequestReset(d), D3D_OK);
-    HWND window = MakeWindow(320, 240);
+    wine_kit::Window target(320, 240, true);
+    HWND window = target.get();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(m.Devices().RequestResize(d, window), S_OK);
     EXPECT_EQ(d->AreaWidth(), 320);
@@ -101,12 +78,11 @@ TEST(RealDevices, ResetAndResizeRequestsWork) {
     bb->Release();
     EXPECT_EQ(desc.Width, 320u);
     EXPECT_EQ(desc.Height, 240u);
-    EXPECT_TRUE(Near(ClearAndReadCentre(d->D3DDevice(), 0xFFC02040), 0xC02040));
+    EXPECT_TRUE(ClearsTo(d->D3DDevice(), 0xFFC02040));
     EXPECT_EQ(d->D3DDevice()->Present(NULL, NULL, window, NULL), D3D_OK);
     // Back to the display size.
     EXPECT_EQ(m.Devices().RequestResize(d, NULL), S_OK);
     EXPECT_EQ(static_cast<uint32_t>(d->AreaWidth()), d->DisplayWidth());
-    DestroyWindow(window);
 }
 
 TEST(RealDevices, EngineStartEmbedsTheManagerAndRequestsWorkUnderTheEngineLock) {

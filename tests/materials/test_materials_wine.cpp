@@ -73,7 +73,7 @@ TEST(Materials, LoadingAnImageGivesAWhiteTexturedMaterial) {
     EXPECT_TRUE(Near(a.m->ownDiffuse, 0.5f, 0.5f, 0.2f, 1));
     EXPECT_EQ(a.m->flags, 0u);
     test::Image texels = test::ReadLevel(a.m->baseTexture->PrimaryTexture(), 0);
-    EXPECT_TRUE(test::ColorNear(texels.at(4, 4), 0xFFFF0000u, 0));
+    EXPECT_TRUE(wine_kit::ColorMatch(texels.at(4, 4), 0xFFFF0000u, 0));
     ASSERT_EQ(LoadMaterial(png.path.c_str(), &b.m), S_OK);
     EXPECT_EQ(a.m, b.m);
     EXPECT_EQ(a.m->RefCount(), 2);

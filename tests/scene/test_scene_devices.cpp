@@ -9,40 +9,17 @@
 #include "engine/scene/object.h"
 #include "engine/scene/zmx_mesh.h"
 #include "scene_env.h"
+#include "tests/support/wine_kit/wine_kit.h"
 
 using namespace ZTX;
 using namespace scene_wine;
 
 namespace {
 
-// A second device on the first adapter, with its own hidden window.
-struct SecondDevice {
-    HWND window = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    SecondDevice() {
-        AllGlobals_* context = StartedContext();
-        IDirect3D9* d3d = context ? context->devices.Direct3D() : nullptr;
-        window = CreateWindowExA(0, "STATIC", "second", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                                 nullptr);
-        if (!d3d || !window)
-            return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferWidth = pp.BackBufferHeight = 64;
-        pp.hDeviceWindow = window;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED |
-                                         D3DCREATE_FPU_PRESERVE,
-                                     &pp, &device)))
-            device = nullptr;
-    }
-    ~SecondDevice() {
-        if (device)
-            device->Release();
-        if (window)
-            DestroyWindow(window);
-    }
+// A second device on the engine's adapter, through the engine's Direct3D object.
+struct SecondDevice : wine_kit::Device {
+    SecondDevice()
+        : wine_kit::Device(64, 64, StartedContext() ? StartedContext()->devices.Direct3D() : nullptr) {}
 };
 
 std::vector<DeviceVertexStruct_TYP> Read(IDirect3DVertexBuffer9* vb, uint32_t n) {
@@ -65,7 +42,7 @@ float Stretched(float x) {
 TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
     SecondDevice second;
-    ASSERT_NE(second.device, nullptr);
+    ASSERT_NE(second.get(), nullptr) << second.reason();
 
     auto g = Grid(2, 1); // x from 0 to 2
     std::vector<ModelVertexStruct_TYP> lines = {V(0, 0, 1), V(2, 0, 1)};
@@ -76,16 +53,17 @@ TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
     ASSERT_EQ(hr, S_OK);
 
     // The copy: write-only clones with the primary's attribute table and vertices, and the line buffer.
-    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
+    auto* copy =
+        static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.get(), nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->Device(), second.device);
-    EXPECT_EQ(m->GetDeviceSpecificData(second.device, nullptr, nullptr), copy); // made once
+    EXPECT_EQ(copy->Device(), second.get());
+    EXPECT_EQ(m->GetDeviceSpecificData(second.get(), nullptr, nullptr), copy); // made once
     ASSERT_EQ(m->deviceCopies.size(), 2u);
     ZMXMesh_* primary = (*m->PrimaryMeshes())[0];
     ZMXMesh_* other = copy->meshes.at(0);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other->mesh, nullptr);
-    EXPECT_EQ(other->device, second.device);
+    EXPECT_EQ(other->device, second.get());
     EXPECT_EQ(other->mesh->GetOptions() & D3DXMESH_WRITEONLY, DWORD(D3DXMESH_WRITEONLY));
     ASSERT_EQ(other->attributeTable.size(), primary->attributeTable.size());
     EXPECT_EQ(other->attributeTable[0].FaceCount, primary->attributeTable[0].FaceCount);
@@ -149,12 +127,12 @@ TEST(SceneDevices, SecondDeviceCopyAndVariantGroupOnBoth) {
 TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
     SecondDevice second;
-    ASSERT_NE(second.device, nullptr);
+    ASSERT_NE(second.get(), nullptr) << second.reason();
     auto g = Grid(2, 1);
     SubsetStruct_TYP s = S(0, 4, 0, 0);
     HRESULT hr = E_FAIL;
-    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 4, nullptr, 0, &s, 1,
-                           nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), 4, nullptr, 0, &s,
+                           1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
     ASSERT_EQ(hr, S_OK);
     Object_* o = nullptr;
     ASSERT_EQ(CreateObject(m, &o, nullptr), S_OK);
@@ -166,7 +144,8 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     // The object being drawn asks for the second device's data: the new copy follows its variant.
     m->currentObject = o;
     m->currentFrameIndex = 0;
-    auto* copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
+    auto* copy =
+        static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.get(), nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     ZMXMesh_* z = copy->meshes.at(0);
     ASSERT_EQ(z->variantBuffers.size(), 1u);
@@ -176,7 +155,7 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     // Without a current object a new copy shows the plain buffers.
     m->ReleaseSecondaryDeviceData();
     m->currentObject = nullptr;
-    copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.device, nullptr, nullptr));
+    copy = static_cast<DeviceSpecificModelData_*>(m->GetDeviceSpecificData(second.get(), nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->meshes.at(0)->currentVertexBuffer, copy->meshes.at(0)->vertexBuffer);
 
@@ -185,6 +164,6 @@ TEST(SceneDevices, ANewCopyShowsTheCurrentObjectsVariant) {
     ASSERT_EQ(ReleaseObject(&o), S_OK);
     EXPECT_EQ(m->currentObject, nullptr);
     m->ReleaseSecondaryDeviceData();
-    EXPECT_NE(m->GetDeviceSpecificData(second.device, nullptr, nullptr), nullptr);
+    EXPECT_NE(m->GetDeviceSpecificData(second.get(), nullptr, nullptr), nullptr);
     m->Release();
 }

@@ -136,49 +136,6 @@ Image ReadLevel(IDirect3DTexture9* texture, UINT level) {
     return im;
 }
 
-bool ColorNear(uint32_t a, uint32_t b, int tolerance) {
-    for (int s = 0; s < 32; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
-SecondDevice::SecondDevice() {
-    module_ = LoadLibraryA("d3d9.dll");
-    using CreateFn = IDirect3D9*(WINAPI*)(UINT);
-    auto create =
-        module_
-            ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(module_, "Direct3DCreate9")))
-            : nullptr;
-    d3d_ = create ? create(D3D_SDK_VERSION) : nullptr;
-    window_ = CreateWindowExA(0, "STATIC", "second device", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                              nullptr);
-    if (!d3d_ || !window_)
-        return;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_UNKNOWN;
-    pp.hDeviceWindow = window_;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_,
-                       D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_);
-}
-
-SecondDevice::~SecondDevice() {
-    if (device_)
-        device_->Release();
-    if (d3d_)
-        d3d_->Release();
-    if (window_)
-        DestroyWindow(window_);
-    if (module_)
-        FreeLibrary(module_);
-}
-
 TempFile::TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);

@@ -1,6 +1,6 @@
 #pragma once
-// Test support under Wine: a started engine with GDI+, images encoded in memory, texel read-back and a
-// second real device on the same adapter.
+// Test support under Wine: a started engine with GDI+, images encoded in memory and texel read-back; devices,
+// pixels and colour comparison come from the Wine test kit.
 
 #include <windows.h>
 #include <d3d9.h>
@@ -14,6 +14,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/texture.h"
+#include "tests/support/wine_kit/wine_kit.h"
 
 namespace test {
 
@@ -52,23 +53,6 @@ std::vector<uint8_t> EncodeWithGdiplus(const Image& image, const wchar_t* mimeTy
 
 // Level `level` of a texture as ARGB words (32-bit formats only).
 Image ReadLevel(IDirect3DTexture9* texture, UINT level);
-// Per-channel comparison.
-bool ColorNear(uint32_t a, uint32_t b, int tolerance);
-
-// A second device on the adapter, with its own hidden window.
-class SecondDevice {
-  public:
-    SecondDevice();
-    ~SecondDevice();
-    IDirect3DDevice9* get() const { return device_; }
-
-  private:
-    HMODULE module_ = nullptr;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    HWND window_ = nullptr;
-};
-
 // A file under the test's temporary directory, removed at destruction.
 struct TempFile {
     explicit TempFile(const std::string& name, const std::vector<uint8_t>& bytes);

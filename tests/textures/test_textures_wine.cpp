@@ -19,11 +19,11 @@ struct TextureGuard {
 void ExpectQuadrants(const Image& got, int tolerance, bool keyedBlack) {
     ASSERT_GE(got.w, 8u);
     const uint32_t q1 = got.w / 4, q3 = got.w * 3 / 4;
-    EXPECT_TRUE(test::ColorNear(got.at(q1, q1), 0xFFFF0000u, tolerance)) << std::hex << got.at(q1, q1);
-    EXPECT_TRUE(test::ColorNear(got.at(q3, q1), 0xFF00FF00u, tolerance)) << std::hex << got.at(q3, q1);
-    EXPECT_TRUE(test::ColorNear(got.at(q1, q3), 0xFF0000FFu, tolerance)) << std::hex << got.at(q1, q3);
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(q1, q1), 0xFFFF0000u, tolerance)) << std::hex << got.at(q1, q1);
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(q3, q1), 0xFF00FF00u, tolerance)) << std::hex << got.at(q3, q1);
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(q1, q3), 0xFF0000FFu, tolerance)) << std::hex << got.at(q1, q3);
     const uint32_t black = keyedBlack ? 0xFE000000u : 0xFF000000u;
-    EXPECT_TRUE(test::ColorNear(got.at(q3, q3), black, tolerance)) << std::hex << got.at(q3, q3);
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(q3, q3), black, tolerance)) << std::hex << got.at(q3, q3);
 }
 
 } // namespace
@@ -79,8 +79,8 @@ TEST(Textures, ParametersChooseFormatLevelsAndSize) {
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(tex->GetLevelCount(), 1u);
     Image got = test::ReadLevel(tex, 0);
-    EXPECT_TRUE(test::ColorNear(got.at(4, 4) | 0xFF000000u, 0xFFFF0000u, 0));
-    EXPECT_TRUE(test::ColorNear(got.at(12, 4) | 0xFF000000u, 0xFF00FF00u, 0));
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(4, 4) | 0xFF000000u, 0xFFFF0000u, 0));
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(12, 4) | 0xFF000000u, 0xFF00FF00u, 0));
     EXPECT_EQ(got.at(24, 24) & 0x00FFFFFFu, 0u);
     uint32_t w = 0;
     g.t->GetImageSize(&w, nullptr);
@@ -97,7 +97,7 @@ TEST(Textures, SameNameLoadsOnceAndComesBackFromTheReleaseCache) {
     EXPECT_EQ(a->RefCount(), 2);
     ASSERT_NE(a->Item(), nullptr);
 
-    test::SecondDevice second;
+    wine_kit::Device second(64, 64);
     if (second.get()) {
         EXPECT_NE(a->TextureForDevice(second.get()), nullptr);
     }
@@ -116,6 +116,8 @@ TEST(Textures, SameNameLoadsOnceAndComesBackFromTheReleaseCache) {
     EXPECT_EQ(again, cached);
     EXPECT_EQ(again->RefCount(), 1);
     ReleaseTexture(&again);
+    // Without a second device the cache had no secondary copy to drop: say so rather than pass.
+    WINE_KIT_REQUIRE(second.get(), "the dropped second-device copy was not checked: " << second.reason());
 }
 
 TEST(Textures, NamedMemoryTexturesAreSharedAndBadBytesLeaveNoItem) {
@@ -154,9 +156,8 @@ TEST(Textures, ArgumentErrors) {
 }
 
 TEST(Textures, SecondDeviceGetsItsOwnCopy) {
-    test::SecondDevice second;
-    if (!second.get())
-        GTEST_SKIP() << "no second device on this adapter";
+    wine_kit::Device second(64, 64);
+    WINE_KIT_REQUIRE_DEVICE(second);
     const std::vector<uint8_t> bmp = test::EncodeBmp24(test::Quadrants(16));
     TextureGuard g;
     ASSERT_EQ(LoadTextureFromMemory(bmp.data(), uint32_t(bmp.size()), nullptr, &g.t, nullptr), S_OK);
@@ -230,9 +231,9 @@ TEST(Textures, RawPixelsDirectAndThroughBmp) {
         ASSERT_EQ(CreateTextureFromPixels(c.pixels, c.palette, 16, 16, c.params, &g.t), S_OK) << c.what;
         Image got = test::ReadLevel(g.t->PrimaryTexture(), 0);
         ASSERT_EQ(got.w, 16u) << c.what;
-        EXPECT_TRUE(test::ColorNear(got.at(3, 8), 0xFFFF0000u, 0))
+        EXPECT_TRUE(wine_kit::ColorMatch(got.at(3, 8), 0xFFFF0000u, 0))
             << c.what << std::hex << " " << got.at(3, 8);
-        EXPECT_TRUE(test::ColorNear(got.at(12, 8), 0xFF0000FFu, 0))
+        EXPECT_TRUE(wine_kit::ColorMatch(got.at(12, 8), 0xFF0000FFu, 0))
             << c.what << std::hex << " " << got.at(12, 8);
         uint32_t w = 0, h = 0;
         EXPECT_EQ(g.t->GetImageSize(&w, &h), S_OK);
@@ -367,7 +368,7 @@ TEST(Textures, ImagesWiderThanTheAdaptersAllowAreScaledDown) {
     EXPECT_EQ(w, wide.w); // the image's own size
     EXPECT_EQ(h, 4u);
     Image got = test::ReadLevel(g.t->PrimaryTexture(), 0);
-    EXPECT_TRUE(test::ColorNear(got.at(maxWidth / 2, 2), 0xFF00FF00u, 8))
+    EXPECT_TRUE(wine_kit::ColorMatch(got.at(maxWidth / 2, 2), 0xFF00FF00u, 8))
         << std::hex << got.at(maxWidth / 2, 2);
 }
 
@@ -397,8 +398,9 @@ TEST(Textures, BuiltinFlareAndGlowTexturesComeFromTheResources) {
     for (size_t i = 0; i < images.size(); ++i)
         EXPECT_EQ(alpha(i, 4, 4), 0u) << i;
     EXPECT_NEAR(double(alpha(0, 128, 128)), 153.0, 8.0); // flare disc: a faint disc
-    EXPECT_EQ(alpha(1, 128, 128), 0u);                    // flare ring: dark inside,
-    EXPECT_GT(alpha(1, 228, 128), 200u);                  // bright on the ring
-    EXPECT_GT(alpha(3, 128, 128), 230u);                  // soft glow: bright centre
-    EXPECT_TRUE(test::ColorNear(images[3].at(128, 128), 0xFFFFFFFFu, 24)) << std::hex << images[3].at(128, 128);
+    EXPECT_EQ(alpha(1, 128, 128), 0u);                   // flare ring: dark inside,
+    EXPECT_GT(alpha(1, 228, 128), 200u);                 // bright on the ring
+    EXPECT_GT(alpha(3, 128, 128), 230u);                 // soft glow: bright centre
+    EXPECT_TRUE(wine_kit::ColorMatch(images[3].at(128, 128), 0xFFFFFFFFu, 24))
+        << std::hex << images[3].at(128, 128);
 }
