@@ -172,9 +172,9 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
 
     // Binding the animation the model already holds alone keeps it alive.
     Animation_* a = new Animation_;
-    int node = 7;
     a->nodeIdTable = {-1, 0};
-    a->nodes = {&node};
+    a->nodes.resize(1);
+    void* node = &a->nodes[0];
     m->SetAnimation(a);
     a->Release(); // the model holds the only reference now
     ASSERT_EQ(m->animation, a);
@@ -182,7 +182,7 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
     m->SetAnimation(m->animation);
     ASSERT_EQ(m->animation, a);
     EXPECT_EQ(m->animation->RefCount(), 1);
-    EXPECT_EQ(m->subsets[0].animationNode, &node);
+    EXPECT_EQ(m->subsets[0].animationNode, node);
     m->SetAnimation(nullptr);
     EXPECT_EQ(m->subsets[0].animationNode, nullptr);
     EXPECT_EQ(m->animation, nullptr);
