@@ -1,6 +1,7 @@
 # Engine context, start and stop, resource manager and the default file loaders.
 target_sources(vi_engine_portable PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/resource_context.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/scene_math.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loader_registry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/release_cache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loaded_part.cpp

@@ -151,7 +151,8 @@ inline uint32_t ExtraClipPlaneCount(const RenderParamsStruct_TYP& params) {
         return 0;
     if (params.extraClipPlaneCount == 0)
         return 1;
-    return params.extraClipPlaneCount < kMaxExtraClipPlanes ? params.extraClipPlaneCount : kMaxExtraClipPlanes;
+    return params.extraClipPlaneCount < kMaxExtraClipPlanes ? params.extraClipPlaneCount
+                                                            : kMaxExtraClipPlanes;
 }
 
 } // namespace ZTX

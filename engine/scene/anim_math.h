@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 
 namespace ZTX::amath {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 
 namespace ZTX {
 

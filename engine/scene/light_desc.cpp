@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 #include "formats/common/byte_reader.h"
 
 namespace ZTX {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 #include "engine/scene/scene_records.h"
 
 namespace ZTX {

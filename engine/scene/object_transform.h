@@ -2,7 +2,7 @@
 // The world matrix of a placed object: base x optional half turn about z x given matrix (row vectors),
 // with its inverse and determinant.
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 
 namespace ZTX {
 

@@ -15,6 +15,11 @@ struct Mat4 {
     float m[4][4];
 };
 
+// Plane a x + b y + c z + d = 0 (the layout of D3DXPLANE).
+struct Plane {
+    float a, b, c, d;
+};
+
 inline Vec3 Sub(Vec3 a, Vec3 b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -60,5 +65,26 @@ float Determinant(const Mat4& a);
 bool Inverse(const Mat4& a, Mat4& out, float* det);
 // Point times matrix, divided by w (D3DXVec3TransformCoord).
 Vec3 TransformCoord(Vec3 p, const Mat4& a);
+// Direction times the matrix's upper 3x3 (D3DXVec3TransformNormal).
+Vec3 TransformNormal(Vec3 p, const Mat4& a);
+Mat4 Translation(float x, float y, float z);
+
+// Camera and projections with the parameter meanings of the D3DX right-handed helpers.
+Mat4 LookAtRH(Vec3 eye, Vec3 target, Vec3 up);
+Mat4 PerspectiveOffCenterRH(float l, float r, float b, float t, float zn, float zf);
+Mat4 OrthoOffCenterRH(float l, float r, float b, float t, float zn, float zf);
+
+// Planes as D3DX builds them: the normal of (p1 - p0) x (p2 - p0), normalised, through p0.
+Plane PlaneFromPoints(Vec3 p0, Vec3 p1, Vec3 p2);
+inline float PlaneDotCoord(const Plane& p, Vec3 v) {
+    return p.a * v.x + p.b * v.y + p.c * v.z + p.d;
+}
+// Where the line through a and b meets the plane; false when they are parallel (the line, not the segment).
+bool PlaneIntersectLine(const Plane& p, Vec3 a, Vec3 b, Vec3* out);
+
+// True when the ray from origin along dir (t >= 0) meets the box.
+bool RayMeetsBox(const float min[3], const float max[3], Vec3 origin, Vec3 dir);
+// Ray against a triangle, both sides: t in units of dir (t >= 0), point = p0 + u (p1 - p0) + v (p2 - p0).
+bool RayTriangle(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 origin, Vec3 dir, float* u, float* v, float* t);
 
 } // namespace ZTX::smath
