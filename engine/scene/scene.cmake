@@ -4,6 +4,8 @@ if(VI_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/zmx_mesh.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_device_data.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_draw.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/frame_scene.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/frame_renderer.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_variants.cpp
         ${CMAKE_CURRENT_LIST_DIR}/model_imports.cpp

@@ -8,4 +8,5 @@ target_sources(vi_engine_portable PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/light_desc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/object_transform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deformation.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/model_records.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/model_records.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frame_lights.cpp)

@@ -1,0 +1,177 @@
+// Frames drawn by RenderScene on the real device, read back through the read-back callback.
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/scene/frame_renderer.h"
+#include "engine/scene/light.h"
+#include "engine/scene/model.h"
+#include "engine/scene/object.h"
+#include "frame_env.h"
+
+using namespace ZTX;
+using namespace frame_test;
+
+const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+namespace {
+
+constexpr uint32_t kSky = 0x3A6EA5; // the default background colour (58, 110, 165)
+
+struct Mesh {
+    std::vector<ModelVertexStruct_TYP> vertices;
+    std::vector<uint32_t> faces;
+};
+
+// One square face of half size h around c, with tangents u and v (u x v is the outward normal).
+void AddFace(Mesh& m, const float c[3], const float u[3], const float v[3], float h) {
+    const uint32_t base = uint32_t(m.vertices.size());
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& k : corner) {
+        ModelVertexStruct_TYP vx{};
+        for (int i = 0; i < 3; ++i) {
+            vx.position[i] = c[i] + h * (k[0] * u[i] + k[1] * v[i]);
+            vx.normal[i] = n[i];
+        }
+        m.vertices.push_back(vx);
+    }
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+        m.faces.push_back(base + i);
+}
+
+Mesh Cube() {
+    Mesh m;
+    const float axes[6][3][3] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    };
+    for (const auto& a : axes)
+        AddFace(m, a[0], a[1], a[2], 1.0f);
+    return m;
+}
+
+// A square facing +z at height z.
+Mesh Quad(float z, float h) {
+    Mesh m;
+    const float c[3] = {0, 0, z}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+    AddFace(m, c, u, v, h);
+    return m;
+}
+
+// A model of one subset in one colour material; released by the caller.
+Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a) {
+    Material_* mat = nullptr;
+    if (CreateMaterialFromColor(r, g, b, a, &mat) != S_OK)
+        return nullptr;
+    SubsetStruct_TYP s = MakeEmptySubset();
+    s.faceCount = uint32_t(mesh.faces.size() / 3);
+    s.material = mat;
+    HRESULT hr = E_FAIL;
+    auto* model = new Model_(mesh.vertices.data(), uint32_t(mesh.vertices.size()), mesh.faces.data(),
+                             s.faceCount, nullptr, 0, &s, 1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+    LoadedPart_* p = mat;
+    ReleaseLoadedPart(&p); // the subset holds its own reference
+    if (hr != S_OK) {
+        model->Release();
+        return nullptr;
+    }
+    return model;
+}
+
+Light_* DirectionalLight(float x, float y, float z) {
+    LightDescStruct_TYP desc;
+    SetLightDescDefaults(&desc);
+    desc.light.Type = 3;
+    desc.light.Ambient = {0, 0, 0, 1};
+    Light_* light = nullptr;
+    CreateLight(&desc, &light);
+    const float dir[3] = {x, y, z};
+    if (light)
+        SetLightDirection(light, dir); // the light's frame follows the direction
+    return light;
+}
+
+class FrameWine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
+        ASSERT_NE(stage.buffer, nullptr);
+        ASSERT_EQ(stage.buffer->parts.size(), 1u);
+        ASSERT_NE(stage.view, nullptr);
+    }
+    Stage stage;
+};
+
+} // namespace
+
+// A red cube seen face-on: the face shows the light's share of red, the clear colour surrounds it.
+TEST_F(FrameWine, LitCubeShowsItsLitColourOnTheClearColour) {
+    Model_* cube = MakeModel(Cube(), 1, 0, 0, 1);
+    ASSERT_NE(cube, nullptr);
+    Object_* object = nullptr;
+    ASSERT_EQ(CreateObject(cube, &object, nullptr), S_OK);
+    struct Case {
+        float dir[3];
+        uint32_t centre;
+    } cases[] = {
+        {{0, 0, -1}, 0xFF0000},  // along the view: full red
+        {{0, -1, -1}, 0xB40000}, // 45 degrees: cos 45 x 255 = 180
+        {{0, 0, 1}, 0x000000},   // from behind: unlit, no ambient
+    };
+    for (const Case& c : cases) {
+        Light_* light = DirectionalLight(c.dir[0], c.dir[1], c.dir[2]);
+        ASSERT_NE(light, nullptr);
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 1, &object, 1, &light), S_OK);
+        ASSERT_EQ(stage.captures, 1);
+        ASSERT_EQ(stage.width, kWidth);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), c.centre, 3) << std::hex << c.centre;
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 20, kHeight / 2 - 20), c.centre, 3);
+        EXPECT_PRED3(ColorMatch, stage.At(8, 8), kSky, 2);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth - 8, kHeight - 8), kSky, 2);
+        EXPECT_EQ(stage.params.lightsUsed, 1u);
+        ReleaseLight(&light);
+    }
+    ReleaseObject(&object);
+    cube->Release();
+}
+
+// Two half-transparent squares over an opaque one, handed over nearest first: the frame sorts them far to
+// near, so the nearest colour lies on top.
+TEST_F(FrameWine, TransparentObjectsBlendFarToNearOverOpaque) {
+    // 40 pixels a unit at z = 0, 44 at z = 1, 50 at z = 2.
+    Model_* green = MakeModel(Quad(0, 1.5f), 0, 1, 0, 1);   // 60 pixels each side of the centre
+    Model_* red = MakeModel(Quad(1, 1.0f), 1, 0, 0, 0.5f);  // 44
+    Model_* blue = MakeModel(Quad(2, 0.5f), 0, 0, 1, 0.5f); // 25
+    ASSERT_TRUE(green && red && blue);
+    Object_* objects[3] = {};
+    ASSERT_EQ(CreateObject(blue, &objects[0], nullptr), S_OK);
+    ASSERT_EQ(CreateObject(red, &objects[1], nullptr), S_OK);
+    ASSERT_EQ(CreateObject(green, &objects[2], nullptr), S_OK);
+    stage.params.headlight = 1; // no lights: the white headlight along the view
+    EXPECT_EQ(RenderScene(&stage.params, 3, objects, 0, nullptr), S_OK);
+    ASSERT_EQ(stage.captures, 1);
+    EXPECT_EQ(stage.params.lightsUsed, 1u);
+    // Centre: green, then red at half, then blue at half.
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), 0x404080, 4);
+    // Outside the blue square, inside the red one.
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 33, kHeight / 2), 0x808000, 4);
+    // Green alone near its edge, sky beyond it.
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 50, kHeight / 2), 0x00FF00, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(6, 6), kSky, 2);
+    for (Object_*& o : objects)
+        ReleaseObject(&o);
+    for (Model_* m : {green, red, blue})
+        m->Release();
+}
+
+TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
+    RenderParamsStruct_TYP p = stage.params;
+    p.view = nullptr;
+    EXPECT_EQ(RenderScene(&p, 0, nullptr, 0, nullptr), E_INVALIDARG);
+    p = stage.params;
+    p.backBuffer = nullptr;
+    EXPECT_EQ(RenderScene(&p, 0, nullptr, 0, nullptr), E_INVALIDARG);
+    EXPECT_EQ(RenderScene(nullptr, 0, nullptr, 0, nullptr), E_INVALIDARG);
+}
