@@ -11,6 +11,7 @@
 #include "engine/render/material_setup.h"
 #include "engine/render/render_params.h"
 #include "engine/render/texture.h"
+#include "engine/scene/animation.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_device_data.h"
 #include "engine/scene/model_draw.h"
@@ -332,8 +333,16 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                 d->SetFVF(md->vertexFormat ? md->vertexFormat : kModelFVF);
 
                 // World matrix; single-sided planar subsets seen from behind are not drawn.
+                D3DXMATRIX world = W;
                 if (S.animationNode) {
-                    // The node's pose joins here once animations evaluate nodes; until then the world.
+                    if (md->animation) {
+                        const smath::Mat4* node = nullptr;
+                        md->animation->EvaluateNode(static_cast<AnimNodeStruct_TYP*>(S.animationNode),
+                                                    static_cast<const AnimClipStruct_TYP*>(O->animationClip),
+                                                    O->animationTime, &node);
+                        if (node)
+                            world = AsMatrix(node) * W;
+                    }
                     if (P && P->animatedSubsetDrawn)
                         *P->animatedSubsetDrawn = 1;
                 } else if (S.planar && !mirrored && O->deformations.empty() &&
@@ -341,7 +350,7 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                     if (S.plane[0] * eye[0] + S.plane[1] * eye[1] + S.plane[2] * eye[2] + S.plane[3] < 0)
                         continue;
                 }
-                SetWorldMatrix(d, nullptr, &W);
+                SetWorldMatrix(d, nullptr, &world);
                 d->SetRenderState(D3DRS_CULLMODE, (mirrored == (F == 1)) ? D3DCULL_CW : D3DCULL_CCW);
 
                 MaterialSetupStruct_TYP setup{};

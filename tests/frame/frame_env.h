@@ -11,6 +11,7 @@
 #include "engine/render/back_buffer.h"
 #include "engine/render/render_params.h"
 #include "engine/render/view_calls.h"
+#include "tests/support/wine_kit/wine_kit.h"
 
 namespace frame_test {
 
@@ -47,13 +48,11 @@ struct Stage {
     ~Stage() {
         ZTX::ReleaseView(&view);
         ZTX::ReleaseBackBuffer(&buffer);
-        if (window)
-            DestroyWindow(window);
     }
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
-    // Keeps the part's pixels as 0xRRGGBB words.
+    // Keeps the part's pixels as X8R8G8B8 words with alpha 0xFF.
     static bool Capture(uintptr_t user, ZTX::ReadBackStruct_TYP* rb) {
         auto* s = reinterpret_cast<Stage*>(user);
         const int w = rb->partRect[2] - rb->partRect[0], h = rb->partRect[3] - rb->partRect[1];
@@ -64,7 +63,7 @@ struct Stage {
             const auto* row = static_cast<const uint8_t*>(rb->bits) + size_t(rb->partRect[1] + y) * rb->pitch;
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = row + size_t(rb->partRect[0] + x) * 4;
-                s->pixels[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                s->pixels[size_t(y) * w + x] = D3DCOLOR_XRGB(p[2], p[1], p[0]);
             }
         }
         ++s->captures;
@@ -72,7 +71,8 @@ struct Stage {
     }
     uint32_t At(int x, int y) const { return pixels.at(size_t(y) * width + x); }
 
-    HWND window = nullptr;
+    wine_kit::Window windowHolder{kWidth, kHeight, true};
+    HWND window = windowHolder.get();
     ZTX::BackBuffer_* buffer = nullptr;
     ZTX::View_* view = nullptr;
     ZTX::RenderParamsStruct_TYP params{};
@@ -80,14 +80,6 @@ struct Stage {
     int width = 0, height = 0, captures = 0;
 };
 
-// Channels within max_diff of each other.
-inline bool ColorMatch(uint32_t a, uint32_t b, int maxDiff) {
-    for (int s = 0; s < 24; s += 8) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > maxDiff || d < -maxDiff)
-            return false;
-    }
-    return true;
-}
+using wine_kit::ColorMatch;
 
 } // namespace frame_test

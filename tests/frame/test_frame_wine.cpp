@@ -15,7 +15,7 @@ const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(
 
 namespace {
 
-constexpr uint32_t kSky = 0x3A6EA5; // the default background colour (58, 110, 165)
+constexpr uint32_t kSky = 0xFF3A6EA5; // the default background colour (58, 110, 165)
 
 struct Mesh {
     std::vector<ModelVertexStruct_TYP> vertices;
@@ -115,9 +115,9 @@ TEST_F(FrameWine, LitCubeShowsItsLitColourOnTheClearColour) {
         float dir[3];
         uint32_t centre;
     } cases[] = {
-        {{0, 0, -1}, 0xFF0000},  // along the view: full red
-        {{0, -1, -1}, 0xB40000}, // 45 degrees: cos 45 x 255 = 180
-        {{0, 0, 1}, 0x000000},   // from behind: unlit, no ambient
+        {{0, 0, -1}, 0xFFFF0000},  // along the view: full red
+        {{0, -1, -1}, 0xFFB40000}, // 45 degrees: cos 45 x 255 = 180
+        {{0, 0, 1}, 0xFF000000},   // from behind: unlit, no ambient
     };
     for (const Case& c : cases) {
         Light_* light = DirectionalLight(c.dir[0], c.dir[1], c.dir[2]);
@@ -154,11 +154,11 @@ TEST_F(FrameWine, TransparentObjectsBlendFarToNearOverOpaque) {
     ASSERT_EQ(stage.captures, 1);
     EXPECT_EQ(stage.params.lightsUsed, 1u);
     // Centre: green, then red at half, then blue at half.
-    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), 0x404080, 4);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), 0xFF404080, 4);
     // Outside the blue square, inside the red one.
-    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 33, kHeight / 2), 0x808000, 4);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 33, kHeight / 2), 0xFF808000, 4);
     // Green alone near its edge, sky beyond it.
-    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 50, kHeight / 2), 0x00FF00, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 50, kHeight / 2), 0xFF00FF00, 3);
     EXPECT_PRED3(ColorMatch, stage.At(6, 6), kSky, 2);
     for (Object_*& o : objects)
         ReleaseObject(&o);
