@@ -4,6 +4,7 @@
 // also set to match, so that mutated chunk contents reach the chunk handlers.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vi::y3d::Y3DContainerState state;
     vi::y3d::Y3DReadReport report;
     vi::y3d::ReadContainer(file, accepted, state, &report);
+    // A library keeps where its strings are, never a copy per string: the table lies in the blob and each
+    // string takes at least its terminator.
+    for (const vi::y3d::Y3DMaterialLibData& lib : state.material_libraries) {
+        const ZTX::LibraryStringTable& t = lib.strings;
+        if (t.offset > lib.blob.size() || t.size > lib.blob.size() - t.offset || t.count > t.size)
+            std::abort();
+    }
     vi::y3d::ProbeMayBeReadable(file, nullptr);
     // A second read on the same state exercises the growing lists and the running part counter.
     vi::y3d::ReadContainer(file, accepted, state, nullptr);

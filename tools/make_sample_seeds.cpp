@@ -6,6 +6,16 @@ namespace vi::tools {
 
 using namespace vi::y3d::test;
 
+namespace {
+Bytes ZeroStringLibrary() {
+    constexpr uint32_t kTable = (64u << 10) - 8 - 28 - 4 - 44; // the chunk fills 64 KiB
+    ByteSink lib;
+    lib.bytes("ZTMA", 4).u32(1).u32(0).u32(1).u32(1).u32(0xFFFFFFFF).u32(kTable).u32(0).zeros(kTable);
+    lib.u32(2).u32(44).zeros(36); // one record after the table
+    return lib.take();
+}
+} // namespace
+
 std::vector<std::pair<std::string, Bytes>> FuzzSeeds() {
     const Bytes mesh = {'Z', 'T', 'G', 'E', 1, 0, 0, 0, 12, 0, 0, 0};
     const Bytes everyKind = Chunks({
@@ -31,6 +41,9 @@ std::vector<std::pair<std::string, Bytes>> FuzzSeeds() {
         {"y3d_walk_every_kind.bin", Concat({Bytes{0}, PlainBlock(everyKind), Bzip2Block(everyKind)})},
         {"y3d_walk_fixed_crc.bin",
          Concat({Bytes{1}, PlainBlock(everyKind), PlainBlock(Chunk(11, {1, 0, 0, 0}))})},
+        // A library whose string count is 0xFFFFFFFF over a table of 64 KiB of zero bytes, in a compressed
+        // block that the reader expands under its real bounds and under the fuzz builds' scaled ones.
+        {"y3d_hostile_ztma_string_count.bin", Concat({Bytes{0}, Bzip2Block(Chunk(2, ZeroStringLibrary()))})},
         {"y3d_bad_crc_then_good.dexalo",
          Concat({Header(), PlainBlock(Chunk(11, {1, 0, 0, 0}), {.check_value = 1}),
                  Bzip2Block(Chunk(8, PartKind8(mesh, {Placed(0, 0, 0, 0)}, 100)), {.raw_size = 200})})},

@@ -16,6 +16,8 @@ if(TARGET vi_geometry)
         get_filename_component(_name ${_file} NAME_WE)
         add_test(NAME y3d_dump_golden_${_name}
                  COMMAND ${CMAKE_COMMAND} -DDUMP=$<TARGET_FILE:y3d_dump> -DINPUT=${CMAKE_SOURCE_DIR}/${_file}
-                         -DGOLDEN=${CMAKE_SOURCE_DIR}/${_file}.json -P ${CMAKE_SOURCE_DIR}/tests/y3d/compare_dump.cmake)
+                         -DGOLDEN=${CMAKE_SOURCE_DIR}/${_file}.json
+                         -DACTUAL=${CMAKE_BINARY_DIR}/y3d_golden/${_name}.json.actual
+                         -P ${CMAKE_SOURCE_DIR}/tests/y3d/compare_dump.cmake)
     endforeach()
 endif()

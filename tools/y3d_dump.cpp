@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cryptopp/sha.h>
@@ -129,6 +130,8 @@ void DumpBlocks(JsonWriter& j, const Y3DReadReport& report) {
         j.I64("block", n.block);
         j.U64("offset", n.offset);
         j.U64("value", n.value);
+        if (n.code == NoticeCode::material_library_damaged)
+            j.Str("library_fault", ZTX::LibraryFaultName(static_cast<ZTX::LibraryFault>(n.value)));
         j.EndObject();
     }
     j.EndArray();
@@ -291,9 +294,14 @@ void DumpState(JsonWriter& j, const Y3DContainerState& st, bool full) {
         j.U64("size", lib.blob.size());
         j.Str("magic", Magic(lib.blob));
         j.BeginArray("strings");
-        for (const std::string& s : lib.strings)
-            j.Str(nullptr, s);
+        constexpr uint32_t kListedStrings = 1024;
+        ZTX::LibraryStringWalk walk(lib.blob, lib.strings);
+        std::string_view s;
+        for (uint32_t i = 0; i < kListedStrings && walk.next(s); ++i)
+            j.Str(nullptr, std::string(s));
         j.EndArray();
+        if (lib.strings.count > kListedStrings)
+            j.U64("strings_omitted", lib.strings.count - kListedStrings);
         j.EndObject();
     }
     j.EndArray();

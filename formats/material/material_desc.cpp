@@ -34,6 +34,16 @@ char* AllocDescString(const char* s) {
     return c;
 }
 
+char* AllocDescString(const char* s, size_t n) {
+    char* c = new (std::nothrow) char[n + 1];
+    if (!c)
+        return nullptr;
+    if (n)
+        std::memcpy(c, s, n);
+    c[n] = 0;
+    return c;
+}
+
 void FreeDescString(char* s) {
     delete[] s;
 }

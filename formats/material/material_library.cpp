@@ -7,51 +7,154 @@ namespace ZTX {
 
 using vi::fmt::ByteReader;
 
+namespace {
+constexpr size_t kMaxNotices = 64;
+} // namespace
+
+const char* LibraryFaultName(LibraryFault fault) {
+    switch (fault) {
+    case LibraryFault::header_truncated:
+        return "header_truncated";
+    case LibraryFault::wrong_tag:
+        return "wrong_tag";
+    case LibraryFault::version_unsupported:
+        return "version_unsupported";
+    case LibraryFault::out_of_memory:
+        return "out_of_memory";
+    case LibraryFault::slot_table_truncated:
+        return "slot_table_truncated";
+    case LibraryFault::string_table_truncated:
+        return "string_table_truncated";
+    case LibraryFault::string_unterminated:
+        return "string_unterminated";
+    case LibraryFault::strings_missing:
+        return "strings_missing";
+    case LibraryFault::records_missing:
+        return "records_missing";
+    case LibraryFault::record_unframed:
+        return "record_unframed";
+    case LibraryFault::record_refused:
+        return "record_refused";
+    }
+    return "unknown";
+}
+
+LibraryStringWalk::LibraryStringWalk(std::span<const uint8_t> library, const LibraryStringTable& table)
+    : left_(table.count) {
+    ByteReader r(library);
+    if (!r.seek(table.offset) || !r.sub(table.size, table_))
+        left_ = 0;
+}
+
+bool LibraryStringWalk::next(std::string_view& s) {
+    std::span<const uint8_t> text;
+    if (left_ == 0 || !ReadZeroTerminated(table_, text))
+        return false;
+    --left_;
+    s = {reinterpret_cast<const char*>(text.data()), text.size()};
+    return true;
+}
+
+void MaterialLibraryReader::notice(LibraryFault fault, size_t offset, RecordFault record) {
+    if (notices_.size() >= kMaxNotices) {
+        ++noticesOmitted_;
+        return;
+    }
+    notices_.push_back({fault, record, recordIndex_, offset});
+}
+
+bool MaterialLibraryReader::has(LibraryFault fault) const {
+    for (const LibraryNotice& n : notices_)
+        if (n.fault == fault)
+            return true;
+    return false;
+}
+
 int32_t MaterialLibraryReader::open(const void* data, size_t size) {
-    *this = MaterialLibraryReader();
-    if (!data)
+    if (!data) {
+        *this = MaterialLibraryReader();
         return kMatInvalidArg;
-    ByteReader r(data, size);
-    uint32_t tag = 0, version = 0, reserved, strings = 0, tableSize = 0;
+    }
+    return open(std::span<const uint8_t>(static_cast<const uint8_t*>(data), size));
+}
+
+int32_t MaterialLibraryReader::open(std::span<const uint8_t> bytes) {
+    *this = MaterialLibraryReader();
+    if (!bytes.data())
+        return kMatInvalidArg;
+    ByteReader r(bytes);
+    uint32_t tag = 0, version = 0, reserved, slots = 0, strings = 0, tableSize = 0;
     r.u32(tag);
     r.u32(version);
     r.u32(reserved);
-    r.u32(slotCount_);
+    r.u32(slots);
     r.u32(recordCount_);
     r.u32(strings);
     r.u32(tableSize);
-    if (!r.ok() || tag != kMaterialLibraryTag || version > 1)
+    if (!r.ok()) {
+        notice(LibraryFault::header_truncated, 0);
         return kMatFail;
-    slotTable_ = r.pos();
-    size_t slotBytes;
-    if (!vi::fmt::checked_mul(slotCount_, 4, slotBytes) || !r.skip(slotBytes))
-        return kMatFail;
-    // The N strings lie inside the T bytes of the table; the records follow the table.
-    ByteReader table;
-    if (!r.sub(tableSize, table))
-        return kMatFail;
-    if (strings > tableSize)
-        return kMatFail; // each string takes at least its terminator
-    strings_.reserve(strings);
-    for (uint32_t i = 0; i < strings; ++i) {
-        const uint8_t* s = table.cursor();
-        const void* nul = table.remaining() ? std::memchr(s, 0, table.remaining()) : nullptr;
-        if (!nul)
-            return kMatFail;
-        strings_.push_back(reinterpret_cast<const char*>(s));
-        table.skip(static_cast<const uint8_t*>(nul) - s + 1);
     }
-    data_ = static_cast<const uint8_t*>(data);
-    size_ = size;
+    if (tag != kMaterialLibraryTag) {
+        notice(LibraryFault::wrong_tag, 0);
+        return kMatFail;
+    }
+    if (version > 1) {
+        notice(LibraryFault::version_unsupported, 4);
+        return kMatFail;
+    }
+    bytes_ = bytes;
+
+    // Slot table: the slots that lie within the bytes.
+    slotCount_ = slots;
+    if (slots > r.remaining() / 4) {
+        notice(LibraryFault::slot_table_truncated, r.pos());
+        slotCount_ = static_cast<uint32_t>(r.remaining() / 4);
+    }
+    r.view(size_t{slotCount_} * 4, slots_);
+    if (slotCount_ != slots)
+        r.skip(r.remaining());
+
+    // String table: T bytes, or what is left of them.
+    table_.offset = r.pos();
+    table_.size = tableSize;
+    if (tableSize > r.remaining()) {
+        notice(LibraryFault::string_table_truncated, r.pos());
+        table_.size = r.remaining();
+    }
+    ByteReader table;
+    r.sub(table_.size, table);
+    // Whole strings up to the header's count; the first ones that records can index are kept as offsets.
+    try {
+        while (table_.count < strings && !table.at_end()) {
+            const size_t at = table.pos();
+            std::span<const uint8_t> text;
+            if (!ReadZeroTerminated(table, text)) {
+                notice(LibraryFault::string_unterminated, table_.offset + at);
+                break;
+            }
+            if (table_.count < kIndexableStrings)
+                offsets_.push_back(static_cast<uint32_t>(at));
+            ++table_.count;
+        }
+    } catch (const std::bad_alloc&) {
+        notice(LibraryFault::out_of_memory, table_.offset);
+        return kMatFail;
+    }
+    if (table_.count < strings)
+        notice(LibraryFault::strings_missing, table_.offset + table_.size);
+
+    // The records follow the table's T bytes.
     cursor_ = r.pos();
     stopped_ = false;
     return kMatOk;
 }
 
 uint32_t MaterialLibraryReader::slotRecord(uint32_t slot) const {
-    if (slot >= slotCount_ || !data_)
+    ByteReader r(slots_);
+    uint32_t index = kEmptySlot;
+    if (slot >= slotCount_ || !r.seek(size_t{slot} * 4) || !r.u32(index))
         return kEmptySlot;
-    uint32_t index = ByteReader::load_le<uint32_t>(data_ + slotTable_ + 4 * size_t(slot));
     return index < recordCount_ ? index : kEmptySlot;
 }
 
@@ -61,14 +164,31 @@ bool MaterialLibraryReader::next(MaterialDescStruct_TYP** desc) {
         stopped_ = true;
         return false;
     }
-    MaterialStringTable table{strings_.data(), static_cast<uint32_t>(strings_.size()), true};
-    uint32_t recordSize = 0;
-    DecodeMaterialRecord(data_ + cursor_, size_ - cursor_, table, desc, &recordSize);
-    if (recordSize < 8) {
-        // No usable size word: the records after it cannot be found.
+    ByteReader r(bytes_);
+    std::span<const uint8_t> rest;
+    r.seek(cursor_);
+    r.view(r.remaining(), rest);
+    if (rest.empty()) {
+        notice(LibraryFault::records_missing, cursor_);
         stopped_ = true;
         return false;
     }
+    ByteReader t(bytes_);
+    std::span<const uint8_t> tableBytes;
+    t.seek(table_.offset);
+    t.view(table_.size, tableBytes);
+    const MaterialStringTable table{tableBytes, offsets_, true};
+    uint32_t recordSize = 0;
+    RecordFault fault = RecordFault::none;
+    DecodeMaterialRecord(rest, table, desc, &recordSize, &fault);
+    if (recordSize < 8) {
+        // No usable size word: the records after it cannot be found.
+        notice(LibraryFault::record_unframed, cursor_, fault);
+        stopped_ = true;
+        return false;
+    }
+    if (fault != RecordFault::none)
+        notice(LibraryFault::record_refused, cursor_, fault);
     cursor_ += recordSize;
     ++recordIndex_;
     return true;
@@ -85,15 +205,18 @@ int32_t GetMaterialLibraryStrings(const void* blob, size_t size, const char*** s
     int32_t hr = reader.open(blob, size);
     if (hr != kMatOk)
         return hr;
-    const auto& s = reader.strings();
-    if (s.empty())
+    const LibraryStringTable& table = reader.stringTable();
+    if (table.count == 0)
         return kMatOk;
-    const char** array = new (std::nothrow) const char*[s.size()];
+    const char** array = new (std::nothrow) const char*[table.count];
     if (!array)
         return kMatFail;
-    std::memcpy(array, s.data(), s.size() * sizeof(const char*));
+    LibraryStringWalk walk({static_cast<const uint8_t*>(blob), size}, table);
+    std::string_view s;
+    for (uint32_t i = 0; i < table.count && walk.next(s); ++i)
+        array[i] = s.data();
     *strings = array;
-    *count = static_cast<uint32_t>(s.size());
+    *count = table.count;
     return kMatOk;
 }
 

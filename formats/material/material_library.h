@@ -1,9 +1,13 @@
 #pragma once
 // ZTMA material libraries: header, slot table, string table and the material records after it.
-// The reader frames everything by the bytes it is given; the writer produces libraries it reads back.
+// The reader frames everything by the bytes it is given and keeps what is whole: a damaged table or record
+// costs that piece, never the library. The writer produces libraries it reads back.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/material/material_record.h"
@@ -13,18 +17,66 @@ namespace ZTX {
 constexpr uint32_t kMaterialLibraryTag = 0x414D545Au; // "ZTMA"
 constexpr uint32_t kMaterialLibraryHeaderSize = 28;
 constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+// Records name strings by 16-bit indices: only this many strings can be reached from a record.
+constexpr uint32_t kIndexableStrings = 65536;
+
+// What the reader dropped from a library, and why.
+enum class LibraryFault : uint8_t {
+    header_truncated,       // fewer than 28 bytes: refused
+    wrong_tag,              // refused
+    version_unsupported,    // above 1: refused
+    out_of_memory,          // refused
+    slot_table_truncated,   // slots past the bytes are not there
+    string_table_truncated, // the table reaches past the bytes: it ends with them
+    string_unterminated,    // a last string without terminator inside the table is dropped
+    strings_missing,        // the table holds fewer whole strings than the header counts
+    records_missing,        // the bytes end before the header's record count
+    record_unframed,        // a size word below 8 or past the bytes: no later record can be found
+    record_refused,         // a framed record that does not decode: stepped over, its material stays empty
+};
+const char* LibraryFaultName(LibraryFault fault);
+
+struct LibraryNotice {
+    LibraryFault fault{};
+    RecordFault record_fault = RecordFault::none; // record_refused and record_unframed
+    uint32_t record = 0;                          // record index, for record faults
+    size_t offset = 0;                            // from the library's start
+};
+
+// Where a library's string table lies (offsets from the library's start) and how many whole strings it holds.
+struct LibraryStringTable {
+    size_t offset = 0;
+    size_t size = 0;
+    uint32_t count = 0;
+};
+
+// The whole strings of a table in order, without copies.
+class LibraryStringWalk {
+  public:
+    LibraryStringWalk(std::span<const uint8_t> library, const LibraryStringTable& table);
+    bool next(std::string_view& s);
+
+  private:
+    vi::fmt::ByteReader table_;
+    uint32_t left_ = 0;
+};
 
 class MaterialLibraryReader {
   public:
-    // Checks tag and version (at most 1) and frames the slot and string tables inside `size` bytes.
-    // kMatFail for a wrong tag, a version above 1 or tables that do not fit.
+    // Checks tag and version (at most 1) and frames the slot and string tables inside the bytes.
+    // kMatFail for a wrong tag, a version above 1 or a header cut short; kMatInvalidArg for null data.
+    int32_t open(std::span<const uint8_t> bytes);
     int32_t open(const void* data, size_t size);
 
+    // The header's slot count, or the slots that lie within the bytes when the table is cut short.
     uint32_t slotCount() const { return slotCount_; }
     // The record index of a slot, kEmptySlot for an empty slot or an index at or beyond the record count.
     uint32_t slotRecord(uint32_t slot) const;
     uint32_t recordCount() const { return recordCount_; }
-    const std::vector<const char*>& strings() const { return strings_; }
+
+    const LibraryStringTable& stringTable() const { return table_; }
+    // Strings a record can name by index, kept as offsets into the table (at most kIndexableStrings).
+    size_t indexedStrings() const { return offsets_.size(); }
 
     // Decodes the next record. Returns false when no further record can be framed (all records read, or
     // the bytes ran out or a size word is unusable); else true with *desc the new description, or null
@@ -36,16 +88,25 @@ class MaterialLibraryReader {
     // Bytes from the start of the library to the end of the last record framed so far.
     size_t consumed() const { return cursor_; }
 
+    // What was dropped, in the order found (bounded; further ones are only counted).
+    const std::vector<LibraryNotice>& notices() const { return notices_; }
+    size_t noticesOmitted() const { return noticesOmitted_; }
+    bool has(LibraryFault fault) const;
+
   private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    size_t slotTable_ = 0;
+    void notice(LibraryFault fault, size_t offset, RecordFault record = RecordFault::none);
+
+    std::span<const uint8_t> bytes_;
+    std::span<const uint8_t> slots_;
     uint32_t slotCount_ = 0;
     uint32_t recordCount_ = 0;
-    std::vector<const char*> strings_;
+    LibraryStringTable table_;
+    std::vector<uint32_t> offsets_;
     size_t cursor_ = 0;
     uint32_t recordIndex_ = 0;
     bool stopped_ = true;
+    std::vector<LibraryNotice> notices_;
+    size_t noticesOmitted_ = 0;
 };
 
 // Engine calls over a library of `size` bytes: pointers into its string table (count 0 gives a null

@@ -1,5 +1,6 @@
 #include "formats/material/material_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,17 +33,20 @@ void patch_u32(std::vector<uint8_t>& o, size_t at, uint32_t v) {
 // Element positions of the six projection values of a version-3 header in the base matrix.
 constexpr int kProjectionCells[6][2] = {{2, 0}, {2, 1}, {0, 3}, {1, 3}, {2, 3}, {3, 3}};
 
+char* alloc_text(std::span<const uint8_t> text, bool& allocFailed) {
+    char* s = AllocDescString(reinterpret_cast<const char*>(text.data()), text.size());
+    if (!s)
+        allocFailed = true;
+    return s;
+}
+
 // A zero-terminated string inside the reader's bytes; false when it is not terminated there.
 bool read_cstring(ByteReader& r, char** out, bool& allocFailed) {
-    const uint8_t* start = r.cursor();
-    const void* nul = r.remaining() ? std::memchr(start, 0, r.remaining()) : nullptr;
-    if (!nul)
+    std::span<const uint8_t> text;
+    if (!ReadZeroTerminated(r, text))
         return false;
-    size_t len = static_cast<const uint8_t*>(nul) - start;
-    *out = AllocDescString(reinterpret_cast<const char*>(start));
-    if (!*out)
-        allocFailed = true;
-    return r.skip(len + 1);
+    *out = alloc_text(text, allocFailed);
+    return true;
 }
 
 // A texture name: a 16-bit table index with flag 0x8000, else inline.
@@ -53,10 +57,11 @@ bool read_texture_name(ByteReader& r, bool indexed, const MaterialStringTable& t
     uint16_t index;
     if (!r.u16(index))
         return false;
-    if (table.present && index < table.count && table.strings && table.strings[index]) {
-        *out = AllocDescString(table.strings[index]);
-        if (!*out)
-            allocFailed = true;
+    if (table.present && index < table.offsets.size()) {
+        ByteReader t(table.bytes);
+        std::span<const uint8_t> text;
+        if (t.seek(table.offsets[index]) && ReadZeroTerminated(t, text))
+            *out = alloc_text(text, allocFailed);
     }
     return true;
 }
@@ -66,6 +71,44 @@ bool is_identity_cell(const TexTrafStruct_TYP& t, int row, int col) {
 }
 
 } // namespace
+
+bool ReadZeroTerminated(ByteReader& r, std::span<const uint8_t>& text) {
+    ByteReader probe = r;
+    std::span<const uint8_t> rest;
+    probe.view(probe.remaining(), rest);
+    const auto nul = std::find(rest.begin(), rest.end(), uint8_t{0});
+    if (nul == rest.end())
+        return false;
+    r.view(static_cast<size_t>(nul - rest.begin()), text);
+    r.skip(1);
+    return true;
+}
+
+const char* RecordFaultName(RecordFault fault) {
+    switch (fault) {
+    case RecordFault::none:
+        return "none";
+    case RecordFault::header_truncated:
+        return "header_truncated";
+    case RecordFault::unknown_version:
+        return "unknown_version";
+    case RecordFault::size_below_header:
+        return "size_below_header";
+    case RecordFault::size_beyond_data:
+        return "size_beyond_data";
+    case RecordFault::variable_offset_outside:
+        return "variable_offset_outside";
+    case RecordFault::projection_beyond_record:
+        return "projection_beyond_record";
+    case RecordFault::name_unterminated:
+        return "name_unterminated";
+    case RecordFault::variable_part_truncated:
+        return "variable_part_truncated";
+    case RecordFault::out_of_memory:
+        return "out_of_memory";
+    }
+    return "unknown";
+}
 
 ColorValueStruct_TYP ArgbToColorValue(uint32_t argb) {
     return {((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
@@ -151,27 +194,38 @@ void WriteTexTrafRecord(const TexTrafStruct_TYP& t, std::vector<uint8_t>& o) {
     put_u8(o, t.pingPong);
 }
 
-int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialStringTable& table,
-                             MaterialDescStruct_TYP** out, uint32_t* recordSize) {
+int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStringTable& table,
+                             MaterialDescStruct_TYP** out, uint32_t* recordSize, RecordFault* fault) {
     if (out)
         *out = nullptr;
     if (recordSize)
         *recordSize = 0;
-    if (!data || !out)
+    if (fault)
+        *fault = RecordFault::none;
+    if (!bytes.data() || !out)
         return kMatInvalidArg;
+    auto fail = [fault](RecordFault why) {
+        if (fault)
+            *fault = why;
+        return kMatFail;
+    };
 
-    ByteReader head(data, avail);
+    ByteReader head(bytes);
     uint32_t version = 0, size = 0;
     if (!head.u32(version) || !head.u32(size))
-        return kMatFail;
-    if (size >= 8 && size <= avail && recordSize)
+        return fail(RecordFault::header_truncated);
+    if (size >= 8 && size <= bytes.size() && recordSize)
         *recordSize = size;
-    size_t header = version == 1 ? kRecordHeaderV1 : version == 2 ? kRecordHeaderV2 : kRecordHeaderV3;
-    if (version < 1 || version > 3 || size < header || size > avail)
-        return kMatFail;
+    if (version < 1 || version > 3)
+        return fail(RecordFault::unknown_version);
+    const size_t header = version == 1 ? kRecordHeaderV1 : version == 2 ? kRecordHeaderV2 : kRecordHeaderV3;
+    if (size < header)
+        return fail(RecordFault::size_below_header);
+    if (size > bytes.size())
+        return fail(RecordFault::size_beyond_data);
 
     // Everything below reads inside the record only.
-    ByteReader r(data, size);
+    ByteReader r(bytes.first(size));
     r.skip(8);
     uint32_t ambient, diffuse, specular, emissive, flags = 0, varOffset = 0;
     float power, reflection, bump, mirror = 0.5f;
@@ -199,20 +253,20 @@ int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialSt
         r.u8(projection);
         r.skip(3);
         if (varOffset < kRecordHeaderV3 || varOffset > size)
-            return kMatFail;
+            return fail(RecordFault::variable_offset_outside);
         if (projection) {
             if (size < kRecordHeaderV3Projection)
-                return kMatFail;
+                return fail(RecordFault::projection_beyond_record);
             for (float& v : projectionValues)
                 r.f32(v);
         }
     }
     if (!r.ok())
-        return kMatFail;
+        return fail(RecordFault::size_below_header);
 
     MaterialDescStruct_TYP* d = AllocMaterialDesc();
     if (!d)
-        return kMatFail;
+        return fail(RecordFault::out_of_memory);
     d->material.Ambient = ArgbToColorValue(ambient);
     d->material.Diffuse = ArgbToColorValue(diffuse);
     d->material.Specular = ArgbToColorValue(specular);
@@ -242,16 +296,26 @@ int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialSt
     r.seek(varOffset);
     bool allocFailed = false;
     bool ok = true;
+    RecordFault partFault = RecordFault::none;
     const bool indexed = (flags & kRecFlagStringIndices) != 0;
     char* names[4] = {}; // the record is packed: read into locals, then assign
+    auto name = [&](bool inlineOnly, char** slot) {
+        if (!ok)
+            return;
+        ok = inlineOnly ? read_cstring(r, slot, allocFailed)
+                        : read_texture_name(r, indexed, table, slot, allocFailed);
+        if (!ok) // an inline name without terminator, or an index past the record's end
+            partFault = inlineOnly || !indexed ? RecordFault::name_unterminated
+                                               : RecordFault::variable_part_truncated;
+    };
     if (flags & kRecFlagName)
-        ok = ok && read_cstring(r, &names[0], allocFailed);
+        name(true, &names[0]);
     if (flags & kRecFlagBaseName)
-        ok = ok && read_texture_name(r, indexed, table, &names[1], allocFailed);
+        name(false, &names[1]);
     if ((flags & kRecFlagBumpName) && !d->bumpFromBase)
-        ok = ok && read_texture_name(r, indexed, table, &names[2], allocFailed);
+        name(false, &names[2]);
     if (flags & kRecFlagReflectionName)
-        ok = ok && read_texture_name(r, indexed, table, &names[3], allocFailed);
+        name(false, &names[3]);
     d->name = names[0];
     d->baseTextureName = names[1];
     d->bumpTextureName = names[2];
@@ -271,7 +335,9 @@ int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialSt
         ok = ReadTexTrafRecord(r, d->reflectionTransform);
     if (!ok || allocFailed) {
         FreeMaterialDesc(&d);
-        return kMatFail;
+        return fail(allocFailed                      ? RecordFault::out_of_memory
+                    : partFault != RecordFault::none ? partFault
+                                                     : RecordFault::variable_part_truncated);
     }
     if (projection)
         for (int i = 0; i < 6; ++i)
@@ -288,7 +354,7 @@ int32_t DecodeMaterialDesc(const void* bytes, uint32_t size, MaterialDescStruct_
         *out = nullptr;
     if (!bytes || !out)
         return kMatInvalidArg;
-    return DecodeMaterialRecord(static_cast<const uint8_t*>(bytes), size, MaterialStringTable{}, out,
+    return DecodeMaterialRecord({static_cast<const uint8_t*>(bytes), size}, MaterialStringTable{}, out,
                                 nullptr);
 }
 

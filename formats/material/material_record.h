@@ -4,6 +4,7 @@
 // that the reader turns back into the same description.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,40 @@ constexpr size_t kRecordHeaderV3Projection = 76;
 bool ReadTexTrafRecord(vi::fmt::ByteReader& r, TexTrafStruct_TYP& t);
 void WriteTexTrafRecord(const TexTrafStruct_TYP& t, std::vector<uint8_t>& out);
 
-// Strings that records with flag 0x8000 index (null strings with count 0 for none).
+// Strings that records with flag 0x8000 index: the table's bytes and where each string starts in them. Every
+// string ends inside the table.
 struct MaterialStringTable {
-    const char* const* strings = nullptr;
-    uint32_t count = 0;
+    std::span<const uint8_t> bytes;
+    std::span<const uint32_t> offsets;
     bool present = false; // false: indices are skipped and the names stay empty
 };
 
-// Decodes one record from at most `avail` bytes. The record's own size word must cover its header and
-// lie within `avail`; nothing outside [data, data + record size) is read. On success *out gets a new
-// description and *recordSize the record's size. On failure *recordSize still gets the record's size
-// when the size word is framed (8 <= size <= avail), else 0, so a caller can step over a bad record.
-int32_t DecodeMaterialRecord(const uint8_t* data, size_t avail, const MaterialStringTable& table,
-                             MaterialDescStruct_TYP** out, uint32_t* recordSize);
+// Why a record did not decode.
+enum class RecordFault : uint8_t {
+    none,
+    header_truncated,         // fewer than 8 bytes for version and size
+    unknown_version,          // not 1, 2 or 3
+    size_below_header,        // the size word does not cover the version's header
+    size_beyond_data,         // the size word reaches past the bytes given
+    variable_offset_outside,  // version 3: the variable part starts outside the record
+    projection_beyond_record, // version 3: projection values past the record's size
+    name_unterminated,        // an inline name does not end inside the record
+    variable_part_truncated,  // an index, the merge rules or a transform record past the record's size
+    out_of_memory,
+};
+const char* RecordFaultName(RecordFault fault);
+
+// Reads a zero-terminated string from r; false (r unchanged) when it does not end inside r. text excludes
+// the terminator.
+bool ReadZeroTerminated(vi::fmt::ByteReader& r, std::span<const uint8_t>& text);
+
+// Decodes one record from the front of bytes. The record's own size word must cover its header and lie
+// within bytes; nothing past the record's size is read. On success *out gets a new description and
+// *recordSize the record's size. On failure *recordSize still gets the record's size when the size word is
+// framed (8 <= size <= bytes), else 0, so a caller can step over a bad record; *fault says why.
+int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStringTable& table,
+                             MaterialDescStruct_TYP** out, uint32_t* recordSize,
+                             RecordFault* fault = nullptr);
 
 // Engine call: one record without string table; kMatInvalidArg for null arguments, kMatFail when the
 // record does not decode within `size` bytes.

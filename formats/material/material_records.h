@@ -121,6 +121,8 @@ void SetDefaultTexTraf(TexTrafStruct_TYP& t);
 MaterialDescStruct_TYP* AllocMaterialDesc();
 // A copy of s that FreeMaterialDesc frees; null for a null s or when it cannot be allocated.
 char* AllocDescString(const char* s);
+// A zero-terminated copy of the n bytes at s; null when it cannot be allocated.
+char* AllocDescString(const char* s, size_t n);
 // Frees a string of AllocDescString (null tolerated). Names live in a packed record: assign, never bind.
 void FreeDescString(char* s);
 

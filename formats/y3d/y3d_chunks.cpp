@@ -12,8 +12,7 @@ namespace {
 
 using detail::WalkContext;
 
-constexpr size_t kShortRecord = 72; // object index, library number, 16 floats
-constexpr size_t kLongRecord = 76;  // plus the light-set number
+constexpr uint32_t kShortRecord = 72; // object index, library number, 16 floats; 76 with the light-set number
 
 // Reads a u32 field of a record that may run past its payload: a missing field stays 0.
 bool Field(BlobStorageData& s, uint32_t& v) {
@@ -23,11 +22,10 @@ bool Field(BlobStorageData& s, float& v) {
     return s.ReadF32(v);
 }
 
-// Appends count instance records read with the given stride. Fields beyond the payload read as 0; records
-// that lie wholly beyond it draw on the read's bound for such records.
-void ReadInstances(BlobStorageData& s, uint32_t count, size_t stride, bool lightWord,
-                   std::vector<Y3DInstanceData>& out, WalkContext& ctx) {
-    const size_t recordSize = lightWord ? kLongRecord : kShortRecord;
+// Appends count instance records of 72 bytes, or 76 with the light-set word. Fields beyond the payload read
+// as 0; records that lie wholly beyond it draw on the read's bound for such records.
+void ReadInstances(BlobStorageData& s, uint32_t count, bool lightWord, std::vector<Y3DInstanceData>& out,
+                   WalkContext& ctx) {
     for (uint32_t i = 0; i < count; ++i) {
         if (s.remaining() == 0) {
             if (ctx.missing_instance_budget == 0) {
@@ -42,11 +40,8 @@ void ReadInstances(BlobStorageData& s, uint32_t count, size_t stride, bool light
             ok = ok && Field(s, f);
         if (lightWord)
             ok = ok && Field(s, rec.light_set);
-        if (!ok) {
+        if (!ok)
             s.Skip(s.remaining()); // a partial field leaves nothing readable
-        } else if (stride > recordSize) {
-            s.Skip(std::min(stride - recordSize, s.remaining()));
-        }
         out.push_back(rec);
     }
 }
@@ -77,7 +72,7 @@ void HandleAppendedPart(BlobStorageData& s, WalkContext& ctx) {
     if (geometryOk) {
         uint32_t count = 0;
         s.ReadU32(count);
-        ReadInstances(s, count, kShortRecord, false, part.instances, ctx);
+        ReadInstances(s, count, false, part.instances, ctx);
     }
     if (ctx.state.parts.size() >= limits::kMaxParts) {
         ctx.NoticeInChunk(NoticeCode::part_index_over_limit, static_cast<uint32_t>(ctx.state.parts.size()));
@@ -95,10 +90,9 @@ void HandleCountedPart(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
     s.ReadU32(count);
     if (kind == 8)
         s.ReadU32(recordSize);
+    // R only says whether the light-set word is present: records are 72 or 76 bytes whatever R says beyond.
     const bool lightWord = kind == 8 && recordSize > kShortRecord;
-    // Records are read with the stored record size when it is larger than the fields this reader knows.
-    const size_t stride = lightWord ? std::max<size_t>(recordSize, kLongRecord) : kShortRecord;
-    ReadInstances(s, count, stride, lightWord, part->instances, ctx);
+    ReadInstances(s, count, lightWord, part->instances, ctx);
     if (meshLength == 0)
         return;
     std::vector<uint8_t> geometry;
@@ -113,7 +107,13 @@ void HandleCountedPart(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
 void HandleMaterialLibrary(BlobStorageData& s, WalkContext& ctx) {
     Y3DMaterialLibData lib;
     s.ReadBytes(s.remaining(), lib.blob);
-    lib.strings = MaterialLibraryStrings(lib.blob);
+    ZTX::MaterialLibraryReader reader;
+    if (reader.open(lib.blob) == ZTX::kMatOk) {
+        lib.strings = reader.stringTable();
+        if (!reader.notices().empty())
+            ctx.NoticeInChunk(NoticeCode::material_library_damaged,
+                              static_cast<uint32_t>(reader.notices().front().fault));
+    }
     ctx.state.material_libraries.push_back(std::move(lib));
 }
 
@@ -234,36 +234,6 @@ void detail::HandleChunk(uint32_t kind, BlobStorageData& chunk, WalkContext& ctx
     default:
         break;
     }
-}
-
-std::vector<std::string> MaterialLibraryStrings(std::span<const uint8_t> blob) {
-    constexpr uint32_t kTag = 0x414D545A; // "ZTMA"
-    fmt::ByteReader r(blob);
-    uint32_t tag = 0, version = 0, reserved = 0, slots = 0, records = 0, count = 0, tableSize = 0;
-    r.u32(tag);
-    r.u32(version);
-    r.u32(reserved);
-    r.u32(slots);
-    r.u32(records);
-    r.u32(count);
-    r.u32(tableSize);
-    size_t slotBytes = 0;
-    std::span<const uint8_t> table;
-    if (!r.ok() || tag != kTag || version > 1 || !fmt::checked_mul(slots, 4, slotBytes) ||
-        !r.skip(slotBytes) || !r.view(tableSize, table))
-        return {};
-    std::vector<std::string> strings;
-    fmt::ByteReader t(table);
-    for (uint32_t i = 0; i < count && !t.at_end(); ++i) {
-        std::string s;
-        uint8_t c = 0;
-        while (t.u8(c) && c != 0)
-            s.push_back(static_cast<char>(c));
-        if (c != 0)
-            break; // unterminated at the table's end
-        strings.push_back(std::move(s));
-    }
-    return strings;
 }
 
 } // namespace vi::y3d

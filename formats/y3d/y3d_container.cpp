@@ -1,6 +1,7 @@
 #include "formats/y3d/y3d_container.h"
 
 #include <cstdint>
+#include <new>
 
 #include "formats/y3d/blob_storage.h"
 #include "formats/y3d/y3d_walk.h"
@@ -56,6 +57,10 @@ const char* NoticeCodeName(NoticeCode code) {
         return "animation_truncated";
     case NoticeCode::texture_malformed:
         return "texture_malformed";
+    case NoticeCode::material_library_damaged:
+        return "material_library_damaged";
+    case NoticeCode::out_of_memory:
+        return "out_of_memory";
     }
     return "unknown";
 }
@@ -67,7 +72,11 @@ void detail::WalkContext::Notice(NoticeCode code, size_t offset, uint32_t value)
         ++report->notices_omitted;
         return;
     }
-    report->notices.push_back({code, block, offset, value});
+    try {
+        report->notices.push_back({code, block, offset, value});
+    } catch (const std::bad_alloc&) {
+        ++report->notices_omitted;
+    }
 }
 
 static bool HasHandler(uint32_t kind) {
@@ -121,23 +130,9 @@ static void WalkChunks(BlobStorageData& block, detail::WalkContext& ctx, Y3DBloc
     }
 }
 
-HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* accepted,
-                          Y3DContainerState& state, Y3DReadReport* report) {
-    BlobStorageData file;
-    file.Append(data.data(), data.size());
-    file.Rewind();
-
-    Y3DHeader header;
-    HeaderFault fault = ProbeReadable(data, accepted, &header);
-    if (report) {
-        report->header = header;
-        report->header_fault = fault;
-    }
-    if (fault != HeaderFault::none)
-        return fault;
-    file.Skip(kHeaderSize);
-
-    detail::WalkContext ctx{state, report};
+// The block loop over the file stream, positioned after the header.
+static void WalkBlocks(BlobStorageData& file, detail::WalkContext& ctx) {
+    Y3DReadReport* report = ctx.report;
     while (file.position() < file.size()) {
         const size_t at = file.position();
         ctx.block = -1;
@@ -180,6 +175,31 @@ HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* acce
                    current->outcome != BlockOutcome::expansion_over_limit) {
             break;
         }
+    }
+}
+
+HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* accepted,
+                          Y3DContainerState& state, Y3DReadReport* report) {
+    Y3DHeader header;
+    HeaderFault fault = ProbeReadable(data, accepted, &header);
+    if (report) {
+        report->header = header;
+        report->header_fault = fault;
+    }
+    if (fault != HeaderFault::none)
+        return fault;
+
+    // After the header the read succeeds: running out of memory ends it with what was read so far.
+    detail::WalkContext ctx{state, report};
+    BlobStorageData file;
+    try {
+        file.Append(data.data(), data.size());
+        file.Rewind();
+        file.Skip(kHeaderSize);
+        WalkBlocks(file, ctx);
+    } catch (const std::bad_alloc&) {
+        ctx.block = -1;
+        ctx.Notice(NoticeCode::out_of_memory, file.position());
     }
     return HeaderFault::none;
 }

@@ -63,6 +63,8 @@ enum class NoticeCode {
     animation_part_missing,     // kind 3 index names no part, or the part has no geometry: dropped
     animation_truncated,        // kind 3 without part index: dropped
     texture_malformed,          // kind 4/6 whose name does not fit or is not terminated: dropped
+    material_library_damaged,   // kind 2 whose tables the library reader cut short (value: the first fault)
+    out_of_memory,              // reading ends
 };
 const char* NoticeCodeName(NoticeCode code);
 
@@ -85,8 +87,5 @@ struct Y3DReadReport {
 // accepted (the read then succeeds whatever follows); otherwise nothing is stored in state.
 HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* accepted,
                           Y3DContainerState& state, Y3DReadReport* report = nullptr);
-
-// The strings of a material library's string table (bounded by the blob); empty for an invalid library.
-std::vector<std::string> MaterialLibraryStrings(std::span<const uint8_t> blob);
 
 } // namespace vi::y3d

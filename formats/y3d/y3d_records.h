@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/material/material_library.h"
+
 namespace vi::y3d {
 
 // A GUID in the file's byte order (Windows layout: u32, u16, u16, 8 bytes, little-endian).
@@ -50,8 +52,10 @@ struct Y3DPartData {
 };
 
 struct Y3DMaterialLibData {
-    std::vector<uint8_t> blob;        // the whole library
-    std::vector<std::string> strings; // its string table (empty when the blob is no valid library)
+    std::vector<uint8_t> blob; // the whole library
+    // Where its string table lies in the blob and how many whole strings it holds (none when the blob is no
+    // valid library); LibraryStringWalk lists them.
+    ZTX::LibraryStringTable strings;
 };
 
 struct Y3DLightLink {

@@ -22,8 +22,7 @@ void check_round_trip(const MaterialDescStruct_TYP& d) {
         std::abort();
     MaterialDescStruct_TYP* again = nullptr;
     uint32_t size = 0;
-    if (DecodeMaterialRecord(rec.data(), rec.size(), MaterialStringTable{}, &again, &size) != kMatOk ||
-        size != rec.size())
+    if (DecodeMaterialRecord(rec, MaterialStringTable{}, &again, &size) != kMatOk || size != rec.size())
         std::abort();
     // Names and flag bytes survive; with bump from base, the bump name and transform are not written.
     bool ok = same_name(again->name, d.name) && same_name(again->baseTextureName, d.baseTextureName) &&
@@ -51,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FreeMaterialDesc(&d);
         }
         if (reader.consumed() > size)
+            std::abort();
+        // Strings are counted within the table, and only those a record can index are kept.
+        if (reader.stringTable().count > reader.stringTable().size ||
+            reader.indexedStrings() > kIndexableStrings)
             std::abort();
         const char** strings = nullptr;
         uint32_t n = 0;

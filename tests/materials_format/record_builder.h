@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/material/material_record.h"
+
 struct Bytes {
     std::vector<uint8_t> b;
     Bytes& u8(uint8_t v) {
@@ -63,6 +65,22 @@ inline std::vector<uint8_t> Finish(Bytes r) {
     r.patch_u32(4, uint32_t(r.size()));
     return r.b;
 }
+
+// A string table of the given strings, and the view records decode against.
+struct OwnedStringTable {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> offsets;
+    bool present = true;
+    explicit OwnedStringTable(const std::vector<std::string>& strings, bool isPresent = true)
+        : present(isPresent) {
+        for (const std::string& s : strings) {
+            offsets.push_back(uint32_t(bytes.size()));
+            bytes.insert(bytes.end(), s.begin(), s.end());
+            bytes.push_back(0);
+        }
+    }
+    ZTX::MaterialStringTable view() const { return {bytes, offsets, present}; }
+};
 
 // A library header with the given counts; slots and strings are appended by the caller.
 inline Bytes LibraryHeader(uint32_t s, uint32_t m, uint32_t n, uint32_t t, uint32_t version = 1) {

@@ -73,8 +73,10 @@ TEST(MaterialLibrary, WrittenLibraryReadsBackWithIndexedNames) {
 
     MaterialLibraryReader r;
     ASSERT_EQ(r.open(lib.data(), lib.size()), kMatOk);
-    ASSERT_EQ(r.strings().size(), 2u);
-    EXPECT_STREQ(r.strings()[0], "WALL.PNG");
+    ASSERT_EQ(r.stringTable().count, 2u);
+    std::string_view first;
+    ASSERT_TRUE(LibraryStringWalk(lib, r.stringTable()).next(first));
+    EXPECT_EQ(first, "WALL.PNG");
     EXPECT_EQ(r.slotRecord(0), 2u);
     std::vector<MaterialDescStruct_TYP*> got;
     MaterialDescStruct_TYP* d = nullptr;
@@ -118,24 +120,28 @@ TEST(MaterialLibrary, StringsCall) {
 }
 
 TEST(MaterialLibrary, HostileLibraries) {
+    using F = LibraryFault;
     std::vector<uint8_t> good = NamedRecord("G");
     auto lib = [&](uint32_t s, uint32_t m, uint32_t n, uint32_t t) { return LibraryHeader(s, m, n, t); };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int32_t open;
-        std::vector<std::string> names;
-        bool consumedAll;
+        std::vector<F> faults; // in the order found
+        uint32_t slots = 0;
+        std::vector<std::string> strings = {};
+        std::vector<std::string> names = {};
+        bool consumedAll = false;
     };
     Bytes wrongTag = lib(0, 0, 0, 0);
     wrongTag.b[0] = 'X';
-    Bytes slotsPast = lib(1000, 0, 0, 0);
-    slotsPast.u32(0);
+    Bytes slotsPast = lib(1000, 0, 0, 4);
+    slotsPast.u32(0).str("ABC"); // two slots fit; the table would start after all 1000
     Bytes slotsWrap = lib(0x40000001u, 0, 0, 0);
-    Bytes tablePast = lib(0, 0, 1, 100);
-    tablePast.str("A");
-    Bytes unterminated = lib(0, 0, 1, 2);
-    unterminated.u8('A').u8('B').u8(0); // terminator beyond T
+    Bytes tablePast = lib(0, 1, 1, 100);
+    tablePast.str("A").raw(good); // the table runs over the record: no record is left
+    Bytes unterminated = lib(0, 1, 2, 6);
+    unterminated.str("WALL").u8('X').raw(good); // the second string's terminator is beyond T
     Bytes tooManyStrings = lib(0, 0, 5, 2);
     tooManyStrings.u8(0).u8(0);
     Bytes zeroSize = lib(0, 3, 0, 0);
@@ -151,27 +157,120 @@ TEST(MaterialLibrary, HostileLibraries) {
     Bytes truncatedRecord = lib(0, 1, 0, 0);
     truncatedRecord.raw(std::vector<uint8_t>(good.begin(), good.end() - 1));
     const Case cases[] = {
-        {"header cut short", {'Z', 'T', 'M', 'A', 1, 0}, kMatFail, {}, false},
-        {"wrong tag", wrongTag.b, kMatFail, {}, false},
-        {"version 2", LibraryHeader(0, 0, 0, 0, 2).b, kMatFail, {}, false},
-        {"slot table past the end", slotsPast.b, kMatFail, {}, false},
-        {"slot table size wraps", slotsWrap.b, kMatFail, {}, false},
-        {"string table past the end", tablePast.b, kMatFail, {}, false},
-        {"string not terminated inside T", unterminated.b, kMatFail, {}, false},
-        {"more strings than T bytes", tooManyStrings.b, kMatFail, {}, false},
-        {"record size 0 stops the walk", zeroSize.b, kMatOk, {"G"}, false},
-        {"bad record is stepped over", badMiddle.b, kMatOk, {"G", "-", "G"}, true},
-        {"record size past the end", sizePast.b, kMatOk, {"G"}, false},
-        {"record count beyond the bytes", hugeCount.b, kMatOk, {"G"}, true},
-        {"string table padded", paddedTable.b, kMatOk, {"G"}, true},
-        {"last record cut short", truncatedRecord.b, kMatOk, {}, false},
+        {"header cut short", {'Z', 'T', 'M', 'A', 1, 0}, kMatFail, {F::header_truncated}},
+        {"wrong tag", wrongTag.b, kMatFail, {F::wrong_tag}},
+        {"version 2", LibraryHeader(0, 0, 0, 0, 2).b, kMatFail, {F::version_unsupported}},
+        {"slot table past the end",
+         slotsPast.b,
+         kMatOk,
+         {F::slot_table_truncated, F::string_table_truncated},
+         2,
+         {},
+         {},
+         true},
+        {"slot table size wraps", slotsWrap.b, kMatOk, {F::slot_table_truncated}, 0, {}, {}, true},
+        {"string table past the end",
+         tablePast.b,
+         kMatOk,
+         {F::string_table_truncated, F::records_missing},
+         0,
+         {"A"},
+         {},
+         true},
+        {"string not terminated inside T",
+         unterminated.b,
+         kMatOk,
+         {F::string_unterminated, F::strings_missing},
+         0,
+         {"WALL"},
+         {"G"},
+         true},
+        {"more strings than T bytes", tooManyStrings.b, kMatOk, {F::strings_missing}, 0, {"", ""}, {}, true},
+        {"record size 0 stops the walk", zeroSize.b, kMatOk, {F::record_unframed}, 0, {}, {"G"}},
+        {"bad record is stepped over",
+         badMiddle.b,
+         kMatOk,
+         {F::record_refused},
+         0,
+         {},
+         {"G", "-", "G"},
+         true},
+        {"record size past the end", sizePast.b, kMatOk, {F::record_unframed}, 0, {}, {"G"}},
+        {"record count beyond the bytes", hugeCount.b, kMatOk, {F::records_missing}, 0, {}, {"G"}, true},
+        {"string table padded", paddedTable.b, kMatOk, {}, 0, {"AB"}, {"G"}, true},
+        {"last record cut short", truncatedRecord.b, kMatOk, {F::record_unframed}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<uint8_t[]> block(new uint8_t[c.bytes.size()]);
+        std::memcpy(block.get(), c.bytes.data(), c.bytes.size());
+        MaterialLibraryReader r;
+        EXPECT_EQ(r.open(block.get(), c.bytes.size()), c.open);
         Walk w = ReadAll(c.bytes);
-        EXPECT_EQ(w.open, c.open) << c.what;
-        if (w.open != kMatOk)
+        std::vector<F> faults;
+        MaterialLibraryReader after;
+        after.open(c.bytes.data(), c.bytes.size());
+        MaterialDescStruct_TYP* d = nullptr;
+        while (after.next(&d))
+            FreeMaterialDesc(&d);
+        for (const LibraryNotice& n : after.notices())
+            faults.push_back(n.fault);
+        EXPECT_EQ(faults, c.faults);
+        if (c.open != kMatOk)
             continue;
-        EXPECT_EQ(w.names, c.names) << c.what;
-        EXPECT_EQ(w.consumed == c.bytes.size(), c.consumedAll) << c.what;
+        EXPECT_EQ(r.slotCount(), c.slots);
+        std::vector<std::string> strings;
+        LibraryStringWalk sw({block.get(), c.bytes.size()}, r.stringTable());
+        std::string_view s;
+        while (sw.next(s))
+            strings.emplace_back(s);
+        EXPECT_EQ(strings, c.strings);
+        EXPECT_EQ(w.names, c.names);
+        EXPECT_EQ(w.consumed == c.bytes.size(), c.consumedAll);
     }
+}
+
+TEST(MaterialLibrary, RecordsNameTheWholeStringsOfADamagedTable) {
+    // Three strings claimed; the third has no terminator inside T. Records still name the first two.
+    Bytes l = LibraryHeader(2, 2, 3, 11);
+    l.u32(0).u32(1).str("WALL").str("ROOF").u8('X');
+    Bytes first = RecordV2(0x8000 | 0x1000);
+    first.u16(1);
+    Bytes third = RecordV2(0x8000 | 0x1000);
+    third.u16(2);
+    l.raw(Finish(first)).raw(Finish(third));
+    MaterialLibraryReader r;
+    ASSERT_EQ(r.open(l.b.data(), l.size()), kMatOk);
+    EXPECT_EQ(r.stringTable().count, 2u);
+    EXPECT_TRUE(r.has(LibraryFault::string_unterminated));
+    MaterialDescStruct_TYP* a = nullptr;
+    MaterialDescStruct_TYP* b = nullptr;
+    ASSERT_TRUE(r.next(&a));
+    ASSERT_TRUE(r.next(&b));
+    ASSERT_TRUE(a && b);
+    EXPECT_STREQ(a->baseTextureName, "ROOF");
+    EXPECT_EQ(+b->baseTextureName, nullptr); // the cut string is not there
+    EXPECT_EQ(r.consumed(), l.size());
+    FreeMaterialDesc(&a);
+    FreeMaterialDesc(&b);
+}
+
+TEST(MaterialLibrary, StringCountIsBoundedByTheTableAndIndexingByTheRecords) {
+    // N = 0xFFFFFFFF over 200000 zero bytes: 200000 empty strings, of which records can reach 65536.
+    constexpr uint32_t kTable = 200000;
+    Bytes l = LibraryHeader(1, 1, 0xFFFFFFFFu, kTable);
+    l.u32(0).zeros(kTable).raw(NamedRecord("after"));
+    MaterialLibraryReader r;
+    ASSERT_EQ(r.open(l.b.data(), l.size()), kMatOk);
+    EXPECT_EQ(r.stringTable().count, kTable);
+    EXPECT_EQ(r.indexedStrings(), kIndexableStrings);
+    EXPECT_TRUE(r.has(LibraryFault::strings_missing));
+    const Walk w = ReadAll(l.b);
+    EXPECT_EQ(w.names, (std::vector<std::string>{"after"}));
+    const char** s = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(GetMaterialLibraryStrings(l.b.data(), l.size(), &s, &n), kMatOk);
+    EXPECT_EQ(n, kTable);
+    EXPECT_STREQ(s[kTable - 1], "");
+    FreeMaterialLibraryStrings(&s);
 }

@@ -81,14 +81,11 @@ TEST(MaterialRecord, Version3RoundTripsEveryField) {
         std::vector<std::string> table;
         std::vector<uint8_t> rec;
         ASSERT_TRUE(EncodeMaterialRecord(*src, 3, indexed ? &table : nullptr, rec));
-        std::vector<const char*> ptrs;
-        for (auto& s : table)
-            ptrs.push_back(s.c_str());
-        EXPECT_EQ(ptrs.size(), indexed ? 2u : 0u);
-        MaterialStringTable t{ptrs.data(), uint32_t(ptrs.size()), indexed};
+        EXPECT_EQ(table.size(), indexed ? 2u : 0u);
+        const OwnedStringTable t(table, indexed);
         MaterialDescStruct_TYP* out = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(DecodeMaterialRecord(rec.data(), rec.size(), t, &out, &size), kMatOk) << indexed;
+        ASSERT_EQ(DecodeMaterialRecord(rec, t.view(), &out, &size), kMatOk) << indexed;
         DescPtr got(out);
         EXPECT_EQ(size, rec.size());
         ExpectSameDesc(*got, *src);
@@ -169,9 +166,9 @@ TEST(MaterialRecord, IndexedNamesWithoutTableAreSkipped) {
 
     // With a table, an index at or beyond its count leaves the name empty.
     std::vector<uint8_t> rec = Finish(r);
-    const char* strings[] = {"A.PNG"};
+    const OwnedStringTable strings({"A.PNG"});
     MaterialDescStruct_TYP* out = nullptr;
-    ASSERT_EQ(DecodeMaterialRecord(rec.data(), rec.size(), {strings, 1, true}, &out, nullptr), kMatOk);
+    ASSERT_EQ(DecodeMaterialRecord(rec, strings.view(), &out, nullptr), kMatOk);
     DescPtr t(out);
     EXPECT_EQ(+t->baseTextureName, nullptr);
     EXPECT_STREQ(t->reflectionTextureName, "A.PNG");
@@ -182,6 +179,7 @@ TEST(MaterialRecord, HostileRecordsFailWithinTheirBytes) {
         const char* what;
         std::vector<uint8_t> bytes;
         size_t avail; // 0: all bytes
+        RecordFault fault;
     };
     auto withSize = [](Bytes r, uint32_t size) {
         r.patch_u32(4, size);
@@ -205,20 +203,21 @@ TEST(MaterialRecord, HostileRecordsFailWithinTheirBytes) {
     shortIndex.u8(1);
     Bytes unknownVersion = RecordV2(0);
     unknownVersion.b[0] = 4;
+    using F = RecordFault;
     const Case cases[] = {
-        {"empty", {}, 0},
-        {"size word only partly there", {2, 0, 0, 0, 44, 0}, 0},
-        {"unknown version", Finish(unknownVersion), 0},
-        {"size below the v2 header", withSize(RecordV2(0), 40), 0},
-        {"size beyond the bytes", withSize(RecordV2(0), 45), 0},
-        {"size beyond the limit", Finish(RecordV2(0)), 43},
-        {"v1 size below 38", withSize(RecordV1(0), 37), 0},
-        {"v3 variable part beyond the record", Finish(v3far), 0},
-        {"v3 projection without its values", Finish(v3proj), 0},
-        {"name not terminated inside the record", nameBytes, 0},
-        {"merge rules cut short", Finish(shortRules), 0},
-        {"transform cut short", Finish(shortTraf), 0},
-        {"string index cut short", Finish(shortIndex), 0},
+        {"empty", {}, 0, F::header_truncated},
+        {"size word only partly there", {2, 0, 0, 0, 44, 0}, 0, F::header_truncated},
+        {"unknown version", Finish(unknownVersion), 0, F::unknown_version},
+        {"size below the v2 header", withSize(RecordV2(0), 40), 0, F::size_below_header},
+        {"size beyond the bytes", withSize(RecordV2(0), 45), 0, F::size_beyond_data},
+        {"size beyond the limit", Finish(RecordV2(0)), 43, F::size_beyond_data},
+        {"v1 size below 38", withSize(RecordV1(0), 37), 0, F::size_below_header},
+        {"v3 variable part beyond the record", Finish(v3far), 0, F::variable_offset_outside},
+        {"v3 projection without its values", Finish(v3proj), 0, F::projection_beyond_record},
+        {"name not terminated inside the record", nameBytes, 0, F::name_unterminated},
+        {"merge rules cut short", Finish(shortRules), 0, F::variable_part_truncated},
+        {"transform cut short", Finish(shortTraf), 0, F::variable_part_truncated},
+        {"string index cut short", Finish(shortIndex), 0, F::variable_part_truncated},
     };
     for (const Case* c = cases; c != std::end(cases); ++c) {
         const std::vector<uint8_t>& b = c->bytes;
@@ -230,6 +229,9 @@ TEST(MaterialRecord, HostileRecordsFailWithinTheirBytes) {
         MaterialDescStruct_TYP* out = reinterpret_cast<MaterialDescStruct_TYP*>(1);
         EXPECT_EQ(DecodeMaterialDesc(block.get(), uint32_t(avail), &out), kMatFail) << c->what;
         EXPECT_EQ(out, nullptr) << c->what;
+        RecordFault fault = F::none;
+        EXPECT_EQ(DecodeMaterialRecord({block.get(), avail}, {}, &out, nullptr, &fault), kMatFail) << c->what;
+        EXPECT_EQ(fault, c->fault) << c->what << ": " << RecordFaultName(fault);
     }
     MaterialDescStruct_TYP* out = nullptr;
     EXPECT_EQ(DecodeMaterialDesc(nullptr, 10, &out), kMatInvalidArg);

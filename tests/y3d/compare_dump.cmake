@@ -1,4 +1,5 @@
-# Runs DUMP on INPUT and compares its output with GOLDEN. With UPDATE set, rewrites GOLDEN instead.
+# Runs DUMP on INPUT and compares its output with GOLDEN. A differing output is written to ACTUAL (in the build
+# tree). With UPDATE set, rewrites GOLDEN instead (a deliberate step when the expected dump changes).
 execute_process(COMMAND ${DUMP} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(UPDATE)
     file(WRITE ${GOLDEN} "${out}")
@@ -6,6 +7,7 @@ if(UPDATE)
 endif()
 file(READ ${GOLDEN} golden)
 if(NOT out STREQUAL golden)
-    file(WRITE ${GOLDEN}.actual "${out}")
-    message(FATAL_ERROR "dump of ${INPUT} differs from ${GOLDEN} (written to ${GOLDEN}.actual; exit code ${rc})")
+    file(WRITE ${ACTUAL} "${out}")
+    message(FATAL_ERROR "dump of ${INPUT} differs from ${GOLDEN} (written to ${ACTUAL}; exit code ${rc})")
 endif()
+file(REMOVE ${ACTUAL})

@@ -77,21 +77,52 @@ TEST(Y3DChunks, ExtraChunkRecordHeaderThatDoesNotFitEndsTheChunk) {
 }
 
 TEST(Y3DChunks, RecordSizeOfKind8) {
+    // R only says whether the light-set word is there: records are 72 or 76 bytes whatever R says beyond.
     const Instance a = Placed(1, 1, 2, 3, 1, 1);
     const Instance b = Placed(2, 4, 5, 6, 2, 2);
     struct Case {
         uint32_t r;
+        size_t record_bytes;
         uint32_t light_a, light_b;
-    } cases[] = {{72, 0, 0}, {76, 1, 2}, {74, 1, 2}, {100, 1, 2}, {0, 0, 0}};
+    } cases[] = {{72, 72, 0, 0},  {76, 76, 1, 2},         {74, 76, 1, 2},
+                 {100, 76, 1, 2}, {0xFFFFFFFF, 76, 1, 2}, {0, 72, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
-        Y3DContainerState st = ReadOk(FileOfChunks(Chunk(8, PartKind8(kMeshA, {a, b}, c.r))));
-        ASSERT_EQ(st.parts.size(), 1u);
+        const Bytes payload = PartKind8(kMeshA, {a, b}, c.r);
+        ASSERT_EQ(payload.size(), 12 + 2 * c.record_bytes + kMeshA.size());
+        const Bytes file = FileOfChunks(Chunks({Chunk(8, payload), Chunk(5, PartKind5(kMeshB, {b}))}));
+        Y3DContainerState st = ReadOk(file);
+        ASSERT_EQ(st.parts.size(), 2u);
         ASSERT_EQ(st.parts[0].instances.size(), 2u);
         ExpectInstance(st.parts[0].instances[0], a, c.light_a);
         ExpectInstance(st.parts[0].instances[1], b, c.light_b);
-        EXPECT_EQ(st.parts[0].geometry, kMeshA); // found after records of the stored size
+        EXPECT_EQ(st.parts[0].geometry, kMeshA);
+        EXPECT_EQ(st.parts[1].geometry, kMeshB); // the later part is read too
     }
+}
+
+TEST(Y3DChunks, Kind8RecordsBuiltByHandWithALargeRecordSize) {
+    // R = 100 with two 76-byte records, laid out without the writer's part helpers.
+    ByteSink s;
+    s.u32(static_cast<uint32_t>(kMeshA.size())).u32(2).u32(100);
+    for (uint32_t i = 0; i < 2; ++i) {
+        s.u32(10 + i).u32(1);
+        for (int k = 0; k < 16; ++k)
+            s.f32(static_cast<float>(k + 100 * i));
+        s.u32(i + 1);
+    }
+    s.bytes(kMeshA);
+    Y3DContainerState st = ReadOk(FileOfChunks(Chunk(8, s.take())));
+    ASSERT_EQ(st.parts.size(), 1u);
+    ASSERT_EQ(st.parts[0].instances.size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const Y3DInstanceData& got = st.parts[0].instances[i];
+        EXPECT_EQ(got.object_index, 10 + i);
+        EXPECT_EQ(got.material_library, 1u);
+        EXPECT_EQ(got.light_set, i + 1);
+        EXPECT_EQ(got.world[15], static_cast<float>(15 + 100 * i));
+    }
+    EXPECT_EQ(st.parts[0].geometry, kMeshA);
 }
 
 TEST(Y3DChunks, CountBeyondTheRecordsPresentAddsZeroRecords) {
@@ -109,26 +140,76 @@ TEST(Y3DChunks, CountBeyondTheRecordsPresentAddsZeroRecords) {
     ExpectInstance(st.parts[0].instances[3], Instance{0, 0, {}, 0}, 0);
 }
 
+std::vector<std::string> StringsOf(const Y3DMaterialLibData& lib) {
+    std::vector<std::string> out;
+    ZTX::LibraryStringWalk walk(lib.blob, lib.strings);
+    std::string_view s;
+    while (walk.next(s))
+        out.emplace_back(s);
+    return out;
+}
+
 TEST(Y3DChunks, MaterialLibrariesKeepBlobAndStrings) {
     const Bytes lib1 = MaterialLibrary({0, 0xFFFFFFFF}, {MaterialRecipe{}}, {"holz.bmp", "", "stein"});
     const Bytes notALib = {'X', 'T', 'M', 'A', 1};
     Y3DContainerState st = ReadOk(FileOfChunks(Chunks({Chunk(2, lib1), Chunk(2, notALib)})));
     ASSERT_EQ(st.material_libraries.size(), 2u);
     EXPECT_EQ(st.material_libraries[0].blob, lib1);
-    EXPECT_EQ(st.material_libraries[0].strings, (std::vector<std::string>{"holz.bmp", "", "stein"}));
+    EXPECT_EQ(StringsOf(st.material_libraries[0]), (std::vector<std::string>{"holz.bmp", "", "stein"}));
     EXPECT_EQ(st.material_libraries[1].blob, notALib);
-    EXPECT_TRUE(st.material_libraries[1].strings.empty());
+    EXPECT_EQ(st.material_libraries[1].strings.count, 0u);
 }
 
-TEST(Y3DChunks, MaterialLibraryStringsStayInsideTheTable) {
-    Bytes lib = MaterialLibrary({}, {}, {"ab", "cd"});
-    lib[20] = 5; // five strings claimed, two present
-    EXPECT_EQ(MaterialLibraryStrings(lib), (std::vector<std::string>{"ab", "cd"}));
-    lib[24] = 200; // table size past the blob
-    EXPECT_TRUE(MaterialLibraryStrings(lib).empty());
-    Bytes unterminated = MaterialLibrary({}, {}, {"ab"});
+TEST(Y3DChunks, MaterialLibraryKeepsItsWholeStrings) {
+    struct Case {
+        const char* name;
+        Bytes lib;
+        std::vector<std::string> strings;
+    };
+    Bytes claimsMore = MaterialLibrary({}, {}, {"ab", "cd"});
+    claimsMore[20] = 5; // five strings claimed, two present
+    Bytes tablePast = MaterialLibrary({}, {}, {"ab", "cd"});
+    tablePast[24] = 200; // table size past the blob: the strings in the bytes that are there
+    Bytes unterminated = MaterialLibrary({}, {}, {"ab", "cd"});
     unterminated.back() = 'x';
-    EXPECT_TRUE(MaterialLibraryStrings(unterminated).empty());
+    const Case cases[] = {{"count beyond the strings", claimsMore, {"ab", "cd"}},
+                          {"table past the blob", tablePast, {"ab", "cd"}},
+                          {"last string unterminated", unterminated, {"ab"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Y3DReadReport report;
+        Y3DContainerState st = ReadOk(FileOfChunks(Chunk(2, c.lib)), &report);
+        ASSERT_EQ(st.material_libraries.size(), 1u);
+        EXPECT_EQ(StringsOf(st.material_libraries[0]), c.strings);
+        EXPECT_TRUE(HasNotice(report, NoticeCode::material_library_damaged));
+    }
+}
+
+TEST(Y3DChunks, StringCountOfFourBillionKeepsNoCopies) {
+    // A table of zero bytes with N = 0xFFFFFFFF filling a compressed block of the smallest bound: every zero
+    // byte is an empty string. The library keeps where the table is and how many strings it holds.
+    constexpr size_t kTable = limits::kExpansionFloor - kChunkHeaderSize - 28;
+    ByteSink lib;
+    lib.bytes("ZTMA", 4).u32(1).u32(0).u32(0).u32(0).u32(0xFFFFFFFF).u32(static_cast<uint32_t>(kTable));
+    lib.zeros(kTable);
+    const Bytes payload = lib.take();
+    const Bytes chunk = Chunk(2, payload);
+    Y3DReadReport report;
+    Y3DContainerState st = ReadOk(File({Bzip2Block(chunk), EndBlock()}), &report);
+    ASSERT_EQ(report.blocks.size(), 2u);
+    ASSERT_EQ(report.blocks[0].outcome, BlockOutcome::walked);
+    ASSERT_EQ(st.material_libraries.size(), 1u);
+    const Y3DMaterialLibData& got = st.material_libraries[0];
+    EXPECT_EQ(got.blob.size(), payload.size());
+    EXPECT_EQ(got.strings.offset, 28u);
+    EXPECT_EQ(got.strings.size, kTable);
+    EXPECT_EQ(got.strings.count, kTable);
+    EXPECT_TRUE(HasNotice(report, NoticeCode::material_library_damaged));
+    // The reader indexes only the strings a record can name.
+    ZTX::MaterialLibraryReader reader;
+    ASSERT_EQ(reader.open(got.blob), ZTX::kMatOk);
+    EXPECT_EQ(reader.indexedStrings(), ZTX::kIndexableStrings);
+    EXPECT_TRUE(reader.has(ZTX::LibraryFault::strings_missing));
 }
 
 TEST(Y3DChunks, AnimationBindsToAPartWithGeometry) {

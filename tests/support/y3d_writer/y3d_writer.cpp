@@ -162,7 +162,7 @@ Bytes PartKind8(const Bytes& geometry, const std::vector<Instance>& instances, u
     s.u32(static_cast<uint32_t>(geometry.size()))
         .u32(static_cast<uint32_t>(instances.size()))
         .u32(recordSize);
-    const size_t recordBytes = recordSize > 72 ? std::max<size_t>(recordSize, 76) : 72;
+    const size_t recordBytes = recordSize > 72 ? 76 : 72;
     for (const Instance& i : instances)
         WriteInstance(s, i, recordBytes);
     s.bytes(geometry);

@@ -81,7 +81,8 @@ Instance Placed(uint32_t objectIndex, float x, float y, float z, uint32_t librar
 
 Bytes PartKind1(const Bytes& geometry, const std::vector<Instance>& instances);
 Bytes PartKind5(const Bytes& geometry, const std::vector<Instance>& instances);
-// recordSize is the R word; records are written with max(R, 76) bytes when R > 72 (padding zero).
+// recordSize is the R word; records are written with 76 bytes (the light-set word) when R > 72, else 72,
+// whatever R says beyond that.
 Bytes PartKind8(const Bytes& geometry, const std::vector<Instance>& instances, uint32_t recordSize = 76);
 // Writes count as N but only the given records.
 Bytes PartKind1Counted(const Bytes& geometry, uint32_t count, const std::vector<Instance>& instances);
