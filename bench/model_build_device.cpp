@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/height_field.h"
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/scene/model.h"
 
 using namespace ZTX;

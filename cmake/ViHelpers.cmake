@@ -97,3 +97,22 @@ function(vi_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS} vi_options)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# vi_include_root(TARGET FOLDER): TARGET's include root is a folder of the build tree that holds FOLDER (a
+# path under the source root, linked there) and nothing else. A library thus sees its own folder and the
+# folders of the libraries it links, never the whole source tree: an include of a layer above fails to build.
+function(vi_include_root target folder)
+    string(REPLACE "/" "_" root_name ${folder})
+    set(root ${CMAKE_BINARY_DIR}/include_roots/${root_name})
+    if(NOT EXISTS ${root}/${folder})
+        get_filename_component(parent ${root}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
+endfunction()

@@ -4,7 +4,7 @@
 
 #include <gdiplus.h>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "viewer/app_registry.h"
 #include "viewer/delay_load_guard.h"
 #include "viewer/directx_missing.h"

@@ -1,6 +1,6 @@
 // Critical sections with a spin count, where the system offers one.
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_lock.h"
 
 namespace ZTX {
 

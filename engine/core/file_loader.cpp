@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/all_globals.h"
+#include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
 
 namespace ZTX {
@@ -28,7 +28,7 @@ int32_t UnregisterFileLoader(Loader_** handle, FileLoaderStruct_TYP* record) {
 namespace {
 
 FileLoaderStruct_TYP* RecordOf(int32_t kind) {
-    AllGlobals_* context = CurrentContext();
+    CoreGlobals_* context = CurrentCoreContext();
     return context ? context->FileLoaderFor(kind) : nullptr;
 }
 

@@ -42,6 +42,10 @@ template <class AskFn> int32_t AskLoaders(const std::list<Loader_*>& loaders, in
 } // namespace
 
 AllLoaders_::~AllLoaders_() {
+    DestroyAll();
+}
+
+void AllLoaders_::DestroyAll() {
     if (cache_) {
         cache_->enabled = 0;
         cache_->Flush();

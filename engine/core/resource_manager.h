@@ -123,7 +123,6 @@ class ReleaseCache_ {
 class AllLoaders_ {
   public:
     AllLoaders_() = default;
-    // Destroys the cache's parts, then every item (models first), then the loaders still registered.
     virtual ~AllLoaders_();
     AllLoaders_(const AllLoaders_&) = delete;
     AllLoaders_& operator=(const AllLoaders_&) = delete;
@@ -148,6 +147,9 @@ class AllLoaders_ {
     int32_t RemoveLoader(Loader_* loader);
 
     ReleaseCache_* Cache() const { return cache_; }
+    // Destroys the cache's parts, then every item (models first), then the loaders still registered; the
+    // cache stays disabled. The destructor does the same.
+    void DestroyAll();
 
     std::list<Loader_*> loaders;            // asking order
     std::list<LoadedItemStruct_TYP*> items; // shared items, creation order

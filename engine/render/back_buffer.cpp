@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/back_buffer_plan.h"
 #include "engine/render/device.h"
 
@@ -67,7 +67,7 @@ BackBufferPart_::~BackBufferPart_() {
 
 BackBuffer_::BackBuffer_(HWND w, int32_t* status) : window(w) {
     int32_t s = -1;
-    if (StartedContext()) {
+    if (StartedRenderContext()) {
         if (!ReadScreenRect()) {
             s = -8;
         } else {
@@ -102,7 +102,7 @@ void BackBuffer_::DeleteParts() {
 
 void BackBuffer_::ComputeParts() {
     DeleteParts();
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return;
     AllDevices_& devices = context->devices;
@@ -124,12 +124,12 @@ void BackBuffer_::ComputeParts() {
 }
 
 void BackBuffer_::Update() {
-    if (StartedContext() && ReadScreenRect())
+    if (StartedRenderContext() && ReadScreenRect())
         ComputeParts();
 }
 
 HRESULT CreateBackBuffer(HWND window, BackBuffer_** out, int32_t* status) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!out)
         return E_INVALIDARG;
@@ -154,7 +154,7 @@ HRESULT CreateBackBuffer(HWND window, BackBuffer_** out, int32_t* status) {
 }
 
 HRESULT ReleaseBackBuffer(BackBuffer_** backBuffer) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!backBuffer)
         return E_INVALIDARG;
@@ -165,7 +165,7 @@ HRESULT ReleaseBackBuffer(BackBuffer_** backBuffer) {
 }
 
 HRESULT GetBackBufferSize(BackBuffer_* backBuffer, int32_t* width, int32_t* height) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!backBuffer || !width || !height)
         return E_INVALIDARG;
@@ -175,7 +175,7 @@ HRESULT GetBackBufferSize(BackBuffer_* backBuffer, int32_t* width, int32_t* heig
 }
 
 HRESULT GetMaxBackBufferSize(uint32_t* width, uint32_t* height) {
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return E_FAIL;
     if (!width || !height)

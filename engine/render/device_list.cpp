@@ -1,6 +1,6 @@
 #include "engine/render/device_list.h"
 
-#include "engine/core/engine.h"
+#include "engine/core/engine_lock.h"
 #include "engine/render/device.h"
 
 namespace ZTX {

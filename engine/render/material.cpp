@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/texture.h"
 
@@ -46,7 +46,7 @@ TexTrafStruct_TYP* NewTransform(const TexTrafStruct_TYP* from) {
 
 // An effect index beyond the engine's table, or of a record that does not animate, selects effect 0.
 void SanitizeEffect(TexTrafStruct_TYP* t) {
-    AllGlobals_* context = CurrentContext();
+    RenderGlobals_* context = CurrentRenderContext();
     const uint32_t tableSize = context ? context->texEffectCount : 0;
     if (t && (!t->animated || t->effectIndex >= tableSize))
         t->effectIndex = 0;

@@ -77,18 +77,6 @@ HRESULT ExchangeTranslucentMirrorOption(uint8_t* option);
 // Whether that option is on.
 bool TranslucentMirrorsAllowed();
 
-// Subset materials of models and objects: changes are merged into private copies.
-class Model_;
-class Object_;
-HRESULT GetModelSubsetCount(Model_* model, uint32_t* count);
-// E_FAIL for an index not below the subset count.
-HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material);
-// The subset's material with one reference (null when it has none); E_FAIL out of range.
-HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out);
-// Sets the material on every subset of the object whose material slot is `slot`; E_FAIL for a slot not
-// below the model's subset count.
-HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material);
-
 // Descriptions written from materials, and material libraries.
 HRESULT CreateMaterialDesc(const Material_* material, MaterialDescStruct_TYP** out);
 // A library of `size` bytes: S slots, each a material with one reference, or null. consumed (optional):

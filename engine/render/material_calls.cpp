@@ -4,14 +4,12 @@
 #include <new>
 #include <string>
 
-#include "engine/core/all_globals.h"
 #include "engine/core/quil_vector.h"
 #include "engine/core/resource_manager.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/core/file_loader.h"
-#include "engine/scene/model.h"
-#include "engine/scene/object.h"
 #include "formats/material/material_record.h"
 
 namespace ZTX {
@@ -20,7 +18,7 @@ namespace {
 HRESULT LoadMaterialByName(const char* name, Material_** out, bool isAlternative) {
     if (out)
         *out = nullptr;
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return E_FAIL;
     if (!name || !out)
@@ -86,7 +84,7 @@ const char* ResolvedName(const Texture_* texture) {
 HRESULT CreateMaterialFromColor(float r, float g, float b, float a, Material_** out) {
     if (out)
         *out = nullptr;
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!out)
         return E_INVALIDARG;
@@ -97,7 +95,7 @@ HRESULT CreateMaterialFromColor(float r, float g, float b, float a, Material_** 
 HRESULT CreateMaterialFromDesc(const MaterialDescStruct_TYP* desc, Material_** out) {
     if (out)
         *out = nullptr;
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!desc || !out)
         return E_INVALIDARG;
@@ -173,49 +171,6 @@ HRESULT CreateMaterialDesc(const Material_* m, MaterialDescStruct_TYP** out) {
     d->noExtraFlag = m->carried[0] ? 0 : 1;
     *out = d;
     return S_OK;
-}
-
-HRESULT GetModelSubsetCount(Model_* model, uint32_t* count) {
-    if (!model || !count)
-        return E_INVALIDARG;
-    *count = model->subsetCount;
-    return S_OK;
-}
-
-HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material) {
-    if (!model)
-        return E_INVALIDARG;
-    if (subsetIndex >= model->subsetCount)
-        return E_FAIL;
-    return model->SetSubsetMaterial(material, subsetIndex);
-}
-
-HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out) {
-    if (out)
-        *out = nullptr;
-    if (!model || !out)
-        return E_INVALIDARG;
-    if (subsetIndex >= model->subsetCount)
-        return E_FAIL;
-    *out = model->GetSubsetMaterial(subsetIndex);
-    return S_OK;
-}
-
-HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material) {
-    if (!object || !object->model)
-        return E_INVALIDARG;
-    const Model_* model = object->model;
-    if (slot >= model->subsetCount)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {
-        if (model->subsets[i].materialSlot != slot)
-            continue;
-        const HRESULT hr = object->SetSubsetMaterial(material, i);
-        if (FAILED(hr) && SUCCEEDED(result))
-            result = hr;
-    }
-    return result;
 }
 
 int32_t RegisterMaterialFileLoader(const char* searchPath, uint8_t flag) {

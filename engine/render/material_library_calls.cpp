@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/material.h"
 #include "formats/material/material_library.h"
 

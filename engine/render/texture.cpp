@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/core/resource_manager.h"
 
 namespace ZTX {
@@ -16,7 +16,7 @@ DeviceSpecificTextureData_::~DeviceSpecificTextureData_() {
 }
 
 IDirect3DDevice9* PrimaryD3DDevice() {
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     Device_* main = context ? context->devices.MainDevice() : nullptr;
     return main ? main->D3DDevice() : nullptr;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/core/quil_vector.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/texture.h"
@@ -22,7 +22,7 @@ const char* ItemName(const LoadedItemStruct_TYP* item) {
 
 // Loads each alternative that the loaders report for the item's name and appends it to the texture.
 template <class LoadFn>
-void LoadAlternatives(AllGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
+void LoadAlternatives(RenderGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
     if (!name)
         return;
     quilVector<LoaderAlternativeStruct_TYP> list;
@@ -40,7 +40,7 @@ HRESULT LoadTextureByName(const char* name, const TextureParamsStruct_TYP* param
                           bool isAlternative) {
     if (out)
         *out = nullptr;
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return E_FAIL;
     if (!name || !out)
@@ -78,7 +78,7 @@ HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStru
                        Texture_** out, const char* name, bool flip, bool isAlternative) {
     if (out)
         *out = nullptr;
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return E_FAIL;
     if (!bytes || !out)
@@ -177,7 +177,7 @@ HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_
                                 const TextureParamsStruct_TYP* params, Texture_** out) {
     if (out)
         *out = nullptr;
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!pixels || !width || !height || !out)
         return E_INVALIDARG;
@@ -223,7 +223,7 @@ HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_
 HRESULT CreateBumpTexture(Texture_* source, Texture_** out, uint32_t format) {
     if (out)
         *out = nullptr;
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!source || !out || !BumpTexelSize(format))
         return E_INVALIDARG;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/blob_stream.h"
 #include "engine/render/texture.h"
 
@@ -56,7 +56,7 @@ HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TexturePara
                              bool flip, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,
                              float* horizontalDpi, float* verticalDpi) {
     *texture = nullptr;
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     IDirect3DDevice9* device = PrimaryD3DDevice();
     if (!context || !device || !bytes || !size)
         return E_FAIL;

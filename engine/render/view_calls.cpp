@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/device.h"
 #include "engine/render/view.h"
@@ -39,7 +39,7 @@ int32_t View_::SetupDeviceForPart(BackBufferPart_* part) {
 
 HRESULT CreateView(const float* eye, const float* target, const float* up, uint8_t orthographic, float width,
                    float height, float nearPlane, float farPlane, View_** out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!out)
         return E_INVALIDARG;
@@ -58,7 +58,7 @@ HRESULT CreateView(const float* eye, const float* target, const float* up, uint8
 }
 
 HRESULT CreateViewFromDesc(const ViewDescStruct_TYP* desc, View_** out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!out || !desc)
         return E_INVALIDARG;
@@ -67,7 +67,7 @@ HRESULT CreateViewFromDesc(const ViewDescStruct_TYP* desc, View_** out) {
 }
 
 HRESULT ReleaseView(View_** view) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view)
         return E_INVALIDARG;
@@ -78,7 +78,7 @@ HRESULT ReleaseView(View_** view) {
 }
 
 HRESULT SetViewEyeAtUp(View_* view, const float* eye, const float* target, const float* up) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view)
         return E_INVALIDARG;
@@ -87,7 +87,7 @@ HRESULT SetViewEyeAtUp(View_* view, const float* eye, const float* target, const
 }
 
 HRESULT GetViewEyeAtUp(View_* view, float* eye, float* target, float* up) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view)
         return E_INVALIDARG;
@@ -96,7 +96,7 @@ HRESULT GetViewEyeAtUp(View_* view, float* eye, float* target, float* up) {
 }
 
 HRESULT SetViewDesc(View_* view, const ViewDescStruct_TYP* desc) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view || !desc)
         return E_INVALIDARG;
@@ -105,7 +105,7 @@ HRESULT SetViewDesc(View_* view, const ViewDescStruct_TYP* desc) {
 }
 
 HRESULT GetViewDesc(View_* view, ViewDescStruct_TYP* desc) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view || !desc)
         return E_INVALIDARG;
@@ -114,7 +114,7 @@ HRESULT GetViewDesc(View_* view, ViewDescStruct_TYP* desc) {
 }
 
 HRESULT GetViewProjectionMatrix(View_* view, float* out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view || !out)
         return E_INVALIDARG;
@@ -122,7 +122,7 @@ HRESULT GetViewProjectionMatrix(View_* view, float* out) {
 }
 
 HRESULT GetInverseViewProjectionMatrix(View_* view, float* out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view || !out)
         return E_INVALIDARG;
@@ -130,7 +130,7 @@ HRESULT GetInverseViewProjectionMatrix(View_* view, float* out) {
 }
 
 HRESULT ScaleByBackBufferAspect(View_* view, BackBuffer_* backBuffer, float x, float* out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!view || !backBuffer || !out)
         return E_INVALIDARG;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/all_globals.h"
-#include "engine/core/engine.h"
+#include "engine/render/render_globals.h"
+#include "engine/core/engine_lock.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/device.h"
 #include "engine/render/device_suspend.h"
@@ -53,7 +53,7 @@ void ReleaseDefaultPoolResources(BackBuffer_* buffer, Device_* device) {
         }
 }
 
-void SetFrameStates(IDirect3DDevice9* d, const AllGlobals_* ctx, uint32_t mode) {
+void SetFrameStates(IDirect3DDevice9* d, const RenderGlobals_* ctx, uint32_t mode) {
     for (DWORD s = 0; s < 5; ++s) {
         d->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
         d->SetSamplerState(s, D3DSAMP_MAGFILTER, ctx->magFilter);
@@ -85,7 +85,7 @@ void SetFrameStates(IDirect3DDevice9* d, const AllGlobals_* ctx, uint32_t mode) 
 
 // Everything one part needs while it is drawn.
 struct PartFrame {
-    AllGlobals_* ctx;
+    RenderGlobals_* ctx;
     RenderParamsStruct_TYP* params;
     BackBufferPart_* part;
     IDirect3DDevice9* d;
@@ -318,7 +318,7 @@ HRESULT RenderScene(RenderParamsStruct_TYP* params, uint32_t objectCount, Object
 
 HRESULT RenderWithReflections(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                               uint32_t lightCount, Light_** lights, void* lightView) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!params || !params->backBuffer || !params->view)
         return E_INVALIDARG;
@@ -339,7 +339,7 @@ HRESULT RenderWithReflections(RenderParamsStruct_TYP* params, uint32_t objectCou
 HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                     Light_** lights, float* mirrorPlane, int32_t stencilLevel, void* mirrorList,
                     void* lightView) {
-    AllGlobals_* ctx = StartedContext();
+    RenderGlobals_* ctx = StartedRenderContext();
     if (!ctx)
         return E_FAIL;
     (void)mirrorList;

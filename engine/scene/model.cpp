@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/core/resource_manager.h"
 #include "engine/scene/animation.h"
 #include "engine/scene/model_bounds.h"
@@ -17,7 +17,7 @@
 namespace ZTX {
 
 IDirect3DDevice9* PrimaryModelDevice() {
-    AllGlobals_* context = StartedContext();
+    RenderGlobals_* context = StartedRenderContext();
     if (!context || !context->devices.MainDevice())
         return nullptr;
     return context->devices.MainDevice()->D3DDevice();

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/scene/model.h"
 #include "formats/geometry/geometry_records.h"
 
@@ -45,7 +45,7 @@ HRESULT SetModelAnimation(Model_* model, Animation_* animation) {
 }
 
 HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint32_t count) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!model || !materials || count == 0)
         return E_INVALIDARG;

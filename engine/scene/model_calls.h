@@ -11,6 +11,8 @@
 namespace ZTX {
 
 class Model_;
+class Object_;
+class Material_;
 class Animation_;
 
 // The model's chunk list (owned by the model; null when empty) and its length.
@@ -28,5 +30,15 @@ HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint
 // build's result is returned; E_OUTOFMEMORY (with *out null) when no model could be allocated.
 HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,
                                 Animation_* animation, Model_** out);
+
+// Subset materials of models and objects: changes are merged into private copies.
+HRESULT GetModelSubsetCount(Model_* model, uint32_t* count);
+// E_FAIL for an index not below the subset count.
+HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material);
+// The subset's material with one reference (null when it has none); E_FAIL out of range.
+HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out);
+// Sets the material on every subset of the object whose material slot is `slot`; E_FAIL for a slot not
+// below the model's subset count.
+HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material);
 
 } // namespace ZTX

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/material.h"
 #include "engine/render/material_setup.h"
 #include "engine/render/render_params.h"
@@ -221,7 +221,7 @@ void DeviceSpecificModelData_::Apply(void* params, void* passRecord) {
 }
 
 void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassStruct_TYP* passRecord) {
-    AllGlobals_* context = CurrentContext();
+    RenderGlobals_* context = CurrentRenderContext();
     Material_* defaultMaterial = context ? context->GetDefaultMaterial() : nullptr;
     Model_* md = model;
     IDirect3DDevice9* d = Device();

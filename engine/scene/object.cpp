@@ -6,7 +6,7 @@
 #include <malloc.h>
 #include <new>
 
-#include "engine/core/all_globals.h"
+#include "engine/render/render_globals.h"
 #include "engine/render/texture.h"
 #include "engine/scene/light.h"
 #include "engine/scene/material_merge.h"
@@ -185,7 +185,7 @@ void Object_::GetBounds(float outMin[3], float outMax[3]) {
 }
 
 HRESULT CreateObject(Model_* model, Object_** out, const float* matrix) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!out)
         return E_INVALIDARG;
@@ -201,7 +201,7 @@ HRESULT CreateObject(Model_* model, Object_** out, const float* matrix) {
 }
 
 HRESULT ReleaseObject(Object_** object) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!object)
         return E_INVALIDARG;
@@ -212,7 +212,7 @@ HRESULT ReleaseObject(Object_** object) {
 }
 
 HRESULT GetObjectModel(Object_* object, Model_** out) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!object || !out)
         return E_INVALIDARG;
@@ -257,7 +257,7 @@ HRESULT FreeOwnedRecordArray(OwnedRecordStruct_TYP** records, uint32_t count) {
 }
 
 HRESULT GetObjectBounds(Object_* object, float* outMin, float* outMax) {
-    if (!StartedContext())
+    if (!StartedRenderContext())
         return E_FAIL;
     if (!object || !outMin || !outMax)
         return E_INVALIDARG;

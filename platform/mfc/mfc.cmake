@@ -10,4 +10,4 @@ target_sources(vi_platform PRIVATE
 # WinMain as an object of its own: executables with an application object link it directly, since the run
 # time's start-up code would not pull it from a static library.
 add_library(vi_mfc_winmain OBJECT ${CMAKE_CURRENT_LIST_DIR}/win_main.cpp)
-target_link_libraries(vi_mfc_winmain PRIVATE vi_options)
+target_link_libraries(vi_mfc_winmain PRIVATE vi_platform vi_options)

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/render/device.h"
 #include "engine/render/device_list.h"
 #include "tests/devices/fake_direct3d.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/render/all_devices.h"
 
 using namespace ZTX;

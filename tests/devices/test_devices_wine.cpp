@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/core/all_globals.h"
-#include "engine/core/engine.h"
+#include "engine/context/all_globals.h"
+#include "engine/context/engine.h"
 #include "engine/render/all_devices.h"
 #include "tests/support/wine_kit/wine_kit.h"
 

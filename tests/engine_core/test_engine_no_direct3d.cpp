@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 
 using namespace ZTX;
 

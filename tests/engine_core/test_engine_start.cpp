@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 
 using namespace ZTX;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/render_params.h"
 #include "engine/render/view_calls.h"

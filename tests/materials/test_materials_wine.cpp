@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "engine/core/all_globals.h"
+#include "engine/context/all_globals.h"
 #include "engine/core/file_loader.h"
 #include "engine/render/material.h"
 #include "formats/material/material_library.h"

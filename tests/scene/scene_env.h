@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/scene/model.h"
 #include "tests/scene_logic/scene_fixtures.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/all_globals.h"
+#include "engine/context/all_globals.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/material_merge.h"

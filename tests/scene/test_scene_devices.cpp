@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/core/all_globals.h"
+#include "engine/context/all_globals.h"
 #include "engine/scene/model_device_data.h"
 #include "engine/scene/object.h"
 #include "engine/scene/zmx_mesh.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/render/texture.h"
 #include "tests/support/wine_kit/wine_kit.h"
 

@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "engine/core/all_globals.h"
+#include "engine/context/all_globals.h"
 #include "engine/render/blob_stream.h"
 
 using namespace ZTX;

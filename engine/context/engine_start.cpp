@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "engine/core/default_loaders.h"
-#include "engine/core/engine.h"
+#include "engine/context/default_loaders.h"
+#include "engine/context/engine.h"
 
 namespace ZTX {
 
@@ -14,7 +14,7 @@ int32_t g_sharedStarts = 0;       // this module's starts counted on a foreign c
 
 void MakeCurrent(AllGlobals_* context) {
     g_current = context;
-    SetCurrentResourceContext(context ? &context->resources : nullptr);
+    SetCurrentRenderContext(context);
 }
 
 int32_t DeviceResult(const AllGlobals_* context) {
@@ -31,10 +31,6 @@ AllGlobals_* CurrentContext() {
 
 AllGlobals_* StartedContext() {
     return g_current && g_current->started ? g_current : nullptr;
-}
-
-CRITICAL_SECTION* EngineLock() {
-    return g_current ? &g_current->engineLock : nullptr;
 }
 
 bool IsEngineContext(const AllGlobals_* context) {

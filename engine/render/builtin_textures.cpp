@@ -4,12 +4,20 @@
 
 #include <vector>
 
-#include "engine/core/all_globals.h"
-#include "engine/core/default_loaders.h"
+#include "engine/render/render_globals.h"
+#include "engine/render/texture.h"
 
 namespace ZTX {
 
 namespace {
+
+// A texture from an embedded PNG with the built-in texture parameters, or null.
+Texture_* LoadBuiltinTexture(const void* bytes, uint32_t size) {
+    const TextureParamsStruct_TYP params{
+        0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000u};
+    Texture_* texture = nullptr;
+    return SUCCEEDED(LoadTextureFromMemory(bytes, size, &params, &texture, nullptr)) ? texture : nullptr;
+}
 
 Texture_* LoadTexFileResource(int id) {
     HMODULE module = GetModuleHandleA(nullptr);
@@ -34,12 +42,12 @@ void FillOnce(std::vector<Texture_*>& list, int firstId, int count) {
 } // namespace
 
 void LoadBuiltinFlareTextures() {
-    if (AllGlobals_* context = CurrentContext())
+    if (RenderGlobals_* context = CurrentRenderContext())
         FillOnce(context->flareTextures, 200, 3);
 }
 
 void LoadBuiltinGlowTextures() {
-    if (AllGlobals_* context = CurrentContext())
+    if (RenderGlobals_* context = CurrentRenderContext())
         FillOnce(context->glowTextures, 203, 4);
 }
 

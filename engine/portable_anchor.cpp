@@ -1,1 +1,0 @@
-// Keeps vi_engine_portable non-empty while topics add their sources.
