@@ -124,18 +124,15 @@ TEST(GeometryContainer, RecordsStayIndexedBySubsetAcrossParts) {
 }
 
 TEST(GeometryContainer, PartIsBoundedByItsLengthWord) {
-    // The first part's length word claims 6 bytes fewer than its stream: the stream ends there and the
-    // loop stops, instead of the stream running on into the second part.
+    // The first part's length word claims 6 bytes fewer than its stream: the stream ends there, so the
+    // first part does not decode and the loop stops, instead of the stream running on into the second part.
     const Bytes stream = quad_stream(0);
     Bytes bytes = WriteContainer(container("ZTGE", {stream, quad_stream(1)}));
     const uint32_t shorter = static_cast<uint32_t>(stream.size() - 6);
     for (int i = 0; i < 4; ++i)
         bytes[12 + i] = static_cast<uint8_t>(shorter >> (8 * i));
     const GeometryContainer c = read(bytes);
-    ASSERT_LE(c.parts.size(), 1u);
-    if (!c.parts.empty()) {
-        EXPECT_LT(c.parts[0].face_count(), 2u);
-    }
+    EXPECT_TRUE(c.parts.empty());
 }
 
 TEST(GeometryContainer, ComputesUnderItsOwnFloatingPointStateAndRestoresTheCallers) {
