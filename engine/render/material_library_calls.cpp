@@ -32,10 +32,10 @@ HRESULT LoadMaterialLibrary(const void* blob, size_t size, Material_*** material
         FreeMaterialDesc(&desc);
         records.push_back(material);
     }
-    const uint32_t slots = reader.slotCount();
+    const uint32_t slots = reader.slot_count();
     Material_** array = slots ? new Material_*[slots]() : nullptr;
     for (uint32_t s = 0; s < slots; ++s) {
-        const uint32_t index = reader.slotRecord(s);
+        const uint32_t index = reader.slot_record(s);
         if (index < records.size() && records[index]) {
             records[index]->AddRef();
             array[s] = records[index];

@@ -57,10 +57,10 @@ bool LibraryStringWalk::next(std::string_view& s) {
 
 void MaterialLibraryReader::notice(LibraryFault fault, size_t offset, RecordFault record) {
     if (notices_.size() >= kMaxNotices) {
-        ++noticesOmitted_;
+        ++notices_omitted_;
         return;
     }
-    notices_.push_back({fault, record, recordIndex_, offset});
+    notices_.push_back({fault, record, record_index_, offset});
 }
 
 bool MaterialLibraryReader::has(LibraryFault fault) const {
@@ -83,14 +83,14 @@ int32_t MaterialLibraryReader::open(std::span<const uint8_t> bytes) {
     if (!bytes.data())
         return kMatInvalidArg;
     ByteReader r(bytes);
-    uint32_t tag = 0, version = 0, reserved, slots = 0, strings = 0, tableSize = 0;
+    uint32_t tag = 0, version = 0, reserved, slots = 0, strings = 0, table_size = 0;
     r.u32(tag);
     r.u32(version);
     r.u32(reserved);
     r.u32(slots);
-    r.u32(recordCount_);
+    r.u32(record_count_);
     r.u32(strings);
-    r.u32(tableSize);
+    r.u32(table_size);
     if (!r.ok()) {
         notice(LibraryFault::header_truncated, 0);
         return kMatFail;
@@ -106,19 +106,19 @@ int32_t MaterialLibraryReader::open(std::span<const uint8_t> bytes) {
     bytes_ = bytes;
 
     // Slot table: the slots that lie within the bytes.
-    slotCount_ = slots;
+    slot_count_ = slots;
     if (slots > r.remaining() / 4) {
         notice(LibraryFault::slot_table_truncated, r.pos());
-        slotCount_ = static_cast<uint32_t>(r.remaining() / 4);
+        slot_count_ = static_cast<uint32_t>(r.remaining() / 4);
     }
-    r.view(size_t{slotCount_} * 4, slots_);
-    if (slotCount_ != slots)
+    r.view(size_t{slot_count_} * 4, slots_);
+    if (slot_count_ != slots)
         r.skip(r.remaining());
 
     // String table: T bytes, or what is left of them.
     table_.offset = r.pos();
-    table_.size = tableSize;
-    if (tableSize > r.remaining()) {
+    table_.size = table_size;
+    if (table_size > r.remaining()) {
         notice(LibraryFault::string_table_truncated, r.pos());
         table_.size = r.remaining();
     }
@@ -150,17 +150,17 @@ int32_t MaterialLibraryReader::open(std::span<const uint8_t> bytes) {
     return kMatOk;
 }
 
-uint32_t MaterialLibraryReader::slotRecord(uint32_t slot) const {
+uint32_t MaterialLibraryReader::slot_record(uint32_t slot) const {
     ByteReader r(slots_);
     uint32_t index = kEmptySlot;
-    if (slot >= slotCount_ || !r.seek(size_t{slot} * 4) || !r.u32(index))
+    if (slot >= slot_count_ || !r.seek(size_t{slot} * 4) || !r.u32(index))
         return kEmptySlot;
-    return index < recordCount_ ? index : kEmptySlot;
+    return index < record_count_ ? index : kEmptySlot;
 }
 
 bool MaterialLibraryReader::next(MaterialDescStruct_TYP** desc) {
     *desc = nullptr;
-    if (stopped_ || recordIndex_ >= recordCount_) {
+    if (stopped_ || record_index_ >= record_count_) {
         stopped_ = true;
         return false;
     }
@@ -174,14 +174,14 @@ bool MaterialLibraryReader::next(MaterialDescStruct_TYP** desc) {
         return false;
     }
     ByteReader t(bytes_);
-    std::span<const uint8_t> tableBytes;
+    std::span<const uint8_t> table_bytes;
     t.seek(table_.offset);
-    t.view(table_.size, tableBytes);
-    const MaterialStringTable table{tableBytes, offsets_, true};
-    uint32_t recordSize = 0;
+    t.view(table_.size, table_bytes);
+    const MaterialStringTable table{table_bytes, offsets_, true};
+    uint32_t record_size = 0;
     RecordFault fault = RecordFault::none;
-    DecodeMaterialRecord(rest, table, desc, &recordSize, &fault);
-    if (recordSize < 8) {
+    DecodeMaterialRecord(rest, table, desc, &record_size, &fault);
+    if (record_size < 8) {
         // No usable size word: the records after it cannot be found.
         notice(LibraryFault::record_unframed, cursor_, fault);
         stopped_ = true;
@@ -189,8 +189,8 @@ bool MaterialLibraryReader::next(MaterialDescStruct_TYP** desc) {
     }
     if (fault != RecordFault::none)
         notice(LibraryFault::record_refused, cursor_, fault);
-    cursor_ += recordSize;
-    ++recordIndex_;
+    cursor_ += record_size;
+    ++record_index_;
     return true;
 }
 
@@ -205,7 +205,7 @@ int32_t GetMaterialLibraryStrings(const void* blob, size_t size, const char*** s
     int32_t hr = reader.open(blob, size);
     if (hr != kMatOk)
         return hr;
-    const LibraryStringTable& table = reader.stringTable();
+    const LibraryStringTable& table = reader.string_table();
     if (table.count == 0)
         return kMatOk;
     const char** array = new (std::nothrow) const char*[table.count];
@@ -229,13 +229,13 @@ int32_t FreeMaterialLibraryStrings(const char*** strings) {
 }
 
 bool WriteMaterialLibrary(const std::vector<const MaterialDescStruct_TYP*>& records,
-                          const std::vector<uint32_t>& slots, bool indexedNames, uint32_t recordVersion,
+                          const std::vector<uint32_t>& slots, bool indexed_names, uint32_t record_version,
                           std::vector<uint8_t>& out) {
     std::vector<std::string> table;
     std::vector<uint8_t> body;
     for (const MaterialDescStruct_TYP* d : records) {
         if (d) {
-            if (!EncodeMaterialRecord(*d, recordVersion, indexedNames ? &table : nullptr, body))
+            if (!EncodeMaterialRecord(*d, record_version, indexed_names ? &table : nullptr, body))
                 return false;
         } else {
             // A framed record of an unknown version.

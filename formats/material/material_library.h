@@ -69,28 +69,28 @@ class MaterialLibraryReader {
     int32_t open(const void* data, size_t size);
 
     // The header's slot count, or the slots that lie within the bytes when the table is cut short.
-    uint32_t slotCount() const { return slotCount_; }
+    uint32_t slot_count() const { return slot_count_; }
     // The record index of a slot, kEmptySlot for an empty slot or an index at or beyond the record count.
-    uint32_t slotRecord(uint32_t slot) const;
-    uint32_t recordCount() const { return recordCount_; }
+    uint32_t slot_record(uint32_t slot) const;
+    uint32_t record_count() const { return record_count_; }
 
-    const LibraryStringTable& stringTable() const { return table_; }
+    const LibraryStringTable& string_table() const { return table_; }
     // Strings a record can name by index, kept as offsets into the table (at most kIndexableStrings).
-    size_t indexedStrings() const { return offsets_.size(); }
+    size_t indexed_strings() const { return offsets_.size(); }
 
     // Decodes the next record. Returns false when no further record can be framed (all records read, or
     // the bytes ran out or a size word is unusable); else true with *desc the new description, or null
     // for a record that does not decode (it is stepped over by its size).
     bool next(MaterialDescStruct_TYP** desc);
     // Index of the record that the next call of next() reads.
-    uint32_t nextRecordIndex() const { return recordIndex_; }
+    uint32_t next_record_index() const { return record_index_; }
 
     // Bytes from the start of the library to the end of the last record framed so far.
     size_t consumed() const { return cursor_; }
 
     // What was dropped, in the order found (bounded; further ones are only counted).
     const std::vector<LibraryNotice>& notices() const { return notices_; }
-    size_t noticesOmitted() const { return noticesOmitted_; }
+    size_t notices_omitted() const { return notices_omitted_; }
     bool has(LibraryFault fault) const;
 
   private:
@@ -98,15 +98,15 @@ class MaterialLibraryReader {
 
     std::span<const uint8_t> bytes_;
     std::span<const uint8_t> slots_;
-    uint32_t slotCount_ = 0;
-    uint32_t recordCount_ = 0;
+    uint32_t slot_count_ = 0;
+    uint32_t record_count_ = 0;
     LibraryStringTable table_;
     std::vector<uint32_t> offsets_;
     size_t cursor_ = 0;
-    uint32_t recordIndex_ = 0;
+    uint32_t record_index_ = 0;
     bool stopped_ = true;
     std::vector<LibraryNotice> notices_;
-    size_t noticesOmitted_ = 0;
+    size_t notices_omitted_ = 0;
 };
 
 // Engine calls over a library of `size` bytes: pointers into its string table (count 0 gives a null
@@ -115,9 +115,9 @@ int32_t GetMaterialLibraryStrings(const void* blob, size_t size, const char*** s
 int32_t FreeMaterialLibraryStrings(const char*** strings);
 
 // Writes a library: one record per description (null entries are written as records that do not
-// decode), the given slot table, and with `indexedNames` a string table of the texture names.
+// decode), the given slot table, and with `indexed_names` a string table of the texture names.
 bool WriteMaterialLibrary(const std::vector<const MaterialDescStruct_TYP*>& records,
-                          const std::vector<uint32_t>& slots, bool indexedNames, uint32_t recordVersion,
+                          const std::vector<uint32_t>& slots, bool indexed_names, uint32_t record_version,
                           std::vector<uint8_t>& out);
 
 } // namespace ZTX

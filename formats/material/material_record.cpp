@@ -33,27 +33,27 @@ void patch_u32(std::vector<uint8_t>& o, size_t at, uint32_t v) {
 // Element positions of the six projection values of a version-3 header in the base matrix.
 constexpr int kProjectionCells[6][2] = {{2, 0}, {2, 1}, {0, 3}, {1, 3}, {2, 3}, {3, 3}};
 
-char* alloc_text(std::span<const uint8_t> text, bool& allocFailed) {
+char* alloc_text(std::span<const uint8_t> text, bool& alloc_failed) {
     char* s = AllocDescString(reinterpret_cast<const char*>(text.data()), text.size());
     if (!s)
-        allocFailed = true;
+        alloc_failed = true;
     return s;
 }
 
 // A zero-terminated string inside the reader's bytes; false when it is not terminated there.
-bool read_cstring(ByteReader& r, char** out, bool& allocFailed) {
+bool read_cstring(ByteReader& r, char** out, bool& alloc_failed) {
     std::span<const uint8_t> text;
     if (!ReadZeroTerminated(r, text))
         return false;
-    *out = alloc_text(text, allocFailed);
+    *out = alloc_text(text, alloc_failed);
     return true;
 }
 
 // A texture name: a 16-bit table index with flag 0x8000, else inline.
 bool read_texture_name(ByteReader& r, bool indexed, const MaterialStringTable& table, char** out,
-                       bool& allocFailed) {
+                       bool& alloc_failed) {
     if (!indexed)
-        return read_cstring(r, out, allocFailed);
+        return read_cstring(r, out, alloc_failed);
     uint16_t index;
     if (!r.u16(index))
         return false;
@@ -61,7 +61,7 @@ bool read_texture_name(ByteReader& r, bool indexed, const MaterialStringTable& t
         ByteReader t(table.bytes);
         std::span<const uint8_t> text;
         if (t.seek(table.offsets[index]) && ReadZeroTerminated(t, text))
-            *out = alloc_text(text, allocFailed);
+            *out = alloc_text(text, alloc_failed);
     }
     return true;
 }
@@ -195,11 +195,11 @@ void WriteTexTrafRecord(const TexTrafStruct_TYP& t, std::vector<uint8_t>& o) {
 }
 
 int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStringTable& table,
-                             MaterialDescStruct_TYP** out, uint32_t* recordSize, RecordFault* fault) {
+                             MaterialDescStruct_TYP** out, uint32_t* record_size, RecordFault* fault) {
     if (out)
         *out = nullptr;
-    if (recordSize)
-        *recordSize = 0;
+    if (record_size)
+        *record_size = 0;
     if (fault)
         *fault = RecordFault::none;
     if (!bytes.data() || !out)
@@ -214,8 +214,8 @@ int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStrin
     uint32_t version = 0, size = 0;
     if (!head.u32(version) || !head.u32(size))
         return fail(RecordFault::header_truncated);
-    if (size >= 8 && size <= bytes.size() && recordSize)
-        *recordSize = size;
+    if (size >= 8 && size <= bytes.size() && record_size)
+        *record_size = size;
     if (version < 1 || version > 3)
         return fail(RecordFault::unknown_version);
     const size_t header = version == 1 ? kRecordHeaderV1 : version == 2 ? kRecordHeaderV2 : kRecordHeaderV3;
@@ -227,10 +227,10 @@ int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStrin
     // Everything below reads inside the record only.
     ByteReader r(bytes.first(size));
     r.skip(8);
-    uint32_t ambient, diffuse, specular, emissive, flags = 0, varOffset = 0;
+    uint32_t ambient, diffuse, specular, emissive, flags = 0, var_offset = 0;
     float power, reflection, bump, mirror = 0.5f;
     uint8_t projection = 0;
-    float projectionValues[6] = {};
+    float projection_values[6] = {};
     r.u32(ambient);
     r.u32(diffuse);
     r.u32(specular);
@@ -242,22 +242,22 @@ int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStrin
         uint16_t f16;
         r.u16(f16);
         flags = f16;
-        varOffset = kRecordHeaderV1;
+        var_offset = kRecordHeaderV1;
     } else {
         r.u32(flags);
         r.f32(mirror);
-        varOffset = kRecordHeaderV2;
+        var_offset = kRecordHeaderV2;
     }
     if (version == 3) {
-        r.u32(varOffset);
+        r.u32(var_offset);
         r.u8(projection);
         r.skip(3);
-        if (varOffset < kRecordHeaderV3 || varOffset > size)
+        if (var_offset < kRecordHeaderV3 || var_offset > size)
             return fail(RecordFault::variable_offset_outside);
         if (projection) {
             if (size < kRecordHeaderV3Projection)
                 return fail(RecordFault::projection_beyond_record);
-            for (float& v : projectionValues)
+            for (float& v : projection_values)
                 r.f32(v);
         }
     }
@@ -293,20 +293,20 @@ int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStrin
     d->reflectionVector = (flags & kMatFlagReflectionVector) != 0;
 
     // Variable part.
-    r.seek(varOffset);
-    bool allocFailed = false;
+    r.seek(var_offset);
+    bool alloc_failed = false;
     bool ok = true;
-    RecordFault partFault = RecordFault::none;
+    RecordFault part_fault = RecordFault::none;
     const bool indexed = (flags & kRecFlagStringIndices) != 0;
     char* names[4] = {}; // the record is packed: read into locals, then assign
-    auto name = [&](bool inlineOnly, char** slot) {
+    auto name = [&](bool inline_only, char** slot) {
         if (!ok)
             return;
-        ok = inlineOnly ? read_cstring(r, slot, allocFailed)
-                        : read_texture_name(r, indexed, table, slot, allocFailed);
+        ok = inline_only ? read_cstring(r, slot, alloc_failed)
+                         : read_texture_name(r, indexed, table, slot, alloc_failed);
         if (!ok) // an inline name without terminator, or an index past the record's end
-            partFault = inlineOnly || !indexed ? RecordFault::name_unterminated
-                                               : RecordFault::variable_part_truncated;
+            part_fault = inline_only || !indexed ? RecordFault::name_unterminated
+                                                 : RecordFault::variable_part_truncated;
     };
     if (flags & kRecFlagName)
         name(true, &names[0]);
@@ -333,19 +333,19 @@ int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStrin
         ok = ReadTexTrafRecord(r, d->bumpTransform);
     if (ok && d->hasReflectionTransform)
         ok = ReadTexTrafRecord(r, d->reflectionTransform);
-    if (!ok || allocFailed) {
+    if (!ok || alloc_failed) {
         FreeMaterialDesc(&d);
-        return fail(allocFailed                      ? RecordFault::out_of_memory
-                    : partFault != RecordFault::none ? partFault
-                                                     : RecordFault::variable_part_truncated);
+        return fail(alloc_failed                      ? RecordFault::out_of_memory
+                    : part_fault != RecordFault::none ? part_fault
+                                                      : RecordFault::variable_part_truncated);
     }
     if (projection)
         for (int i = 0; i < 6; ++i)
-            d->baseTransform.matrix[kProjectionCells[i][0]][kProjectionCells[i][1]] = projectionValues[i];
+            d->baseTransform.matrix[kProjectionCells[i][0]][kProjectionCells[i][1]] = projection_values[i];
 
     *out = d;
-    if (recordSize)
-        *recordSize = size;
+    if (record_size)
+        *record_size = size;
     return kMatOk;
 }
 

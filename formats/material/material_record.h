@@ -53,10 +53,10 @@ bool ReadZeroTerminated(vi::fmt::ByteReader& r, std::span<const uint8_t>& text);
 
 // Decodes one record from the front of bytes. The record's own size word must cover its header and lie
 // within bytes; nothing past the record's size is read. On success *out gets a new description and
-// *recordSize the record's size. On failure *recordSize still gets the record's size when the size word is
+// *record_size the record's size. On failure *record_size still gets the record's size when the size word is
 // framed (8 <= size <= bytes), else 0, so a caller can step over a bad record; *fault says why.
 int32_t DecodeMaterialRecord(std::span<const uint8_t> bytes, const MaterialStringTable& table,
-                             MaterialDescStruct_TYP** out, uint32_t* recordSize,
+                             MaterialDescStruct_TYP** out, uint32_t* record_size,
                              RecordFault* fault = nullptr);
 
 // Engine call: one record without string table; kMatInvalidArg for null arguments, kMatFail when the
@@ -67,7 +67,7 @@ int32_t DecodeMaterialDesc(const void* bytes, uint32_t size, MaterialDescStruct_
 // names are written as 16-bit indices into it (added when missing; flag 0x8000), else inline.
 // False for an unknown version or a table that would outgrow 16-bit indices.
 bool EncodeMaterialRecord(const MaterialDescStruct_TYP& desc, uint32_t version,
-                          std::vector<std::string>* stringTable, std::vector<uint8_t>& out);
+                          std::vector<std::string>* string_table, std::vector<uint8_t>& out);
 
 // Colour word conversions of the records (ARGB, 8 bits a channel).
 ColorValueStruct_TYP ArgbToColorValue(uint32_t argb);

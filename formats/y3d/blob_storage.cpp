@@ -88,30 +88,30 @@ bool BlobStorageData::ComputeCRC32(uint32_t& out) const {
     return true;
 }
 
-size_t MaxExpandedSize(size_t storedSize) {
+size_t MaxExpandedSize(size_t stored_size) {
     size_t bound = limits::kExpansionFloor;
     size_t ratio = 0;
-    if (fmt::checked_mul(storedSize, limits::kMaxExpansionRatio, ratio) && ratio > bound)
+    if (fmt::checked_mul(stored_size, limits::kMaxExpansionRatio, ratio) && ratio > bound)
         bound = ratio;
     return bound < limits::kMaxExpandedBlock ? bound : limits::kMaxExpandedBlock;
 }
 
-bool BlobStorageData::ExpandBzip2(uint32_t rawSize, int* bzResult) {
-    if (bzResult)
-        *bzResult = BZ_OK;
-    if (rawSize > MaxExpandedSize(bytes_.size()))
+bool BlobStorageData::ExpandBzip2(uint32_t raw_size, int* bz_result) {
+    if (bz_result)
+        *bz_result = BZ_OK;
+    if (raw_size > MaxExpandedSize(bytes_.size()))
         return false;
-    std::vector<uint8_t> expanded(rawSize, 0);
-    if (rawSize != 0 && !bytes_.empty()) {
-        unsigned int destLength = rawSize;
+    std::vector<uint8_t> expanded(raw_size, 0);
+    if (raw_size != 0 && !bytes_.empty()) {
+        unsigned int dest_length = raw_size;
         // The source length fits: block stored sizes are u32 words.
-        int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(expanded.data()), &destLength,
+        int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(expanded.data()), &dest_length,
                                             reinterpret_cast<char*>(bytes_.data()),
                                             static_cast<unsigned int>(bytes_.size()), 0, 0);
-        if (bzResult)
-            *bzResult = rc;
-    } else if (bzResult && rawSize != 0) {
-        *bzResult = BZ_UNEXPECTED_EOF;
+        if (bz_result)
+            *bz_result = rc;
+    } else if (bz_result && raw_size != 0) {
+        *bz_result = BZ_UNEXPECTED_EOF;
     }
     bytes_ = std::move(expanded);
     pos_ = 0;

@@ -23,10 +23,10 @@ class BlobStorageData {
     bool ReadHeader(void* destination76) { return Read(destination76, 76); }
     // CRC-32 of all bytes, whatever the position.
     bool ComputeCRC32(uint32_t& out) const;
-    // Replaces the contents by their bzip2 expansion into rawSize zeroed bytes (position 0). Bytes the
-    // decompressor does not write stay zero. Fails, changing nothing, when rawSize is over the reader's
+    // Replaces the contents by their bzip2 expansion into raw_size zeroed bytes (position 0). Bytes the
+    // decompressor does not write stay zero. Fails, changing nothing, when raw_size is over the reader's
     // bound.
-    bool ExpandBzip2(uint32_t rawSize, int* bzResult = nullptr);
+    bool ExpandBzip2(uint32_t raw_size, int* bz_result = nullptr);
 
     // Typed little-endian reads; on failure the value and the position are unchanged.
     bool ReadU32(uint32_t& v);
@@ -47,6 +47,6 @@ class BlobStorageData {
 };
 
 // Largest raw size ExpandBzip2 accepts for stored bytes of the given count.
-size_t MaxExpandedSize(size_t storedSize);
+size_t MaxExpandedSize(size_t stored_size);
 
 } // namespace vi::y3d

@@ -24,7 +24,7 @@ bool Field(BlobStorageData& s, float& v) {
 
 // Appends count instance records of 72 bytes, or 76 with the light-set word. Fields beyond the payload read
 // as 0; records that lie wholly beyond it draw on the read's bound for such records.
-void ReadInstances(BlobStorageData& s, uint32_t count, bool lightWord, std::vector<Y3DInstanceData>& out,
+void ReadInstances(BlobStorageData& s, uint32_t count, bool light_word, std::vector<Y3DInstanceData>& out,
                    WalkContext& ctx) {
     for (uint32_t i = 0; i < count; ++i) {
         if (s.remaining() == 0) {
@@ -38,7 +38,7 @@ void ReadInstances(BlobStorageData& s, uint32_t count, bool lightWord, std::vect
         bool ok = Field(s, rec.object_index) && Field(s, rec.material_library);
         for (float& f : rec.world)
             ok = ok && Field(s, f);
-        if (lightWord)
+        if (light_word)
             ok = ok && Field(s, rec.light_set);
         if (!ok)
             s.Skip(s.remaining()); // a partial field leaves nothing readable
@@ -63,13 +63,13 @@ Y3DPartData* PartAtCounter(WalkContext& ctx) {
 
 void HandleAppendedPart(BlobStorageData& s, WalkContext& ctx) {
     Y3DPartData part;
-    uint32_t meshLength = 0;
-    bool geometryOk = true;
-    if (s.ReadU32(meshLength) && !s.ReadBytes(meshLength, part.geometry)) {
-        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, meshLength);
-        geometryOk = false;
+    uint32_t mesh_length = 0;
+    bool geometry_ok = true;
+    if (s.ReadU32(mesh_length) && !s.ReadBytes(mesh_length, part.geometry)) {
+        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, mesh_length);
+        geometry_ok = false;
     }
-    if (geometryOk) {
+    if (geometry_ok) {
         uint32_t count = 0;
         s.ReadU32(count);
         ReadInstances(s, count, false, part.instances, ctx);
@@ -85,19 +85,19 @@ void HandleCountedPart(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
     Y3DPartData* part = PartAtCounter(ctx);
     if (!part)
         return;
-    uint32_t meshLength = 0, count = 0, recordSize = 0;
-    s.ReadU32(meshLength);
+    uint32_t mesh_length = 0, count = 0, record_size = 0;
+    s.ReadU32(mesh_length);
     s.ReadU32(count);
     if (kind == 8)
-        s.ReadU32(recordSize);
+        s.ReadU32(record_size);
     // R only says whether the light-set word is present: records are 72 or 76 bytes whatever R says beyond.
-    const bool lightWord = kind == 8 && recordSize > kShortRecord;
-    ReadInstances(s, count, lightWord, part->instances, ctx);
-    if (meshLength == 0)
+    const bool light_word = kind == 8 && record_size > kShortRecord;
+    ReadInstances(s, count, light_word, part->instances, ctx);
+    if (mesh_length == 0)
         return;
     std::vector<uint8_t> geometry;
-    if (!s.ReadBytes(meshLength, geometry)) {
-        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, meshLength);
+    if (!s.ReadBytes(mesh_length, geometry)) {
+        ctx.NoticeInChunk(NoticeCode::geometry_beyond_payload, mesh_length);
         return;
     }
     part->geometry = std::move(geometry);
@@ -109,7 +109,7 @@ void HandleMaterialLibrary(BlobStorageData& s, WalkContext& ctx) {
     s.ReadBytes(s.remaining(), lib.blob);
     ZTX::MaterialLibraryReader reader;
     if (reader.open(lib.blob) == ZTX::kMatOk) {
-        lib.strings = reader.stringTable();
+        lib.strings = reader.string_table();
         if (!reader.notices().empty())
             ctx.NoticeInChunk(NoticeCode::material_library_damaged,
                               static_cast<uint32_t>(reader.notices().front().fault));
@@ -133,19 +133,19 @@ void HandleAnimation(BlobStorageData& s, WalkContext& ctx) {
 void HandleTexture(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
     Y3DTextureData tex;
     tex.kind = kind;
-    uint32_t nameLength = 0;
-    std::vector<uint8_t> nameBytes;
-    if ((kind == 6 && !s.ReadU32(tex.flags)) || !s.ReadU32(nameLength) ||
-        !s.ReadBytes(nameLength, nameBytes)) {
-        ctx.NoticeInChunk(NoticeCode::texture_malformed, nameLength);
+    uint32_t name_length = 0;
+    std::vector<uint8_t> name_bytes;
+    if ((kind == 6 && !s.ReadU32(tex.flags)) || !s.ReadU32(name_length) ||
+        !s.ReadBytes(name_length, name_bytes)) {
+        ctx.NoticeInChunk(NoticeCode::texture_malformed, name_length);
         return;
     }
-    auto zero = std::find(nameBytes.begin(), nameBytes.end(), uint8_t{0});
-    if (zero == nameBytes.end()) {
-        ctx.NoticeInChunk(NoticeCode::texture_malformed, nameLength);
+    auto zero = std::find(name_bytes.begin(), name_bytes.end(), uint8_t{0});
+    if (zero == name_bytes.end()) {
+        ctx.NoticeInChunk(NoticeCode::texture_malformed, name_length);
         return;
     }
-    tex.name.assign(nameBytes.begin(), zero);
+    tex.name.assign(name_bytes.begin(), zero);
     s.ReadBytes(s.remaining(), tex.image);
     ctx.state.textures.push_back(std::move(tex));
 }

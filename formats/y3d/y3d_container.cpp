@@ -86,10 +86,10 @@ static bool HasHandler(uint32_t kind) {
 // Expands a compressed block. What a raw size claims beyond the expansion ratio draws on the read's allowance
 // for such blocks; false (block unchanged) when that or the per-block bound is exceeded.
 static bool ExpandBlock(BlobStorageData& block, Y3DBlockInfo& info, detail::WalkContext& ctx) {
-    size_t ratioBound = 0;
-    if (!fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratioBound))
-        ratioBound = SIZE_MAX;
-    const size_t beyond = info.raw_size > ratioBound ? info.raw_size - ratioBound : 0;
+    size_t ratio_bound = 0;
+    if (!fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratio_bound))
+        ratio_bound = SIZE_MAX;
+    const size_t beyond = info.raw_size > ratio_bound ? info.raw_size - ratio_bound : 0;
     if (beyond > ctx.over_ratio_budget)
         return false;
     if (!block.ExpandBzip2(info.raw_size, &info.bz_result))

@@ -52,14 +52,14 @@ static bool IsAccepted(const Guid& id, const Guid* const* accepted) {
     return false;
 }
 
-HeaderFault CheckHeader(const Y3DHeader& header, const Guid* const* accepted, bool checkIdentifier) {
+HeaderFault CheckHeader(const Y3DHeader& header, const Guid* const* accepted, bool check_identifier) {
     uint8_t signature[16];
     ComputeSignature(signature);
     if (std::memcmp(signature, header.signature, sizeof signature) != 0)
         return HeaderFault::signature;
     if (header.check_word_1 != 3)
         return HeaderFault::check_word_1;
-    if (checkIdentifier && !IsAccepted(header.format_identifier, accepted))
+    if (check_identifier && !IsAccepted(header.format_identifier, accepted))
         return HeaderFault::format_identifier;
     if (header.check_word_2 != 1)
         return HeaderFault::check_word_2;

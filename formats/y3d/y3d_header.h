@@ -20,8 +20,8 @@ const char* HeaderFaultName(HeaderFault fault);
 Y3DHeader ParseHeader(std::span<const uint8_t, kHeaderSize> bytes);
 
 // Runs the header test. accepted: array of identifier pointers ended by a null pointer (null or empty
-// accepts nothing); checkIdentifier false skips the identifier step.
-HeaderFault CheckHeader(const Y3DHeader& header, const Guid* const* accepted, bool checkIdentifier);
+// accepts nothing); check_identifier false skips the identifier step.
+HeaderFault CheckHeader(const Y3DHeader& header, const Guid* const* accepted, bool check_identifier);
 
 // The full test on the first 76 bytes; the header is stored when given, also when it fails.
 HeaderFault ProbeReadable(std::span<const uint8_t> data, const Guid* const* accepted, Y3DHeader* header);

@@ -41,8 +41,8 @@ void check_round_trip(const MaterialDescStruct_TYP& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MaterialLibraryReader reader;
     if (reader.open(data, size) == kMatOk) {
-        for (uint32_t s = 0; s < reader.slotCount() && s < 4096; ++s)
-            (void)reader.slotRecord(s);
+        for (uint32_t s = 0; s < reader.slot_count() && s < 4096; ++s)
+            (void)reader.slot_record(s);
         MaterialDescStruct_TYP* d = nullptr;
         while (reader.next(&d)) {
             if (d)
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reader.consumed() > size)
             std::abort();
         // Strings are counted within the table, and only those a record can index are kept.
-        if (reader.stringTable().count > reader.stringTable().size ||
-            reader.indexedStrings() > kIndexableStrings)
+        if (reader.string_table().count > reader.string_table().size ||
+            reader.indexed_strings() > kIndexableStrings)
             std::abort();
         const char** strings = nullptr;
         uint32_t n = 0;

@@ -50,12 +50,12 @@ TEST(MaterialLibrary, SlotsShareRecordsAndEmptySlotsStayEmpty) {
     l.raw(NamedRecord("Holz"));
     MaterialLibraryReader r;
     ASSERT_EQ(r.open(l.b.data(), l.size()), kMatOk);
-    EXPECT_EQ(r.slotCount(), 4u);
-    EXPECT_EQ(r.slotRecord(0), 0u);
-    EXPECT_EQ(r.slotRecord(1), kEmptySlot);
-    EXPECT_EQ(r.slotRecord(2), 0u);
-    EXPECT_EQ(r.slotRecord(3), kEmptySlot);
-    EXPECT_EQ(r.slotRecord(4), kEmptySlot);
+    EXPECT_EQ(r.slot_count(), 4u);
+    EXPECT_EQ(r.slot_record(0), 0u);
+    EXPECT_EQ(r.slot_record(1), kEmptySlot);
+    EXPECT_EQ(r.slot_record(2), 0u);
+    EXPECT_EQ(r.slot_record(3), kEmptySlot);
+    EXPECT_EQ(r.slot_record(4), kEmptySlot);
     EXPECT_EQ(ReadAll(l.b).consumed, l.size());
 }
 
@@ -73,11 +73,11 @@ TEST(MaterialLibrary, WrittenLibraryReadsBackWithIndexedNames) {
 
     MaterialLibraryReader r;
     ASSERT_EQ(r.open(lib.data(), lib.size()), kMatOk);
-    ASSERT_EQ(r.stringTable().count, 2u);
+    ASSERT_EQ(r.string_table().count, 2u);
     std::string_view first;
-    ASSERT_TRUE(LibraryStringWalk(lib, r.stringTable()).next(first));
+    ASSERT_TRUE(LibraryStringWalk(lib, r.string_table()).next(first));
     EXPECT_EQ(first, "WALL.PNG");
-    EXPECT_EQ(r.slotRecord(0), 2u);
+    EXPECT_EQ(r.slot_record(0), 2u);
     std::vector<MaterialDescStruct_TYP*> got;
     MaterialDescStruct_TYP* d = nullptr;
     while (r.next(&d))
@@ -218,9 +218,9 @@ TEST(MaterialLibrary, HostileLibraries) {
         EXPECT_EQ(faults, c.faults);
         if (c.open != kMatOk)
             continue;
-        EXPECT_EQ(r.slotCount(), c.slots);
+        EXPECT_EQ(r.slot_count(), c.slots);
         std::vector<std::string> strings;
-        LibraryStringWalk sw({block.get(), c.bytes.size()}, r.stringTable());
+        LibraryStringWalk sw({block.get(), c.bytes.size()}, r.string_table());
         std::string_view s;
         while (sw.next(s))
             strings.emplace_back(s);
@@ -241,7 +241,7 @@ TEST(MaterialLibrary, RecordsNameTheWholeStringsOfADamagedTable) {
     l.raw(Finish(first)).raw(Finish(third));
     MaterialLibraryReader r;
     ASSERT_EQ(r.open(l.b.data(), l.size()), kMatOk);
-    EXPECT_EQ(r.stringTable().count, 2u);
+    EXPECT_EQ(r.string_table().count, 2u);
     EXPECT_TRUE(r.has(LibraryFault::string_unterminated));
     MaterialDescStruct_TYP* a = nullptr;
     MaterialDescStruct_TYP* b = nullptr;
@@ -262,8 +262,8 @@ TEST(MaterialLibrary, StringCountIsBoundedByTheTableAndIndexingByTheRecords) {
     l.u32(0).zeros(kTable).raw(NamedRecord("after"));
     MaterialLibraryReader r;
     ASSERT_EQ(r.open(l.b.data(), l.size()), kMatOk);
-    EXPECT_EQ(r.stringTable().count, kTable);
-    EXPECT_EQ(r.indexedStrings(), kIndexableStrings);
+    EXPECT_EQ(r.string_table().count, kTable);
+    EXPECT_EQ(r.indexed_strings(), kIndexableStrings);
     EXPECT_TRUE(r.has(LibraryFault::strings_missing));
     const Walk w = ReadAll(l.b);
     EXPECT_EQ(w.names, (std::vector<std::string>{"after"}));

@@ -208,7 +208,7 @@ TEST(Y3DChunks, StringCountOfFourBillionKeepsNoCopies) {
     // The reader indexes only the strings a record can name.
     ZTX::MaterialLibraryReader reader;
     ASSERT_EQ(reader.open(got.blob), ZTX::kMatOk);
-    EXPECT_EQ(reader.indexedStrings(), ZTX::kIndexableStrings);
+    EXPECT_EQ(reader.indexed_strings(), ZTX::kIndexableStrings);
     EXPECT_TRUE(reader.has(ZTX::LibraryFault::strings_missing));
 }
 
