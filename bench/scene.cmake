@@ -6,3 +6,8 @@ if(VI_WINDOWS)
     add_executable(bench_model_build_device ${CMAKE_CURRENT_LIST_DIR}/model_build_device.cpp)
     target_link_libraries(bench_model_build_device PRIVATE vi_engine vi_options)
 endif()
+# One frame of about a million triangles by RenderScene against a bare draw loop (cross build, under Wine).
+if(VI_WINDOWS)
+    add_executable(bench_frame_render ${CMAKE_CURRENT_LIST_DIR}/frame_render.cpp)
+    target_link_libraries(bench_frame_render PRIVATE vi_engine vi_options)
+endif()
