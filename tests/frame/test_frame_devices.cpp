@@ -3,9 +3,13 @@
 #include <d3dx9.h>
 
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/render/device.h"
 #include "engine/scene/frame_renderer.h"
+#include "engine/scene/light.h"
 #include "frame_env.h"
 #include "tests/devices/fake_direct3d.h"
 
@@ -39,11 +43,19 @@ class RecordingDevice : public fake::FakeDevice {
     HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override {
         return D3D_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetLight(DWORD, const D3DLIGHT9*) override { return D3D_OK; }
-    HRESULT STDMETHODCALLTYPE LightEnable(DWORD, WINBOOL) override { return D3D_OK; }
+    HRESULT STDMETHODCALLTYPE SetLight(DWORD i, const D3DLIGHT9* l) override {
+        lights.emplace_back(i, *l);
+        return D3D_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LightEnable(DWORD i, WINBOOL on) override {
+        (on ? enabled : disabled).insert(i);
+        return D3D_OK;
+    }
     HRESULT STDMETHODCALLTYPE SetClipPlane(DWORD, const float*) override { return D3D_OK; }
 
     int scenes = 0, clears = 0, presents = 0;
+    std::vector<std::pair<DWORD, D3DLIGHT9>> lights;
+    std::set<DWORD> enabled, disabled; // light indices switched on and off
 };
 
 class FrameDevices : public ::testing::Test {
@@ -148,4 +160,49 @@ TEST_F(FrameDevices, ReadBackResetsAMultisampledDevice) {
     ASSERT_EQ(fakeDevice.resets.size(), 1u);
     EXPECT_EQ(fakeDevice.resets[0].pp.MultiSampleType, D3DMULTISAMPLE_NONE);
     EXPECT_NE(fakeDevice.resets[0].pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, 0u);
+}
+
+// Lights take device slots in order; a later frame with fewer lights switches the surplus off; the headlight
+// of a frame without lights stays on after it. Mode 3 takes the first light for the shadow and lights with
+// the headlight only.
+TEST_F(FrameDevices, DeviceLightsFollowTheCall) {
+    Light_* lights[3] = {};
+    for (Light_*& l : lights) {
+        LightDescStruct_TYP desc;
+        SetLightDescDefaults(&desc);
+        ASSERT_EQ(CreateLight(&desc, &l), S_OK);
+    }
+    auto frame = [&](uint32_t count, Light_** list) {
+        fakeDevice.lights.clear();
+        fakeDevice.enabled.clear();
+        fakeDevice.disabled.clear();
+        RenderScene(&stage.params, 0, nullptr, count, list);
+    };
+    frame(3, lights);
+    EXPECT_EQ(stage.params.lightsUsed, 3u);
+    EXPECT_EQ(lights[2]->deviceLightIndex, 2u);
+    EXPECT_EQ(fakeDevice.lights.size(), 3u);
+    EXPECT_EQ(fakeDevice.enabled, (std::set<DWORD>{0, 1, 2}));
+    frame(1, lights);
+    EXPECT_EQ(stage.params.lightsUsed, 1u);
+    EXPECT_EQ(fakeDevice.disabled, (std::set<DWORD>{0, 1, 2})); // 1 and 2 as surplus, 0 after the objects
+    stage.params.headlight = 1;
+    frame(0, nullptr);
+    EXPECT_EQ(stage.params.lightsUsed, 1u);
+    EXPECT_EQ(fakeDevice.enabled, (std::set<DWORD>{0}));
+    EXPECT_TRUE(fakeDevice.disabled.empty());
+    stage.params.headlight = 0;
+    frame(0, nullptr);
+    EXPECT_EQ(stage.params.lightsUsed, 0u);
+    EXPECT_TRUE(fakeDevice.lights.empty());
+    EXPECT_EQ(fakeDevice.disabled, (std::set<DWORD>{0})); // the headlight of the frame before
+
+    stage.params.displayMode = 3;
+    frame(3, lights);
+    EXPECT_EQ(stage.params.lightsUsed, 1u);
+    ASSERT_EQ(fakeDevice.lights.size(), 1u);
+    EXPECT_EQ(fakeDevice.lights[0].second.Type, D3DLIGHT_DIRECTIONAL);
+    EXPECT_FLOAT_EQ(fakeDevice.lights[0].second.Direction.z, -1.0f); // along the view
+    for (Light_*& l : lights)
+        ReleaseLight(&l);
 }
