@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/height_field.h"
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/device.h"
 #include "engine/render/material.h"
