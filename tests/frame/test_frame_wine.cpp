@@ -60,10 +60,12 @@ Mesh Quad(float z, float h) {
 }
 
 // A model of one subset in one colour material; released by the caller.
-Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a) {
+Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, bool twoSided = false) {
     Material_* mat = nullptr;
     if (CreateMaterialFromColor(r, g, b, a, &mat) != S_OK)
         return nullptr;
+    if (twoSided)
+        mat->flags |= kMatFlagTwoSided;
     SubsetStruct_TYP s = MakeEmptySubset();
     s.faceCount = uint32_t(mesh.faces.size() / 3);
     s.material = mat;
@@ -164,6 +166,42 @@ TEST_F(FrameWine, TransparentObjectsBlendFarToNearOverOpaque) {
         ReleaseObject(&o);
     for (Model_* m : {green, red, blue})
         m->Release();
+}
+
+// Faces turned away are drawn only with a two-sided material, then lit from their other side; a mirrored
+// world matrix (negative determinant) turns the winding round and the drawing follows it.
+TEST_F(FrameWine, BackFacesAndMirroredObjects) {
+    Model_* single = MakeModel(Quad(0, 1), 1, 0, 0, 1);
+    Model_* twoSided = MakeModel(Quad(0, 1), 1, 0, 0, 1, true);
+    ASSERT_TRUE(single && twoSided);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float turned[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};  // half turn about y
+    const float mirrored[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // x negated
+    struct Case {
+        const char* name;
+        Model_* model;
+        const float* matrix;
+        uint32_t centre;
+    } cases[] = {
+        {"front", single, identity, 0xFFFF0000},
+        {"back, single-sided", single, turned, kSky},
+        {"back, two-sided", twoSided, turned, 0xFFFF0000},
+        {"mirrored", single, mirrored, 0xFFFF0000},
+    };
+    stage.params.headlight = 1;
+    for (const Case& c : cases) {
+        Object_* o = nullptr;
+        ASSERT_EQ(CreateObject(c.model, &o, c.matrix), S_OK);
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 1, &o, 0, nullptr), S_OK);
+        ASSERT_EQ(stage.captures, 1);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), c.centre, 3) << c.name;
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 - 25, kHeight / 2 + 25), c.centre, 3) << c.name;
+        EXPECT_PRED3(ColorMatch, stage.At(6, 6), kSky, 2) << c.name;
+        ReleaseObject(&o);
+    }
+    single->Release();
+    twoSided->Release();
 }
 
 TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
