@@ -14,7 +14,7 @@ function(vi_import_lib target header_name lib_names)
             set_target_properties(vi::${target} PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${D_DEFS}")
         endif()
     else()
-        message(WARNING "vi: ${target} not found (header ${header_name}); targets needing it are skipped")
+        message(FATAL_ERROR "vi: ${target} not found (header ${header_name}); scripts/setup.sh installs it")
     endif()
 endfunction()
 

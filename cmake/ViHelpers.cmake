@@ -1,17 +1,30 @@
 # Shared build helpers.
 
-# Adds every immediate subfolder of DIR that has a CMakeLists.txt (or DIR itself when it has one).
-function(vi_add_children dir)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-        return()
-    endif()
-    file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
-    list(SORT children)
-    foreach(child ${children})
-        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
-            add_subdirectory(${child} ${CMAKE_BINARY_DIR}/${rel})
+# vi_subdirectories(NAME...): adds the named subfolders of the current folder, in that order. A subfolder
+# with a CMakeLists.txt that the list does not name stops configure, so nothing is left out unseen.
+macro(vi_subdirectories)
+    set(_vi_listed ${ARGN})
+    file(GLOB _vi_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(_vi_child ${_vi_children})
+        get_filename_component(_vi_name ${_vi_child} NAME)
+        if(IS_DIRECTORY ${_vi_child} AND EXISTS ${_vi_child}/CMakeLists.txt AND NOT _vi_name IN_LIST _vi_listed)
+            message(FATAL_ERROR "${_vi_child} has a CMakeLists.txt that ${CMAKE_CURRENT_LIST_FILE} does not "
+                                "name in vi_subdirectories")
+        endif()
+    endforeach()
+    foreach(_vi_name ${_vi_listed})
+        add_subdirectory(${_vi_name})
+    endforeach()
+endmacro()
+
+# vi_no_fragments(GLOB...): sources are listed in each folder's CMakeLists.txt; a CMake fragment matching
+# one of the patterns (relative to the current folder) would not be read, so it stops configure.
+function(vi_no_fragments)
+    foreach(pattern ${ARGN})
+        file(GLOB found ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+        if(found)
+            message(FATAL_ERROR "CMake fragments are not read; list their sources in the folder's "
+                                "CMakeLists.txt: ${found}")
         endif()
     endforeach()
 endfunction()
@@ -51,30 +64,21 @@ endif()
 # vi_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV "K=V" ...] [TIMEOUT s] [WINE_OVERRIDES "d3d9="])
 # One GoogleTest executable registered as one CTest test. Under the cross build it runs through Wine;
 # WINE_OVERRIDES adds DLL overrides for that test only.
-# A test whose sources are not all there yet (written at the same time by someone else) does not stop the
-# whole tree from configuring: it is registered as a test that fails, naming what is missing.
+# A source that does not exist stops configure.
 function(vi_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT;WINE_OVERRIDES" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
-    set(missing "")
+    if(NOT T_SOURCES)
+        message(FATAL_ERROR "vi_add_test(${name}): no SOURCES")
+    endif()
     foreach(src ${T_SOURCES})
         get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        get_source_file_property(generated ${src} GENERATED)
-        string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
-        if(NOT EXISTS ${abs} AND NOT generated AND NOT in_build EQUAL 0)
-            list(APPEND missing ${src})
+        get_source_file_property(generated ${abs} GENERATED)
+        if(NOT EXISTS ${abs} AND NOT generated)
+            message(FATAL_ERROR "vi_add_test(${name}): source ${src} does not exist")
         endif()
     endforeach()
-    set(gtest_libs ${VI_GTEST_LIBS})
-    if(missing OR NOT T_SOURCES)
-        message(WARNING "vi: test ${name} has missing sources (${missing}); it is built as a failing stub")
-        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_missing_sources.cpp)
-        file(CONFIGURE OUTPUT ${stub} @ONLY
-             CONTENT "#include <cstdio>\nint main() {\n    std::puts(\"${name}: missing sources: ${missing}\");\n    return 1;\n}\n")
-        set(T_SOURCES ${stub})
-        set(gtest_libs "")
-    endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} ${gtest_libs} vi_options)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${VI_GTEST_LIBS} vi_options)
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)

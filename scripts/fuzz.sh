@@ -21,8 +21,8 @@ cmake --build "$build" -j"$(nproc)" || { echo "fuzz: build failed"; exit 1; }
 
 mapfile -t targets < <(find "$build" -path "$build/work" -prune -o -type f -name 'fuzz_*' -perm -u+x -print | sort)
 if [ ${#targets[@]} -eq 0 ]; then
-    echo "fuzz: no fuzz targets (fuzz/<topic>.cmake adds them)"
-    exit 0
+    echo "fuzz: no fuzz targets were built (fuzz/CMakeLists.txt lists them)"
+    exit 1
 fi
 
 artifacts="$build/artifacts"

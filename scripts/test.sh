@@ -69,14 +69,12 @@ run_config native build/native -DCMAKE_BUILD_TYPE=Debug
 run_config windows build/win --toolchain cmake/mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DVI_DEPS_PREFIX="$deps_prefix"
 
-if [ -x "$root/scripts/fuzz.sh" ]; then
-    echo "== fuzzing"
-    if "$root/scripts/fuzz.sh"; then
-        summary+=("fuzzing: passed")
-    else
-        summary+=("fuzzing: FAILED")
-        status=1
-    fi
+echo "== fuzzing"
+if "$root/scripts/fuzz.sh"; then
+    summary+=("fuzzing: passed")
+else
+    summary+=("fuzzing: FAILED")
+    status=1
 fi
 
 echo "== summary ($((SECONDS - start)) s)"

@@ -6,16 +6,13 @@
 #include <stdexcept>
 
 #include "tests/support/y3d_writer/y3d_writer.h"
-#ifdef VI_SAMPLE_GEOMETRY
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
-#endif
 
 namespace vi::tools {
 
 using namespace vi::y3d::test;
 
-#ifdef VI_SAMPLE_GEOMETRY
 namespace {
 
 struct Vec3 {
@@ -144,10 +141,5 @@ std::vector<uint8_t> SampleScene() {
     header.option_word = 1; // offer the stored viewpoints
     return Concat({Header(header), Bzip2Block(geometry), PlainBlock(scene), EndBlock()});
 }
-#else
-std::vector<uint8_t> SampleScene() {
-    throw std::runtime_error("the sample scene needs the geometry writer");
-}
-#endif
 
 } // namespace vi::tools

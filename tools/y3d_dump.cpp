@@ -14,9 +14,7 @@
 #include "formats/common/byte_reader.h"
 #include "formats/y3d/y3d_container.h"
 #include "tools/y3d_json.h"
-#ifdef VI_DUMP_GEOMETRY
 #include "formats/geometry/geometry_container.h"
-#endif
 
 namespace {
 
@@ -139,7 +137,6 @@ void DumpBlocks(JsonWriter& j, const Y3DReadReport& report) {
         j.U64("notices_omitted", report.notices_omitted);
 }
 
-#ifdef VI_DUMP_GEOMETRY
 float LoadFloat(const std::vector<uint8_t>& bytes, size_t offset) {
     vi::fmt::ByteReader r(bytes.data(), bytes.size());
     float f = 0;
@@ -239,7 +236,6 @@ void DumpGeometry(JsonWriter& j, const std::vector<uint8_t>& bytes, bool full) {
     }
     j.EndObject();
 }
-#endif
 
 void DumpParts(JsonWriter& j, const Y3DContainerState& st, bool full) {
     j.BeginArray("parts");
@@ -254,10 +250,8 @@ void DumpParts(JsonWriter& j, const Y3DContainerState& st, bool full) {
             j.Str("sha256", Sha256(part.geometry));
         }
         j.EndObject();
-#ifdef VI_DUMP_GEOMETRY
         if (!part.geometry.empty())
             DumpGeometry(j, part.geometry, full);
-#endif
         j.U64("animation_size", part.animation.size());
         j.BeginArray("instances");
         for (const Y3DInstanceData& in : part.instances) {

@@ -1,1 +1,0 @@
-// Keeps vi_platform non-empty while topics add their sources.
