@@ -1,16 +1,24 @@
-// Times building a model on the engine's device at 250k and 1M triangles: the array constructor (bucket plan,
-// device meshes, adjacency, normals, attribute sort) and crease smoothing in place (gather, vertex split,
-// rebuild). Prints the times and the 1M / 250k ratio; exits non-zero when the growth is clearly worse than
-// linear, 2 when the engine does not start.
+// Times building a model on the engine's device and the same build without a device, in one run, at 250k
+// and 1M triangles: the array constructor (bucket plan, bucket meshes, adjacency, normals, attribute sort,
+// bounds) and crease smoothing in place (gather, vertex split, rebuild). The device-free build runs the same
+// steps on plain arrays. Prints both, the device / device-free ratio and the 1M / 250k growth; exits 1 when
+// the device build takes more than 1.5 times the device-free one at 1M or grows clearly worse than linearly,
+// 2 when the engine does not start.
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "bench/height_field.h"
 #include "engine/context/engine.h"
+#include "engine/scene/attribute_sort.h"
+#include "engine/scene/crease_smoothing.h"
+#include "engine/scene/mesh_steps.h"
 #include "engine/scene/model.h"
+#include "engine/scene/model_bounds.h"
+#include "engine/scene/model_build_plan.h"
 
 using namespace ZTX;
 
@@ -27,8 +35,7 @@ double Seconds(std::chrono::steady_clock::time_point a) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
 
-Times Run(uint32_t triangles) {
-    bench::HeightField a = bench::MakeHeightField(triangles);
+Times RunOnDevice(const bench::HeightField& a) {
     Times t;
     t.triangles = uint32_t(a.faces.size() / 3);
     HRESULT hr = E_FAIL;
@@ -39,12 +46,128 @@ Times Run(uint32_t triangles) {
     t.build = Seconds(start);
     if (SUCCEEDED(hr)) {
         start = std::chrono::steady_clock::now();
-        t.ok = m->SmoothNormals(0.5235988f, nullptr);
+        t.ok = m->SmoothNormals(kDefaultCreaseAngle, nullptr);
         t.smooth = Seconds(start);
         t.buckets = m->bucketCount;
     }
     m->Release();
     return t;
+}
+
+// The device path's steps without the device: the model as its finished bucket arrays.
+struct ArrayModel {
+    std::vector<SubsetStruct_TYP> subsets;
+    std::vector<MeshArrays> buckets; // empty arrays for a bucket without faces
+    float min[3], max[3];
+};
+
+bool BuildArrays(const std::vector<ModelVertexStruct_TYP>& vertices, const std::vector<uint32_t>& faces,
+                 const std::vector<SubsetStruct_TYP>& subsets, bool normalsPresent, ArrayModel& out) {
+    ModelBuildInput in;
+    in.vertices = vertices.data();
+    in.vertexCount = uint32_t(vertices.size());
+    in.faces = faces.data();
+    in.faceCount = uint32_t(faces.size() / 3);
+    in.subsets = subsets.data();
+    in.subsetCount = uint32_t(subsets.size());
+    ModelBuildPlan plan;
+    if (PlanModelBuild(in, plan) != 0)
+        return false;
+    out.subsets = plan.subsets;
+    out.buckets.assign(plan.buckets.size(), MeshArrays{});
+    EmptyBox(out.min, out.max);
+    std::vector<AttributeRangeStruct_TYP> ranges;
+    for (size_t i = 0; i < plan.buckets.size(); ++i) {
+        const ModelBucketStruct_TYP& b = plan.buckets[i];
+        if (b.vertexCount == 0 || b.faceCount == 0)
+            continue;
+        MeshArrays& a = out.buckets[i];
+        a = BucketMeshArrays(b, normalsPresent);
+        a.attributes = BucketFaceAttributes(b.faceCount, b.subsets, b.subsetCount, b.firstSubset);
+        a.adjacency = PositionAdjacency(a);
+        if (!normalsPresent)
+            ComputeAngleWeightedNormals(a);
+        if (!SortMeshByAttribute(a, true, ranges))
+            return false;
+        SubsetsFromRanges(ranges, &out.subsets[b.firstSubset], b.subsetCount, b.firstSubset);
+        WidenBox(a.vertices.data(), a.VertexCount(), a.stride, out.min, out.max);
+        for (uint32_t s = b.firstSubset; s < b.firstSubset + b.subsetCount; ++s) {
+            SubsetStruct_TYP& sub = out.subsets[s];
+            EmptyBox(sub.min, sub.max);
+            WidenBoxByFaces(a.vertices.data(), a.VertexCount(), a.stride, a.indices.data(), sub.firstFace,
+                            sub.faceCount, sub.min, sub.max);
+        }
+    }
+    return true;
+}
+
+// Model-wide arrays from the buckets, as smoothing gathers them from the device.
+void GatherArrays(const ArrayModel& m, std::vector<ModelVertexStruct_TYP>& vertices,
+                  std::vector<uint32_t>& faces, std::vector<SubsetStruct_TYP>& subsets) {
+    std::vector<uint32_t> firstFace(m.buckets.size(), 0);
+    for (size_t i = 0; i < m.buckets.size(); ++i) {
+        const MeshArrays& a = m.buckets[i];
+        const uint32_t base = uint32_t(vertices.size());
+        firstFace[i] = uint32_t(faces.size() / 3);
+        for (uint32_t v = 0; v < a.VertexCount(); ++v) {
+            DeviceVertexStruct_TYP d;
+            std::memcpy(&d, &a.vertices[size_t(v) * a.stride], sizeof(d));
+            ModelVertexStruct_TYP mv{};
+            std::memcpy(mv.position, d.position, sizeof(mv.position));
+            std::memcpy(mv.normal, d.normal, sizeof(mv.normal));
+            mv.u = d.u0;
+            mv.v = d.v0;
+            vertices.push_back(mv);
+        }
+        for (uint16_t c : a.indices)
+            faces.push_back(base + c);
+    }
+    subsets = m.subsets;
+    for (SubsetStruct_TYP& s : subsets)
+        s.firstFace += firstFace[s.bucket];
+}
+
+Times RunWithoutDevice(const bench::HeightField& a) {
+    Times t;
+    t.triangles = uint32_t(a.faces.size() / 3);
+    ArrayModel m;
+    auto start = std::chrono::steady_clock::now();
+    t.ok = BuildArrays(a.vertices, a.faces, a.subsets, false, m);
+    t.build = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    std::vector<ModelVertexStruct_TYP> vertices;
+    std::vector<uint32_t> faces;
+    std::vector<SubsetStruct_TYP> subsets;
+    GatherArrays(m, vertices, faces, subsets);
+    SplitVerticesByCrease(vertices, faces, kDefaultCreaseAngle);
+    ArrayModel smoothed;
+    t.ok = t.ok && BuildArrays(vertices, faces, subsets, false, smoothed);
+    t.smooth = Seconds(start);
+    t.buckets = uint32_t(smoothed.buckets.size());
+    return t;
+}
+
+struct Pair {
+    Times device, arrays;
+};
+
+Pair Best(uint32_t triangles, int runs) {
+    const bench::HeightField a = bench::MakeHeightField(triangles);
+    Pair best;
+    for (int i = 0; i < runs; ++i) {
+        Times d = RunOnDevice(a), c = RunWithoutDevice(a);
+        if (i == 0 || d.Total() < best.device.Total())
+            best.device = d;
+        if (i == 0 || c.Total() < best.arrays.Total())
+            best.arrays = c;
+    }
+    return best;
+}
+
+void Print(const char* what, const Times& t) {
+    std::printf("%8u triangles %-14s (%u buckets after smoothing): build %7.1f ms, smoothing %7.1f ms, "
+                "total %7.1f ms\n",
+                t.triangles, what, t.buckets, t.build * 1e3, t.smooth * 1e3, t.Total() * 1e3);
 }
 
 } // namespace
@@ -54,26 +177,23 @@ int main() {
         std::fprintf(stderr, "engine did not start\n");
         return 2;
     }
-    Run(50000); // warm-up
-    Times small{}, large{};
-    for (int i = 0; i < 2; ++i) {
-        Times s = Run(250000), l = Run(1000000);
-        if (i == 0 || s.Total() < small.Total())
-            small = s;
-        if (i == 0 || l.Total() < large.Total())
-            large = l;
-    }
+    Best(50000, 1); // warm-up
+    const Pair small = Best(250000, 2), large = Best(1000000, 2);
     ZXStop();
-    if (!small.ok || !large.ok) {
-        std::fprintf(stderr, "build or smoothing failed\n");
-        return 1;
-    }
-    for (const Times* t : {&small, &large})
-        std::printf(
-            "%8u triangles on the device (%u buckets after smoothing): build %.1f ms, smoothing %.1f ms, "
-            "total %.1f ms\n",
-            t->triangles, t->buckets, t->build * 1e3, t->smooth * 1e3, t->Total() * 1e3);
-    const double ratio = large.Total() / small.Total();
-    std::printf("1M / 250k time ratio on the device: %.2f (linear growth is 4)\n", ratio);
-    return ratio <= 4.5 ? 0 : 1;
+    for (const Times* t : {&small.device, &small.arrays, &large.device, &large.arrays})
+        if (!t->ok) {
+            std::fprintf(stderr, "build or smoothing failed\n");
+            return 1;
+        }
+    Print("on the device", small.device);
+    Print("without device", small.arrays);
+    Print("on the device", large.device);
+    Print("without device", large.arrays);
+    const double smallRatio = small.device.Total() / small.arrays.Total();
+    const double largeRatio = large.device.Total() / large.arrays.Total();
+    const double growth = large.device.Total() / small.device.Total();
+    std::printf("device / device-free time ratio: %.2f at 250k, %.2f at 1M (at most 1.5 wanted)\n",
+                smallRatio, largeRatio);
+    std::printf("1M / 250k time ratio on the device: %.2f (linear growth is 4)\n", growth);
+    return largeRatio <= 1.5 && growth <= 4.5 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "engine/scene/model_bounds.h"
 #include "engine/scene/model_device.h"
 #include "engine/scene/model_device_data.h"
+#include "engine/scene/mesh_steps.h"
 #include "engine/scene/subset_materials.h"
 #include "engine/scene/zmx_mesh.h"
 
@@ -25,43 +26,18 @@ IDirect3DDevice9* PrimaryModelDevice() {
 
 namespace {
 
-HRESULT FillBucketMesh(ID3DXMesh* mesh, const ModelBucketStruct_TYP& b, bool normalsPresent) {
-    IDirect3DVertexBuffer9* vb = nullptr;
-    IDirect3DIndexBuffer9* ib = nullptr;
-    HRESULT hr = mesh->GetVertexBuffer(&vb);
-    if (SUCCEEDED(hr))
-        hr = mesh->GetIndexBuffer(&ib);
-    void *vp = nullptr, *ip = nullptr;
-    if (SUCCEEDED(hr))
-        hr = vb->Lock(0, 0, &vp, 0);
-    if (SUCCEEDED(hr)) {
-        hr = ib->Lock(0, 0, &ip, 0);
-        if (FAILED(hr))
-            vb->Unlock();
-    }
-    if (SUCCEEDED(hr)) {
-        DeviceVertexStruct_TYP* out = static_cast<DeviceVertexStruct_TYP*>(vp);
-        for (uint32_t v = 0; v < b.vertexCount; ++v) {
-            const ModelVertexStruct_TYP& in = b.vertices[v];
-            DeviceVertexStruct_TYP d{};
-            std::memcpy(d.position, in.position, sizeof(d.position));
-            if (normalsPresent)
-                std::memcpy(d.normal, in.normal, sizeof(d.normal));
-            d.u0 = in.u;
-            d.v0 = in.v;
-            out[v] = d;
-        }
-        uint16_t* indices = static_cast<uint16_t*>(ip);
-        for (size_t c = 0; c < size_t(b.faceCount) * 3; ++c)
-            indices[c] = uint16_t(b.faces[c] - b.firstVertexIndex);
-        ib->Unlock();
-        vb->Unlock();
-    }
-    if (ib)
-        ib->Release();
-    if (vb)
-        vb->Release();
-    return hr;
+HRESULT FillBucketMesh(ID3DXMesh* mesh, const MeshArrays& arrays) {
+    void* p = nullptr;
+    HRESULT hr = mesh->LockVertexBuffer(0, &p);
+    if (FAILED(hr))
+        return hr;
+    std::memcpy(p, arrays.vertices.data(), arrays.vertices.size());
+    mesh->UnlockVertexBuffer();
+    hr = mesh->LockIndexBuffer(0, &p);
+    if (FAILED(hr))
+        return hr;
+    std::memcpy(p, arrays.indices.data(), arrays.indices.size() * sizeof(uint16_t));
+    return mesh->UnlockIndexBuffer();
 }
 
 std::vector<AttributeRangeStruct_TYP> RangesOf(const ZMXMesh_* m) {
@@ -218,9 +194,10 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
         ID3DXMesh* mesh = nullptr;
+        MeshArrays arrays = BucketMeshArrays(b, normalsPresent != 0);
         if (FAILED(
                 D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh)) ||
-            FAILED(FillBucketMesh(mesh, b, normalsPresent != 0))) {
+            FAILED(FillBucketMesh(mesh, arrays))) {
             if (mesh)
                 mesh->Release();
             fail();
@@ -228,7 +205,7 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         }
         SubsetStruct_TYP* bucketSubsets = subsetCount ? subsets + b.firstSubset : nullptr;
         if (FAILED(FinishBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, bucketSubsets,
-                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0))) {
+                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0, &arrays))) {
             fail();
             return;
         }

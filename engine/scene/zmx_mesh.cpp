@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/scene/deformation.h"
+#include "engine/scene/mesh_steps.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_device_data.h"
 
@@ -48,7 +49,7 @@ HRESULT ReadMesh(ID3DXMesh* mesh, MeshArrays& out) {
     return S_OK;
 }
 
-HRESULT WriteMesh(ID3DXMesh* mesh, const MeshArrays& in, bool vertices) {
+HRESULT WriteMesh(ID3DXMesh* mesh, const MeshArrays& in, bool vertices, bool indices, bool attributes) {
     void* p = nullptr;
     HRESULT hr;
     if (vertices) {
@@ -58,64 +59,74 @@ HRESULT WriteMesh(ID3DXMesh* mesh, const MeshArrays& in, bool vertices) {
         std::memcpy(p, in.vertices.data(), in.vertices.size());
         mesh->UnlockVertexBuffer();
     }
-    hr = mesh->LockIndexBuffer(0, &p);
-    if (FAILED(hr))
-        return hr;
-    std::memcpy(p, in.indices.data(), in.indices.size() * sizeof(uint16_t));
-    mesh->UnlockIndexBuffer();
-    DWORD* attributes = nullptr;
-    hr = mesh->LockAttributeBuffer(0, &attributes);
-    if (FAILED(hr))
-        return hr;
-    std::memcpy(attributes, in.attributes.data(), in.attributes.size() * sizeof(uint32_t));
-    mesh->UnlockAttributeBuffer();
+    if (indices) {
+        hr = mesh->LockIndexBuffer(0, &p);
+        if (FAILED(hr))
+            return hr;
+        std::memcpy(p, in.indices.data(), in.indices.size() * sizeof(uint16_t));
+        mesh->UnlockIndexBuffer();
+    }
+    if (attributes) {
+        DWORD* ids = nullptr;
+        hr = mesh->LockAttributeBuffer(0, &ids);
+        if (FAILED(hr))
+            return hr;
+        std::memcpy(ids, in.attributes.data(), in.attributes.size() * sizeof(uint32_t));
+        mesh->UnlockAttributeBuffer();
+    }
     return S_OK;
 }
 
-// Sorts the mesh by attribute (compacting with the optimise flag), replacing it by a smaller mesh when
-// vertices were dropped, and sets its attribute table. The adjacency in the slot follows the new order.
-HRESULT SortMesh(ID3DXMesh*& mesh, ID3DXBuffer* adjacency, bool compact,
-                 std::vector<AttributeRangeStruct_TYP>& ranges) {
-    MeshArrays arrays;
-    HRESULT hr = ReadMesh(mesh, arrays);
+// Writes the finished arrays into the mesh: a new mesh of the same format when the vertex count changed,
+// otherwise only the parts that differ from what the mesh holds.
+HRESULT StoreArrays(ID3DXMesh*& mesh, const MeshArrays& arrays, bool vertices, bool indices,
+                    bool attributes) {
+    if (arrays.VertexCount() == mesh->GetNumVertices())
+        return WriteMesh(mesh, arrays, vertices, indices, attributes);
+    IDirect3DDevice9* device = nullptr;
+    mesh->GetDevice(&device);
+    ID3DXMesh* smaller = nullptr;
+    HRESULT hr = D3DXCreateMeshFVF(arrays.FaceCount(), arrays.VertexCount(), mesh->GetOptions(),
+                                   mesh->GetFVF(), device, &smaller);
+    SafeRelease(device);
     if (FAILED(hr))
         return hr;
-    const uint32_t nf = mesh->GetNumFaces(), nv = mesh->GetNumVertices();
-    const size_t adjacencyBytes = size_t(nf) * 3 * sizeof(uint32_t);
-    if (adjacency && adjacency->GetBufferSize() >= adjacencyBytes) {
-        const uint32_t* a = static_cast<const uint32_t*>(adjacency->GetBufferPointer());
-        arrays.adjacency.assign(a, a + size_t(nf) * 3);
+    hr = WriteMesh(smaller, arrays, true, true, true);
+    if (FAILED(hr)) {
+        smaller->Release();
+        return hr;
     }
-    std::vector<uint32_t> before = arrays.attributes;
-    if (!SortMeshByAttribute(arrays, compact, ranges))
-        return E_FAIL;
-    const bool shrunk = arrays.VertexCount() != nv;
-    if (shrunk) {
-        IDirect3DDevice9* device = nullptr;
-        mesh->GetDevice(&device);
-        ID3DXMesh* smaller = nullptr;
-        hr =
-            D3DXCreateMeshFVF(nf, arrays.VertexCount(), mesh->GetOptions(), mesh->GetFVF(), device, &smaller);
-        SafeRelease(device);
-        if (FAILED(hr))
-            return hr;
-        hr = WriteMesh(smaller, arrays, true);
-        if (FAILED(hr)) {
-            smaller->Release();
-            return hr;
-        }
-        mesh->Release();
-        mesh = smaller;
-    } else if (arrays.attributes != before) {
-        hr = WriteMesh(mesh, arrays, false);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (!arrays.adjacency.empty())
-        std::memcpy(adjacency->GetBufferPointer(), arrays.adjacency.data(), adjacencyBytes);
-    static_assert(sizeof(D3DXATTRIBUTERANGE) == sizeof(AttributeRangeStruct_TYP), "attribute range layout");
-    mesh->SetAttributeTable(reinterpret_cast<const D3DXATTRIBUTERANGE*>(ranges.data()), DWORD(ranges.size()));
+    mesh->Release();
+    mesh = smaller;
     return S_OK;
+}
+
+// D3DXCleanMesh with the arrays' adjacency. On success the cleaned mesh replaces the mesh, its contents
+// replace the arrays and its adjacency theirs; true then.
+bool CleanMesh(ID3DXMesh*& mesh, MeshArrays& arrays) {
+    const uint32_t nf = mesh->GetNumFaces();
+    std::vector<uint32_t> cleanAdjacency(size_t(nf) * 3);
+    ID3DXMesh* cleaned = nullptr;
+    HRESULT hr = D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh,
+                               reinterpret_cast<const DWORD*>(arrays.adjacency.data()), &cleaned,
+                               reinterpret_cast<DWORD*>(cleanAdjacency.data()), nullptr);
+    if (FAILED(hr) || !cleaned || cleaned->GetNumFaces() != nf) {
+        if (cleaned && cleaned != mesh)
+            cleaned->Release();
+        return false;
+    }
+    MeshArrays read;
+    if (FAILED(ReadMesh(cleaned, read))) {
+        if (cleaned != mesh)
+            cleaned->Release();
+        return false;
+    }
+    if (cleaned != mesh)
+        mesh->Release();
+    mesh = cleaned;
+    arrays = std::move(read);
+    arrays.adjacency = std::move(cleanAdjacency);
+    return true;
 }
 
 } // namespace
@@ -272,60 +283,79 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
 
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise) {
+                         ZMXMesh_** out, bool optimise, MeshArrays* filled) {
     *out = nullptr;
     const uint32_t nf = mesh->GetNumFaces();
-    // 1. Attribute ids from the subsets.
+    // The work is done on the mesh's contents as arrays, which are written back once at the end.
+    MeshArrays arrays;
+    if (filled) {
+        arrays = std::move(*filled);
+        arrays.attributes.assign(nf, 0);
+    } else {
+        HRESULT hr = ReadMesh(mesh, arrays);
+        if (FAILED(hr)) {
+            mesh->Release();
+            return hr;
+        }
+    }
+    // What the mesh holds and the arrays no longer do.
+    bool staleVertices = false, staleIndices = false, staleAttributes = false;
+    // 1. Attribute ids from the subsets (a filled mesh's own ids are read only when no subsets are given).
     if (subsets) {
+        arrays.attributes = BucketFaceAttributes(nf, subsets, subsetCount, firstSubset);
+        staleAttributes = true;
+    } else if (filled) {
         DWORD* attributes = nullptr;
-        if (SUCCEEDED(mesh->LockAttributeBuffer(0, &attributes))) {
-            std::vector<uint32_t> ids = BucketFaceAttributes(nf, subsets, subsetCount, firstSubset);
-            std::memcpy(attributes, ids.data(), ids.size() * sizeof(uint32_t));
+        if (SUCCEEDED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes))) {
+            arrays.attributes.assign(attributes, attributes + nf);
             mesh->UnlockAttributeBuffer();
         }
     }
-    // 2. Adjacency.
-    if (adjacencySlot && !*adjacencySlot) {
+    // 2. Adjacency: the one the slot already holds, or faces meeting at opposite edges by position.
+    if (adjacencySlot && *adjacencySlot) {
+        if ((*adjacencySlot)->GetBufferSize() >= size_t(nf) * 12) {
+            const uint32_t* a = static_cast<const uint32_t*>((*adjacencySlot)->GetBufferPointer());
+            arrays.adjacency.assign(a, a + size_t(nf) * 3);
+        }
+    } else if (adjacencySlot) {
         ID3DXBuffer* buffer = nullptr;
         if (SUCCEEDED(D3DXCreateBuffer(nf * 12, &buffer))) {
-            if (SUCCEEDED(mesh->GenerateAdjacency(0.0f, static_cast<DWORD*>(buffer->GetBufferPointer()))))
-                *adjacencySlot = buffer;
-            else
-                buffer->Release();
+            arrays.adjacency = PositionAdjacency(arrays);
+            *adjacencySlot = buffer;
         }
     }
-    // 3. Cleaning (back-facing and bow-tie vertices).
-    if (adjacencySlot && *adjacencySlot) {
-        ID3DXBuffer* cleanAdjacency = nullptr;
-        ID3DXMesh* cleaned = nullptr;
-        if (SUCCEEDED(D3DXCreateBuffer(nf * 12, &cleanAdjacency))) {
-            HRESULT hr =
-                D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh,
-                              static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()), &cleaned,
-                              static_cast<DWORD*>(cleanAdjacency->GetBufferPointer()), nullptr);
-            if (SUCCEEDED(hr) && cleaned && cleaned->GetNumFaces() == nf) {
-                if (cleaned != mesh)
-                    mesh->Release();
-                mesh = cleaned;
-                (*adjacencySlot)->Release();
-                *adjacencySlot = cleanAdjacency;
-            } else {
-                if (cleaned && cleaned != mesh)
-                    cleaned->Release();
-                cleanAdjacency->Release();
-            }
-        }
+    // 3. Cleaning (back-facing and bow-tie vertices) of the mesh with its attribute ids.
+    if (!arrays.adjacency.empty()) {
+        if (staleAttributes && SUCCEEDED(WriteMesh(mesh, arrays, false, false, true)))
+            staleAttributes = false;
+        if (!staleAttributes && CleanMesh(mesh, arrays))
+            staleVertices = staleIndices = false;
     }
     // 4. Normals.
-    if (computeNormals)
-        D3DXComputeNormals(mesh, nullptr);
+    const bool ownNormals = mesh->GetFVF() == kModelFVF;
+    if (computeNormals && ownNormals) {
+        ComputeAngleWeightedNormals(arrays);
+        staleVertices = true;
+    }
     // 5. The engine's own attribute sort and compaction.
     std::vector<AttributeRangeStruct_TYP> ranges;
-    HRESULT hr = SortMesh(mesh, adjacencySlot ? *adjacencySlot : nullptr, optimise, ranges);
+    if (!std::is_sorted(arrays.attributes.begin(), arrays.attributes.end()))
+        staleIndices = staleAttributes = true;
+    if (!SortMeshByAttribute(arrays, optimise, ranges)) {
+        mesh->Release();
+        return E_FAIL;
+    }
+    HRESULT hr = StoreArrays(mesh, arrays, staleVertices, staleIndices, staleAttributes);
     if (FAILED(hr)) {
         mesh->Release();
         return hr;
     }
+    if (computeNormals && !ownNormals)
+        D3DXComputeNormals(mesh, nullptr);
+    if (adjacencySlot && *adjacencySlot && arrays.adjacency.size() == size_t(nf) * 3)
+        std::memcpy((*adjacencySlot)->GetBufferPointer(), arrays.adjacency.data(), size_t(nf) * 12);
+    static_assert(sizeof(D3DXATTRIBUTERANGE) == sizeof(AttributeRangeStruct_TYP), "attribute range layout");
+    mesh->SetAttributeTable(reinterpret_cast<const D3DXATTRIBUTERANGE*>(ranges.data()), DWORD(ranges.size()));
     // 6. The bucket object.
     *out = new (std::nothrow) ZMXMesh_(model, mesh, subsets ? subsetCount : 0, firstSubset, &ranges);
     if (!*out) {

@@ -5,6 +5,9 @@
 
 #include "engine/render/material.h"
 #include "engine/scene/animation.h"
+#include "engine/scene/crease_smoothing.h"
+#include "engine/scene/mesh_steps.h"
+#include "engine/scene/model_device.h"
 #include "engine/scene/model_calls.h"
 #include "engine/scene/model_device_data.h"
 #include "engine/scene/zmx_mesh.h"
@@ -221,4 +224,54 @@ TEST(SceneModel, TextXFileLoadsWithMaterials) {
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(bad->subsetCount, 0u);
     bad->Release();
+}
+
+TEST(SceneModel, OwnAdjacencyAndNormalsAgreeWithD3DX) {
+    RequireEngine();
+    // A ridged height field, once with shared corners and once split along its creases (the split corners
+    // meet only by position).
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "shared");
+        auto g = Grid(12, 10);
+        for (auto& v : g.vertices)
+            v.position[2] = ((int(v.position[0]) / 3 + int(v.position[1]) / 3) % 2) ? 1.0f : 0.0f;
+        if (split)
+            SplitVerticesByCrease(g.vertices, g.faces, kDefaultCreaseAngle);
+        MeshArrays arrays;
+        arrays.vertices.resize(g.vertices.size() * kModelVertexSize);
+        for (size_t v = 0; v < g.vertices.size(); ++v)
+            std::memcpy(&arrays.vertices[v * kModelVertexSize], g.vertices[v].position, 12);
+        arrays.indices.assign(g.faces.begin(), g.faces.end());
+        arrays.attributes.assign(g.faces.size() / 3, 0);
+
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3DXCreateMeshFVF(arrays.FaceCount(), arrays.VertexCount(), D3DXMESH_MANAGED, kModelFVF,
+                                    PrimaryModelDevice(), &mesh),
+                  S_OK);
+        void* p = nullptr;
+        ASSERT_EQ(mesh->LockVertexBuffer(0, &p), S_OK);
+        std::memcpy(p, arrays.vertices.data(), arrays.vertices.size());
+        mesh->UnlockVertexBuffer();
+        ASSERT_EQ(mesh->LockIndexBuffer(0, &p), S_OK);
+        std::memcpy(p, arrays.indices.data(), arrays.indices.size() * 2);
+        mesh->UnlockIndexBuffer();
+
+        std::vector<DWORD> theirs(arrays.indices.size());
+        ASSERT_EQ(mesh->GenerateAdjacency(0.0f, theirs.data()), S_OK);
+        const std::vector<uint32_t> ours = PositionAdjacency(arrays);
+        EXPECT_EQ(ours, std::vector<uint32_t>(theirs.begin(), theirs.end()));
+
+        ASSERT_EQ(D3DXComputeNormals(mesh, nullptr), S_OK);
+        ComputeAngleWeightedNormals(arrays);
+        ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &p), S_OK);
+        const auto* d3dx = static_cast<const DeviceVertexStruct_TYP*>(p);
+        for (uint32_t v = 0; v < arrays.VertexCount(); ++v) {
+            DeviceVertexStruct_TYP own;
+            std::memcpy(&own, &arrays.vertices[size_t(v) * kModelVertexSize], sizeof(own));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NEAR(own.normal[i], d3dx[v].normal[i], 1e-5) << v << " " << i;
+        }
+        mesh->UnlockVertexBuffer();
+        mesh->Release();
+    }
 }
