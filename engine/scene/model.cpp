@@ -26,20 +26,6 @@ IDirect3DDevice9* PrimaryModelDevice() {
 
 namespace {
 
-HRESULT FillBucketMesh(ID3DXMesh* mesh, const MeshArrays& arrays) {
-    void* p = nullptr;
-    HRESULT hr = mesh->LockVertexBuffer(0, &p);
-    if (FAILED(hr))
-        return hr;
-    std::memcpy(p, arrays.vertices.data(), arrays.vertices.size());
-    mesh->UnlockVertexBuffer();
-    hr = mesh->LockIndexBuffer(0, &p);
-    if (FAILED(hr))
-        return hr;
-    std::memcpy(p, arrays.indices.data(), arrays.indices.size() * sizeof(uint16_t));
-    return mesh->UnlockIndexBuffer();
-}
-
 std::vector<AttributeRangeStruct_TYP> RangesOf(const ZMXMesh_* m) {
     std::vector<AttributeRangeStruct_TYP> r(m->attributeTable.size());
     std::memcpy(r.data(), m->attributeTable.data(), r.size() * sizeof(AttributeRangeStruct_TYP));
@@ -196,8 +182,7 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         ID3DXMesh* mesh = nullptr;
         MeshArrays arrays = BucketMeshArrays(b, normalsPresent != 0);
         if (FAILED(
-                D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh)) ||
-            FAILED(FillBucketMesh(mesh, arrays))) {
+                D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh))) {
             if (mesh)
                 mesh->Release();
             fail();

@@ -49,13 +49,17 @@ bool GatherBucket(ZMXMesh_* m, GatheredModel& g) {
     }
     const uint32_t base = uint32_t(g.vertices.size());
     const auto* vertices = static_cast<const DeviceVertexStruct_TYP*>(vp);
+    g.vertices.resize(size_t(base) + nv);
     for (uint32_t v = 0; v < nv; ++v)
-        g.vertices.push_back(FromDevice(vertices[v]));
+        g.vertices[size_t(base) + v] = FromDevice(vertices[v]);
     const auto* indices = static_cast<const uint16_t*>(ip);
+    const size_t firstCorner = g.faces.size();
+    g.faces.resize(firstCorner + size_t(nf) * 3);
+    uint32_t* faces = g.faces.data() + firstCorner;
     bool ok = true;
-    for (size_t c = 0; c < size_t(nf) * 3 && ok; ++c) {
-        ok = indices[c] < nv;
-        g.faces.push_back(base + indices[c]);
+    for (size_t c = 0; c < size_t(nf) * 3; ++c) {
+        ok = ok && indices[c] < nv;
+        faces[c] = base + indices[c];
     }
     m->indexBuffer->Unlock();
     m->vertexBuffer->Unlock();
@@ -65,6 +69,14 @@ bool GatherBucket(ZMXMesh_* m, GatheredModel& g) {
 // The model's vertices, faces, subsets (first faces counted over all buckets) and line vertices.
 bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredModel& g) {
     std::vector<uint32_t> bucketFirstFace(meshes.size(), 0), bucketFaces(meshes.size(), 0);
+    size_t vertexTotal = 0, cornerTotal = 0;
+    for (ZMXMesh_* m : meshes)
+        if (m && m->mesh) {
+            vertexTotal += m->VertexCount();
+            cornerTotal += size_t(m->mesh->GetNumFaces()) * 3;
+        }
+    g.vertices.reserve(vertexTotal);
+    g.faces.reserve(cornerTotal);
     for (size_t b = 0; b < meshes.size(); ++b) {
         bucketFirstFace[b] = uint32_t(g.faces.size() / 3);
         ZMXMesh_* m = meshes[b];

@@ -283,14 +283,18 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
 
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* filled) {
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents) {
     *out = nullptr;
     const uint32_t nf = mesh->GetNumFaces();
-    // The work is done on the mesh's contents as arrays, which are written back once at the end.
+    // The work is done on the mesh's contents as arrays, written into the mesh where a step reads the mesh
+    // and once at the end.
     MeshArrays arrays;
-    if (filled) {
-        arrays = std::move(*filled);
+    // What the arrays hold and the mesh does not.
+    bool staleVertices = false, staleIndices = false, staleAttributes = false;
+    if (contents) {
+        arrays = std::move(*contents);
         arrays.attributes.assign(nf, 0);
+        staleVertices = staleIndices = staleAttributes = true;
     } else {
         HRESULT hr = ReadMesh(mesh, arrays);
         if (FAILED(hr)) {
@@ -298,18 +302,10 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
             return hr;
         }
     }
-    // What the mesh holds and the arrays no longer do.
-    bool staleVertices = false, staleIndices = false, staleAttributes = false;
-    // 1. Attribute ids from the subsets (a filled mesh's own ids are read only when no subsets are given).
+    // 1. Attribute ids from the subsets.
     if (subsets) {
         arrays.attributes = BucketFaceAttributes(nf, subsets, subsetCount, firstSubset);
         staleAttributes = true;
-    } else if (filled) {
-        DWORD* attributes = nullptr;
-        if (SUCCEEDED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes))) {
-            arrays.attributes.assign(attributes, attributes + nf);
-            mesh->UnlockAttributeBuffer();
-        }
     }
     // 2. Adjacency: the one the slot already holds, or faces meeting at opposite edges by position.
     if (adjacencySlot && *adjacencySlot) {
@@ -324,18 +320,21 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
             *adjacencySlot = buffer;
         }
     }
-    // 3. Cleaning (back-facing and bow-tie vertices) of the mesh with its attribute ids.
-    if (!arrays.adjacency.empty()) {
-        if (staleAttributes && SUCCEEDED(WriteMesh(mesh, arrays, false, false, true)))
-            staleAttributes = false;
-        if (!staleAttributes && CleanMesh(mesh, arrays))
-            staleVertices = staleIndices = false;
-    }
-    // 4. Normals.
-    const bool ownNormals = mesh->GetFVF() == kModelFVF;
-    if (computeNormals && ownNormals) {
+    // Normals (step 4) are computed here already, so that the mesh is written once: cleaning that leaves
+    // the mesh as it is does not change them, and a cleaned mesh gets them computed again.
+    const bool ownNormals = computeNormals && mesh->GetFVF() == kModelFVF;
+    if (ownNormals) {
         ComputeAngleWeightedNormals(arrays);
         staleVertices = true;
+    }
+    // 3. Cleaning (back-facing and bow-tie vertices) of the mesh as the arrays hold it.
+    if (!arrays.adjacency.empty() &&
+        SUCCEEDED(WriteMesh(mesh, arrays, staleVertices, staleIndices, staleAttributes))) {
+        staleVertices = staleIndices = staleAttributes = false;
+        if (CleanMesh(mesh, arrays) && ownNormals) {
+            ComputeAngleWeightedNormals(arrays);
+            staleVertices = true;
+        }
     }
     // 5. The engine's own attribute sort and compaction.
     std::vector<AttributeRangeStruct_TYP> ranges;

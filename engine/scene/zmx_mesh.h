@@ -92,13 +92,13 @@ class ZMXMesh_ {
 // Finishes a freshly filled bucket mesh: attribute ids from the subsets (when given), adjacency, cleaning,
 // normals (when asked), then the engine's own attribute sort (with the optimise flag also compaction), the
 // mesh's attribute table and the ZMXMesh_. Takes over the mesh reference. The steps work on the mesh's
-// contents as arrays and write them back once; filled: those arrays when the caller has them (vertices and
-// indices exactly as in the mesh; taken over), else they are read from the mesh. Steps that only improve the
-// mesh (adjacency, cleaning, normals) may fail softly; the attribute sort may not: on its failure the mesh is
-// released, the slot stays null and the error is returned.
+// contents as arrays: contents, when the caller has them (taken over; the mesh, of their sizes, need not
+// hold them yet), else they are read from the mesh; they are written back once. Steps that only improve
+// the mesh (adjacency, cleaning, normals) may fail softly; the attribute sort may not: on its failure the
+// mesh is released, the slot stays null and the error is returned.
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* filled = nullptr);
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents = nullptr);
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 
