@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "engine/scene/scene_math.h"
+#include "engine/core/scene_math.h"
 
 namespace ZTX {
 
