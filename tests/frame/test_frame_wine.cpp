@@ -1,4 +1,5 @@
 // Frames drawn by RenderScene on the real device, read back through the read-back callback.
+#include <utility>
 #include <vector>
 
 #include "engine/render/material.h"
@@ -202,6 +203,57 @@ TEST_F(FrameWine, BackFacesAndMirroredObjects) {
     }
     single->Release();
     twoSided->Release();
+}
+
+// Two half-transparent squares at the same distance keep the order of the call: the later one lies on top.
+TEST_F(FrameWine, TransparentObjectsAtEqualDistanceKeepTheirOrder) {
+    Model_* red = MakeModel(Quad(0, 1), 1, 0, 0, 0.5f);
+    Model_* blue = MakeModel(Quad(0, 1), 0, 0, 1, 0.5f);
+    ASSERT_TRUE(red && blue);
+    Object_* objects[2] = {};
+    ASSERT_EQ(CreateObject(red, &objects[0], nullptr), S_OK);
+    ASSERT_EQ(CreateObject(blue, &objects[1], nullptr), S_OK);
+    stage.params.headlight = 1;
+    // Sky (58, 110, 165), red at half over it (156, 55, 82), blue at half over that (78, 27, 169); the other
+    // way round blue first (29, 55, 210), then red (142, 27, 105).
+    const uint32_t redThenBlue = 0xFF4E1BA9, blueThenRed = 0xFF8E1B69;
+    EXPECT_EQ(RenderScene(&stage.params, 2, objects, 0, nullptr), S_OK);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), redThenBlue, 4);
+    std::swap(objects[0], objects[1]);
+    EXPECT_EQ(RenderScene(&stage.params, 2, objects, 0, nullptr), S_OK);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), blueThenRed, 4);
+    for (Object_*& o : objects)
+        ReleaseObject(&o);
+    red->Release();
+    blue->Release();
+}
+
+// The user clip plane (keep x >= 0) cuts every object but one that is exempt from it; the objects drawn
+// after the exempt one are cut again.
+TEST_F(FrameWine, UserClipPlaneSparesExemptObjects) {
+    Model_* green = MakeModel(Quad(0, 0.6f), 0, 1, 0, 1);
+    Model_* red = MakeModel(Quad(0, 0.6f), 1, 0, 0, 1);
+    ASSERT_TRUE(green && red);
+    const float top[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.7f, 0, 1};
+    const float bottom[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.7f, 0, 1};
+    Object_* objects[2] = {};
+    ASSERT_EQ(CreateObject(green, &objects[0], top), S_OK);
+    ASSERT_EQ(CreateObject(red, &objects[1], bottom), S_OK);
+    objects[0]->unclipped = 1;
+    float plane[4] = {1, 0, 0, 0};
+    stage.params.userClipPlane = plane;
+    stage.params.headlight = 1;
+    EXPECT_EQ(RenderScene(&stage.params, 2, objects, 0, nullptr), S_OK);
+    // 40 pixels a unit: the squares span 24 pixels each side of x = 0, 4 to 52 pixels above and below.
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_PRED3(ColorMatch, stage.At(cx - 14, cy - 28), 0xFF00FF00, 3); // exempt: both halves
+    EXPECT_PRED3(ColorMatch, stage.At(cx + 14, cy - 28), 0xFF00FF00, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(cx - 14, cy + 28), kSky, 2); // cut away
+    EXPECT_PRED3(ColorMatch, stage.At(cx + 14, cy + 28), 0xFFFF0000, 3);
+    for (Object_*& o : objects)
+        ReleaseObject(&o);
+    green->Release();
+    red->Release();
 }
 
 TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
