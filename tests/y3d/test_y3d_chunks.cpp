@@ -70,7 +70,8 @@ TEST(Y3DChunks, ExtraChunksGrowThePartListInFileOrder) {
 
 TEST(Y3DChunks, ExtraChunkRecordHeaderThatDoesNotFitEndsTheChunk) {
     Bytes payload = ExtraChunksPayload({{273, 0, {5}}});
-    payload.insert(payload.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}); // 11 bytes: no record header
+    // 11 bytes: id 273 and length 0 would fit, the part index does not, so there is no record header.
+    payload.insert(payload.end(), {0x11, 1, 0, 0, 0, 0, 0, 0, 9, 9, 9});
     Y3DContainerState st = ReadOk(FileOfChunks(Chunk(7, payload)));
     ASSERT_EQ(st.parts.size(), 1u);
     EXPECT_EQ(st.parts[0].pending_chunks.size(), 1u);

@@ -54,7 +54,8 @@ TEST(Y3DHostile, TableOfDamagedChunks) {
          NoticeCode::texture_malformed},
         {"kind 6 without flags word", Chunk(6, Bytes{1, 2}), NoticeCode::texture_malformed},
         {"kind 2 slot count past the blob",
-         Chunk(2, Concat({Bytes{'Z', 'T', 'M', 'A'}, U32s({1, 0, 0xFFFFFFFF, 0, 0, 0})})), std::nullopt},
+         Chunk(2, Concat({Bytes{'Z', 'T', 'M', 'A'}, U32s({1, 0, 0xFFFFFFFF, 0, 0, 0})})),
+         NoticeCode::material_library_damaged},
         {"chunk size past the block", U32s({11, 0xFFFFFFFF, 1}), NoticeCode::chunk_payload_beyond_block},
         {"skipped kind past the block", U32s({0, 0x7FFFFFFF}), NoticeCode::chunk_payload_beyond_block},
         {"cut chunk header", Bytes{11, 0, 0, 0, 4, 0, 0}, NoticeCode::chunk_header_truncated},
@@ -135,6 +136,17 @@ TEST(Y3DHostile, PartCounterBeyondTheLimitDropsTheChunk) {
               HeaderFault::none);
     EXPECT_TRUE(st.parts.empty());
     EXPECT_EQ(st.part_counter, limits::kMaxParts + 1);
+    EXPECT_TRUE(HasNotice(report, NoticeCode::part_index_over_limit));
+}
+
+TEST(Y3DHostile, AppendedPartBeyondTheLimitIsDropped) {
+    Y3DContainerState st;
+    st.parts.resize(limits::kMaxParts);
+    AcceptedList accepted;
+    Y3DReadReport report;
+    ASSERT_EQ(ReadContainer(FileOfChunks(Chunk(1, PartKind1({1}, {}))), accepted, st, &report),
+              HeaderFault::none);
+    EXPECT_EQ(st.parts.size(), limits::kMaxParts);
     EXPECT_TRUE(HasNotice(report, NoticeCode::part_index_over_limit));
 }
 
