@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/common/byte_reader.h"
+#include "formats/y3d/y3d_handout.h"
 #include "formats/y3d/y3d_walk.h"
 
 namespace vi::y3d {
@@ -131,23 +132,13 @@ void HandleAnimation(BlobStorageData& s, WalkContext& ctx) {
 }
 
 void HandleTexture(uint32_t kind, BlobStorageData& s, WalkContext& ctx) {
-    Y3DTextureData tex;
-    tex.kind = kind;
-    uint32_t name_length = 0;
-    std::vector<uint8_t> name_bytes;
-    if ((kind == 6 && !s.ReadU32(tex.flags)) || !s.ReadU32(name_length) ||
-        !s.ReadBytes(name_length, name_bytes)) {
-        ctx.NoticeInChunk(NoticeCode::texture_malformed, name_length);
+    std::optional<Y3DTextureData> tex = ParseTextureChunk(s.bytes().subspan(s.position()), kind == 6);
+    s.Skip(s.remaining());
+    if (!tex) {
+        ctx.NoticeInChunk(NoticeCode::texture_malformed);
         return;
     }
-    auto zero = std::find(name_bytes.begin(), name_bytes.end(), uint8_t{0});
-    if (zero == name_bytes.end()) {
-        ctx.NoticeInChunk(NoticeCode::texture_malformed, name_length);
-        return;
-    }
-    tex.name.assign(name_bytes.begin(), zero);
-    s.ReadBytes(s.remaining(), tex.image);
-    ctx.state.textures.push_back(std::move(tex));
+    ctx.state.textures.push_back(std::move(*tex));
 }
 
 void HandleExtraChunks(BlobStorageData& s, WalkContext& ctx) {

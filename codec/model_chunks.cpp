@@ -1,0 +1,24 @@
+#include "codec/model_chunks.h"
+
+#include "codec/animation_seam.h"
+#include "engine/scene/animation.h"
+#include "engine/scene/model.h"
+
+constexpr uint32_t kChunkAnimation = 20;
+
+HRESULT ApplyModelChunk(ZTX::Model_* model, ZTX::ModelChunkStruct_TYP* chunk) {
+    if (!model || !chunk)
+        return E_INVALIDARG;
+    if (chunk->id != kChunkAnimation) {
+        model->SetChunk(chunk);
+        return S_OK;
+    }
+    if (chunk->data && chunk->size) {
+        ZTX::Animation_* animation =
+            vi::codec::AnimationFromBlob({static_cast<const uint8_t*>(chunk->data), chunk->size});
+        model->SetAnimation(animation);
+        if (animation)
+            animation->Release();
+    }
+    return S_OK;
+}

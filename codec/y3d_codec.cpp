@@ -1,0 +1,226 @@
+// The reader's lifetime, the header probes and the read, which turns the container's plain records into
+// engine models, lights and textures. Also the behaviourless companion classes.
+#include "codec/y3d_codec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "codec/animation_seam.h"
+#include "engine/core/resource_manager.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/scene/animation.h"
+#include "engine/scene/light.h"
+#include "engine/scene/model.h"
+#include "engine/scene/model_calls.h"
+#include "formats/y3d/y3d_container.h"
+
+static_assert(sizeof(unsigned long) == 4, "the exported words are 32-bit");
+static_assert(sizeof(GUID) == sizeof(vi::y3d::Guid), "identifiers are 16 bytes");
+
+namespace {
+
+// Stands for a part's model while a further read walks the file, so that an animation chunk of that read
+// finds the part; never a container (it is shorter than any container header).
+const std::vector<uint8_t> kModelPlaceholder = {0, 0, 0, 0};
+
+void ReleaseModel(ZTX::Model_*& model) {
+    ZTX::LoadedPart_* part = model;
+    ZTX::ReleaseLoadedPart(&part);
+    model = nullptr;
+}
+
+// The accepted list as the container reader takes it (the GUID layout is the file's byte order).
+std::vector<const vi::y3d::Guid*> AcceptedList(const GUID** accepted) {
+    std::vector<const vi::y3d::Guid*> list;
+    for (size_t i = 0; accepted && accepted[i]; ++i)
+        list.push_back(reinterpret_cast<const vi::y3d::Guid*>(accepted[i]));
+    list.push_back(nullptr);
+    return list;
+}
+
+void FreePendingChunks(std::vector<ZTX::ModelChunkStruct_TYP>& chunks) {
+    for (ZTX::ModelChunkStruct_TYP& c : chunks)
+        std::free(c.data);
+    chunks.clear();
+}
+
+} // namespace
+
+CY3DCodec::CY3DCodec() = default;
+CY3DCodec::CY3DCodec(const CY3DCodec& other) = default;
+CY3DCodec& CY3DCodec::operator=(const CY3DCodec& other) = default;
+CY3DCodec::~CY3DCodec() = default;
+
+CY3DReadCodec::CY3DReadCodec(IY3DBlobContainer** slot) : m_blobSlot(slot) {}
+CY3DReadCodec::CY3DReadCodec(const CY3DReadCodec& other) = default;
+CY3DReadCodec& CY3DReadCodec::operator=(const CY3DReadCodec& other) = default;
+
+CY3DReadCodec::~CY3DReadCodec() {
+    for (Y3DPartData& part : m_parts) {
+        ReleaseModel(part.model);
+        FreePendingChunks(part.pendingChunks);
+    }
+    for (Y3DMaterialLibData& lib : m_materialLibs)
+        if (lib.materials)
+            ZTX::ReleaseMaterialArray(&lib.materials, lib.slotCount);
+    for (std::vector<Y3DLightLink>& set : m_lightSets)
+        for (Y3DLightLink& link : set)
+            if (link.light)
+                ZTX::ReleaseLight(&link.light);
+    for (ZTX::Texture_*& texture : m_textures)
+        ZTX::ReleaseTexture(&texture);
+}
+
+bool CY3DReadCodec::MaterialsMayHaveChanged() const {
+    return false;
+}
+void CY3DReadCodec::ClearMatChanges() {}
+void CY3DReadCodec::SetMatChanges() {}
+
+bool CY3DReadCodec::IsReadable(const unsigned char* data, unsigned long size, unsigned long* wordA,
+                               unsigned long* wordB, GUID* secondIdentifier, unsigned long* optionWord,
+                               const GUID** accepted) {
+    if (optionWord)
+        *optionWord = 0;
+    if (!data)
+        return false;
+    const std::vector<const vi::y3d::Guid*> list = AcceptedList(accepted);
+    vi::y3d::Y3DHeader header;
+    if (vi::y3d::ProbeReadable({data, size}, list.data(), &header) != vi::y3d::HeaderFault::none)
+        return false;
+    if (wordB)
+        *wordB = header.word_b;
+    if (wordA)
+        *wordA = header.word_a;
+    if (secondIdentifier)
+        std::memcpy(secondIdentifier, header.second_identifier.bytes, sizeof(GUID));
+    if (optionWord)
+        *optionWord = header.option_word;
+    return true;
+}
+
+bool CY3DReadCodec::MayBeReadable(const unsigned char* data, unsigned long size, unsigned long* wordA,
+                                  unsigned long* wordB) {
+    if (!data)
+        return false;
+    vi::y3d::Y3DHeader header;
+    if (vi::y3d::ProbeMayBeReadable({data, size}, &header) != vi::y3d::HeaderFault::none)
+        return false;
+    if (wordB)
+        *wordB = header.word_b;
+    if (wordA)
+        *wordA = header.word_a;
+    return true;
+}
+
+bool CY3DReadCodec::Read(const unsigned char* data, unsigned long size, unsigned long* wordA,
+                         unsigned long* wordB, const GUID** accepted) {
+    if (!data)
+        return false;
+    // The walk continues what the reader holds: its parts (by position), the part counter and the flags.
+    vi::y3d::Y3DContainerState state;
+    const size_t oldPartCount = m_parts.size();
+    state.parts.resize(oldPartCount);
+    for (size_t i = 0; i < oldPartCount; ++i)
+        if (m_parts[i].model)
+            state.parts[i].geometry = kModelPlaceholder;
+    state.part_counter = m_partCounter;
+    state.special_flags.assign(m_specialFlags.begin(), m_specialFlags.end());
+
+    const std::vector<const vi::y3d::Guid*> list = AcceptedList(accepted);
+    vi::y3d::Y3DReadReport report;
+    if (vi::y3d::ReadContainer({data, size}, list.data(), state, &report) != vi::y3d::HeaderFault::none)
+        return false;
+    if (wordB)
+        *wordB = report.header.word_b;
+    if (wordA)
+        *wordA = report.header.word_a;
+    TakeRead(state, oldPartCount);
+    return true;
+}
+
+void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount) {
+    m_partCounter = state.part_counter;
+    m_specialFlags.assign(state.special_flags.begin(), state.special_flags.end());
+
+    // Textures first, in file order, so that materials loaded later find them by name.
+    for (const vi::y3d::Y3DTextureData& tex : state.textures) {
+        ZTX::Texture_* texture = nullptr;
+        if (DecodeTexture(tex, texture))
+            m_textures.push_back(texture);
+    }
+
+    if (m_parts.size() < state.parts.size())
+        m_parts.resize(state.parts.size());
+    for (size_t i = 0; i < state.parts.size(); ++i) {
+        vi::y3d::Y3DPartData& src = state.parts[i];
+        Y3DPartData& part = m_parts[i];
+        const bool kept = i < oldPartCount && part.model && src.geometry == kModelPlaceholder;
+        if (!src.geometry.empty() && !kept) {
+            ReleaseModel(part.model);
+            ZTX::Model_* model = nullptr;
+            const HRESULT hr = ZTX::CreateModelFromGeometry(
+                src.geometry.data(), uint32_t(src.geometry.size()), 0, nullptr, &model);
+            // A container that did not decode gives no model, not an empty one.
+            if (hr != S_OK)
+                ReleaseModel(model);
+            part.model = model;
+        }
+        if (!src.animation.empty() && part.model) {
+            ZTX::Animation_* animation = vi::codec::AnimationFromChunk(src.animation);
+            ZTX::SetModelAnimation(part.model, animation);
+            if (animation)
+                animation->Release();
+        }
+        part.instances.insert(part.instances.end(), src.instances.begin(), src.instances.end());
+        for (vi::y3d::Y3DExtraChunk& extra : src.pending_chunks) {
+            void* bytes = std::malloc(extra.data.empty() ? 1 : extra.data.size());
+            if (!bytes)
+                continue;
+            if (!extra.data.empty())
+                std::memcpy(bytes, extra.data.data(), extra.data.size());
+            part.pendingChunks.push_back({extra.id, bytes, uint32_t(extra.data.size())});
+        }
+    }
+
+    for (vi::y3d::Y3DMaterialLibData& src : state.material_libraries) {
+        Y3DMaterialLibData lib;
+        lib.blob = std::move(src.blob);
+        lib.strings = std::move(src.strings);
+        m_materialLibs.push_back(std::move(lib));
+    }
+
+    for (const vi::y3d::Y3DLightSet& src : state.light_sets) {
+        std::vector<Y3DLightLink> set;
+        set.reserve(src.size());
+        for (const vi::y3d::Y3DLightLink& record : src) {
+            Y3DLightLink link;
+            link.lightSlot = record.light_slot;
+            if (!record.chunk.empty())
+                ZTX::CreateLightFromChunk(record.chunk.data(), uint32_t(record.chunk.size()), &link.light,
+                                          nullptr);
+            set.push_back(link);
+        }
+        m_lightSets.push_back(std::move(set));
+    }
+}
+
+CY3DWriteCodec::CY3DWriteCodec(bool (*progress)(float)) : m_progress(progress) {}
+CY3DWriteCodec::CY3DWriteCodec(const CY3DWriteCodec& other) = default;
+CY3DWriteCodec& CY3DWriteCodec::operator=(const CY3DWriteCodec& other) = default;
+
+CY3DStatisticsCodec::CY3DStatisticsCodec(q3dCompressionInfo* info) : m_info(info) {}
+CY3DStatisticsCodec::CY3DStatisticsCodec(const CY3DStatisticsCodec& other) = default;
+CY3DStatisticsCodec& CY3DStatisticsCodec::operator=(const CY3DStatisticsCodec& other) = default;
+CY3DStatisticsCodec::~CY3DStatisticsCodec() = default;
+
+CY3DPreviewCodec::CY3DPreviewCodec() = default;
+CY3DPreviewCodec::CY3DPreviewCodec(const CY3DPreviewCodec& other) = default;
+CY3DPreviewCodec& CY3DPreviewCodec::operator=(const CY3DPreviewCodec& other) = default;
+CY3DPreviewCodec::~CY3DPreviewCodec() = default;
+
+Gdiplus::Bitmap* CY3DPreviewCodec::GetPreview() {
+    return m_preview;
+}

@@ -1,0 +1,316 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/core/resource_manager.h"
+#include "engine/render/material.h"
+#include "engine/scene/light.h"
+#include "engine/scene/model.h"
+#include "engine/scene/model_calls.h"
+#include "engine/scene/object.h"
+#include "tests/codec/codec_env.h"
+#include "tests/support/y3d_scenes/y3d_scenes.h"
+
+using namespace vi::y3d::test;
+using codec_test::FileOf;
+using codec_test::ReadFile;
+using codec_test::RequireEngine;
+using codec_test::TestReader;
+
+namespace {
+
+void ReleaseAll(std::vector<ZTX::Object_*>& objects) {
+    for (ZTX::Object_*& o : objects)
+        if (o)
+            ZTX::ReleaseObject(&o);
+}
+void ReleaseAll(std::vector<ZTX::Light_*>& lights) {
+    for (ZTX::Light_*& l : lights)
+        if (l)
+            ZTX::ReleaseLight(&l);
+}
+
+Bytes Cube() {
+    const float c[3] = {0, 0, 0}, h[3] = {1, 1, 1};
+    return BoxContainer(c, h);
+}
+
+D3DCOLORVALUE DiffuseOf(ZTX::Material_* m) {
+    return m ? m->colors.Diffuse : D3DCOLORVALUE{-1, -1, -1, -1};
+}
+
+LightRecord LightOfType(uint32_t type) {
+    LightRecipe l;
+    l.type = type;
+    return {0, LightChunk(l), std::nullopt};
+}
+
+} // namespace
+
+TEST(ReadCodec, CubeSceneIsHandedOutAsObjectsLightsAndChunks) {
+    RequireEngine();
+    const CubeScene scene = CubeSceneFile();
+    TestReader reader;
+    unsigned long wordA = 7, wordB = 7;
+    ASSERT_TRUE(ReadFile(reader, scene.file, &wordA, &wordB));
+    EXPECT_EQ(wordA, 0u);
+    EXPECT_EQ(wordB, 0u);
+    EXPECT_TRUE(reader.HasChunks());
+
+    std::vector<ZTX::Object_*> objects;
+    ASSERT_TRUE(reader.GetObjects(objects, false));
+    EXPECT_EQ(reader.clears, 1);
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_NE(objects[0], nullptr);
+    ASSERT_NE(objects[1], nullptr);
+    ZTX::Model_* model = objects[0]->model;
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(objects[1]->model, model);
+    EXPECT_EQ(model->RefCount(), 3); // the reader's and one per object
+    ASSERT_EQ(model->subsetCount, 1u);
+    EXPECT_EQ(objects[1]->world->m[3][0], 2.0f);
+
+    // The library's material reaches the model's empty subset and the objects' slot.
+    ZTX::Material_* m = nullptr;
+    ASSERT_EQ(ZTX::GetModelSubsetMaterial(model, 0, &m), S_OK);
+    const D3DCOLORVALUE d = DiffuseOf(m);
+    EXPECT_EQ(d.r, 1.0f);
+    EXPECT_EQ(d.g, 0.0f);
+    EXPECT_EQ(d.b, 0.0f);
+    ZTX::LoadedPart_* part = m;
+    ZTX::ReleaseLoadedPart(&part);
+    uint8_t fromModel = 9;
+    ZTX::Material_* om = objects[1]->GetSubsetMaterial(0, &fromModel);
+    EXPECT_EQ(DiffuseOf(om).r, 1.0f);
+    part = om;
+    ZTX::ReleaseLoadedPart(&part);
+
+    // Light set 1 on object 0's light point; object 1 names no set.
+    ASSERT_NE(objects[0]->lightPointSlots, nullptr);
+    ASSERT_NE(objects[0]->lightPointSlots[0], nullptr);
+    EXPECT_EQ(objects[0]->lightPointSlots[0]->desc.light.Type, 1u);
+    EXPECT_TRUE(!objects[1]->lightPointSlots || !objects[1]->lightPointSlots[0]);
+
+    // Chunk 276 applied (its second record is beyond the one subset), chunk 273 stored on the model.
+    EXPECT_EQ(model->subsets[0].materialClass, 0x2000u);
+    ZTX::ModelChunkStruct_TYP* chunks = nullptr;
+    uint32_t chunkCount = 0;
+    ASSERT_EQ(ZTX::GetModelChunks(model, &chunks, &chunkCount), S_OK);
+    ASSERT_EQ(chunkCount, 1u);
+    EXPECT_EQ(chunks[0].id, 273u);
+    EXPECT_EQ(chunks[0].size, 32u);
+    EXPECT_FALSE(reader.HasChunks());
+    ZTX::Model_* chunkModel = nullptr;
+    unsigned long id = 0, size = 0;
+    void* data = nullptr;
+    EXPECT_FALSE(reader.GetChunk(chunkModel, id, size, data));
+
+    // The scene's lights: set 2, the one no instance names; the reader keeps its own reference.
+    std::vector<ZTX::Light_*> lights;
+    ASSERT_TRUE(reader.GetLights(lights));
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0]->desc.light.Type, 3u);
+    EXPECT_EQ(lights[0]->refCount, 2);
+
+    unsigned long count = 0;
+    const unsigned long* flags = reader.GetKORVASpecialFlags(&count);
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(reader.GetKORVASpecialFlags(), flags);
+
+    ReleaseAll(objects);
+    EXPECT_EQ(model->RefCount(), 1);
+    ReleaseAll(lights);
+}
+
+TEST(ReadCodec, ChunksAreHandedOutOneByOneUntilObjectsTakeThem) {
+    RequireEngine();
+    TestReader reader;
+    const Bytes file = FileOf(Chunks({
+        Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})),
+        Chunk(7, ExtraChunksPayload({{273, 0, Bytes(32, 1)}, {65538, 0, Bytes{0, 0, 'a', 1}}, {273, 5, {}}})),
+    }));
+    ASSERT_TRUE(ReadFile(reader, file));
+    EXPECT_TRUE(reader.HasChunks());
+    ZTX::Model_* model = nullptr;
+    unsigned long id = 0, size = 0;
+    void* data = nullptr;
+    ASSERT_TRUE(reader.GetChunk(model, id, size, data));
+    EXPECT_NE(model, nullptr);
+    EXPECT_EQ(id, 273u);
+    EXPECT_EQ(size, 32u);
+    std::free(data);
+    // The rest goes to the model with the objects; the chunk of part 5 (no model) is never handed out.
+    std::vector<ZTX::Object_*> objects;
+    ASSERT_TRUE(reader.GetObjects(objects, false));
+    EXPECT_FALSE(reader.HasChunks());
+    ZTX::ModelChunkStruct_TYP* chunks = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(ZTX::GetModelChunks(model, &chunks, &n), S_OK);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(chunks[0].id, 65538u);
+    ReleaseAll(objects);
+}
+
+TEST(ReadCodec, ObjectVectorIsSizedByIndexAndKeepsTheLaterRecord) {
+    RequireEngine();
+    struct Case {
+        const char* name;
+        std::vector<Instance> instances;
+        size_t size;
+        std::vector<size_t> filled;
+    };
+    const Case cases[] = {
+        {"no instance", {}, 1, {}},
+        {"indices 0 and 5", {Placed(0, 0, 0, 0), Placed(5, 0, 0, 0)}, 6, {0, 5}},
+        {"same index twice", {Placed(3, 1, 0, 0), Placed(3, 2, 0, 0)}, 4, {3}},
+        {"index near 2^32 is skipped", {Placed(0xFFFFFFFF, 0, 0, 0), Placed(1, 0, 0, 0)}, 2, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestReader reader;
+        ASSERT_TRUE(ReadFile(reader, FileOf(Chunk(1, PartKind1(Cube(), c.instances)))));
+        std::vector<ZTX::Object_*> objects;
+        ASSERT_TRUE(reader.GetObjects(objects, false));
+        ASSERT_EQ(objects.size(), c.size);
+        size_t live = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const bool filled = std::find(c.filled.begin(), c.filled.end(), i) != c.filled.end();
+            EXPECT_EQ(objects[i] != nullptr, filled) << i;
+            live += objects[i] != nullptr;
+        }
+        if (c.name == cases[2].name) {
+            EXPECT_EQ(objects[3]->world->m[3][0], 2.0f); // the later record
+        }
+        // The displaced object was released: the model counts the reader and the live objects only.
+        if (live) {
+            EXPECT_EQ(objects[c.filled[0]]->model->RefCount(), int32_t(1 + live));
+        }
+        ReleaseAll(objects);
+    }
+    // Entries of the caller's vector beyond the records stay as they are.
+    TestReader reader;
+    ASSERT_TRUE(ReadFile(reader, FileOf(Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})))));
+    ZTX::Object_* const sentinel = reinterpret_cast<ZTX::Object_*>(uintptr_t(0x10));
+    std::vector<ZTX::Object_*> objects(3, nullptr);
+    objects[2] = sentinel;
+    ASSERT_TRUE(reader.GetObjects(objects, true));
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_NE(objects[0], nullptr);
+    EXPECT_EQ(objects[2], sentinel);
+    objects[2] = nullptr;
+    ReleaseAll(objects);
+}
+
+TEST(ReadCodec, SceneLightsComeFromTheFirstUnnamedSet) {
+    RequireEngine();
+    Bytes badLight = LightChunk(LightRecipe{});
+    badLight[0] = 'X'; // wrong magic: the light does not decode
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> named;
+        bool handed;
+        std::vector<uint32_t> types; // 0: the stand-in for a light that did not decode
+    };
+    const Case cases[] = {
+        {"sets 1 and 3 named", {1, 3}, true, {2, 0, 3}},
+        {"every set named", {1, 2, 3}, false, {}},
+        {"no set named", {}, true, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Instance> instances;
+        for (uint32_t s : c.named)
+            instances.push_back(Placed(uint32_t(instances.size()), 0, 0, 0, 0, s));
+        const Bytes file = FileOf(Chunks({
+            Chunk(9, LightSetPayload({LightOfType(1)})),
+            Chunk(9, LightSetPayload({LightOfType(2), {0, badLight, std::nullopt}, LightOfType(3)})),
+            Chunk(9, LightSetPayload({LightOfType(3)})),
+            Chunk(8, PartKind8(Cube(), instances, 76)),
+        }));
+        TestReader reader;
+        ASSERT_TRUE(ReadFile(reader, file));
+        std::vector<ZTX::Light_*> lights(4, nullptr);
+        EXPECT_EQ(reader.GetLights(lights), c.handed);
+        ASSERT_EQ(lights.size(), c.types.size());
+        for (size_t i = 0; i < lights.size(); ++i) {
+            ASSERT_NE(lights[i], nullptr) << i;
+            if (c.types[i] == 0) {
+                EXPECT_EQ(lights[i]->desc.light.Diffuse.r, 0.0f);
+                EXPECT_EQ(lights[i]->desc.light.Ambient.g, 0.0f);
+                EXPECT_EQ(lights[i]->refCount, 1); // the caller's alone
+            } else {
+                EXPECT_EQ(lights[i]->desc.light.Type, c.types[i]) << i;
+                EXPECT_EQ(lights[i]->refCount, 2);
+            }
+        }
+        ReleaseAll(lights);
+    }
+}
+
+TEST(ReadCodec, HeaderProbesWriteTheirWordsOnlyForAnAcceptedHeader) {
+    RequireEngine();
+    HeaderOptions options;
+    options.word_a = 11;
+    options.word_b = 22;
+    options.option_word = 5;
+    options.second[0] = 0xAB;
+    const Bytes good = Concat({Header(options), EndBlock()});
+    HeaderOptions badSignature = options;
+    badSignature.signature[0] ^= 1;
+    const Bytes bad = Header(badSignature);
+    codec_test::Accepted accepted;
+    TestReader reader;
+
+    unsigned long a = 1, b = 2, opt = 3;
+    GUID second{};
+    EXPECT_FALSE(reader.IsReadable(bad.data(), 76, &a, &b, &second, &opt, accepted.list));
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    EXPECT_EQ(opt, 0u); // set to 0 first
+    EXPECT_FALSE(reader.MayBeReadable(bad.data(), 76, &a, &b));
+    EXPECT_FALSE(reader.Read(bad.data(), 76, &a, &b, accepted.list));
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    const GUID* none[] = {nullptr};
+    EXPECT_FALSE(reader.IsReadable(good.data(), 76, &a, &b, &second, &opt, none));
+    EXPECT_EQ(a, 1u);
+
+    ASSERT_TRUE(reader.IsReadable(good.data(), ULONG(good.size()), &a, &b, &second, &opt, accepted.list));
+    EXPECT_EQ(a, 11u);
+    EXPECT_EQ(b, 22u);
+    EXPECT_EQ(opt, 5u);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&second)[0], 0xAB);
+    a = b = 0;
+    EXPECT_TRUE(reader.MayBeReadable(good.data(), 40, &a, &b)); // 40 bytes suffice for this probe
+    EXPECT_EQ(a, 11u);
+    EXPECT_FALSE(reader.IsReadable(good.data(), 75, nullptr, nullptr, nullptr, nullptr, accepted.list));
+    a = b = 0;
+    EXPECT_TRUE(reader.Read(good.data(), ULONG(good.size()), &a, &b, accepted.list));
+    EXPECT_EQ(b, 22u);
+    EXPECT_EQ(reader.GetKORVASpecialFlags(), nullptr);
+}
+
+TEST(ReadCodec, ChangedMaterialsReloadTheLibrary) {
+    RequireEngine();
+    const CubeScene scene = CubeSceneFile();
+    TestReader reader;
+    ASSERT_TRUE(ReadFile(reader, scene.file));
+    std::vector<ZTX::Object_*> first, second;
+    ASSERT_TRUE(reader.GetObjects(first, false));
+    // The model's subset took the library's material itself.
+    ZTX::Material_* loaded = nullptr;
+    ASSERT_EQ(ZTX::GetModelSubsetMaterial(first[0]->model, 0, &loaded), S_OK);
+    const int32_t count = loaded->RefCount();
+    // A reported change releases the library's materials and loads them afresh (with private copies).
+    reader.reportChanges = true;
+    ASSERT_TRUE(reader.GetObjects(second, true));
+    EXPECT_EQ(loaded->RefCount(), count - 1);
+    ASSERT_EQ(second.size(), 2u);
+    ZTX::LoadedPart_* part = second[1]->GetSubsetMaterial(0, nullptr);
+    EXPECT_EQ(DiffuseOf(static_cast<ZTX::Material_*>(part)).r, 1.0f);
+    ZTX::ReleaseLoadedPart(&part);
+    part = loaded;
+    ZTX::ReleaseLoadedPart(&part);
+    ReleaseAll(first);
+    ReleaseAll(second);
+}
