@@ -1,6 +1,6 @@
 #include "codec/model_chunks.h"
 
-#include "codec/animation_seam.h"
+#include "codec/animations.h"
 #include "engine/scene/animation.h"
 #include "engine/scene/model.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codec/animation_seam.h"
+#include "codec/animations.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"

@@ -7,7 +7,9 @@
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
 #include "engine/scene/object.h"
+#include "engine/scene/animation.h"
 #include "tests/codec/codec_env.h"
+#include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/y3d_scenes/y3d_scenes.h"
 
 using namespace vi::y3d::test;
@@ -313,4 +315,54 @@ TEST(ReadCodec, ChangedMaterialsReloadTheLibrary) {
     ZTX::ReleaseLoadedPart(&part);
     ReleaseAll(first);
     ReleaseAll(second);
+}
+
+TEST(ReadCodec, AnimationsBindToTheirPartsModel) {
+    RequireEngine();
+    anim_writer::Ztan ztan;
+    ztan.nodes.resize(1);
+    anim_writer::Blob blob;
+    blob.fps = 25;
+    blob.nodes.resize(2);
+    const Bytes junk(40, 0x11);
+    struct Case {
+        const char* name;
+        Bytes chunks;
+        bool animated;
+    };
+    const Case cases[] = {
+        {"kind 3 chunk",
+         Chunks({Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})),
+                 Chunk(3, AnimationPayload(0, anim_writer::WriteZtan(ztan)))}),
+         true},
+        {"kind 3 chunk refused",
+         Chunks({Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})), Chunk(3, AnimationPayload(0, junk))}),
+         false},
+        {"extra chunk 20",
+         Chunks({Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})),
+                 Chunk(7, ExtraChunksPayload({{20, 0, anim_writer::WriteBlob(blob)}}))}),
+         true},
+        {"extra chunk 20 refused",
+         Chunks({Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})),
+                 Chunk(7, ExtraChunksPayload({{20, 0, junk}}))}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestReader reader;
+        ASSERT_TRUE(ReadFile(reader, FileOf(c.chunks)));
+        std::vector<ZTX::Object_*> objects;
+        ASSERT_TRUE(reader.GetObjects(objects, false));
+        ASSERT_NE(objects[0], nullptr);
+        ZTX::Model_* model = objects[0]->model;
+        EXPECT_EQ(model->animation != nullptr, c.animated);
+        if (model->animation) {
+            EXPECT_EQ(model->animation->RefCount(), 1); // the model's alone
+        }
+        ZTX::ModelChunkStruct_TYP* chunks = nullptr;
+        uint32_t n = 0;
+        ZTX::GetModelChunks(model, &chunks, &n);
+        EXPECT_EQ(n, 0u); // chunk 20 is not stored
+        ReleaseAll(objects);
+    }
 }
