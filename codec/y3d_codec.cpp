@@ -14,6 +14,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
+#include "formats/material/material_library.h"
 #include "formats/y3d/y3d_container.h"
 
 static_assert(sizeof(unsigned long) == 4, "the exported words are 32-bit");
@@ -187,8 +188,10 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
 
     for (vi::y3d::Y3DMaterialLibData& src : state.material_libraries) {
         Y3DMaterialLibData lib;
+        ZTX::LibraryStringWalk walk(src.blob, src.strings);
+        for (std::string_view str; walk.next(str);)
+            lib.strings.emplace_back(str);
         lib.blob = std::move(src.blob);
-        lib.strings = std::move(src.strings);
         m_materialLibs.push_back(std::move(lib));
     }
 
