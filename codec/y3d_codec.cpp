@@ -24,7 +24,14 @@ namespace {
 
 // Stands for a part's model while a further read walks the file, so that an animation chunk of that read
 // finds the part; never a container (it is shorter than any container header).
-const std::vector<uint8_t> kModelPlaceholder = {0, 0, 0, 0};
+// (No global object with a constructor here: a program that imports the reader from the executable runs
+// none of the executable's static initialisation.)
+constexpr uint8_t kModelPlaceholder[4] = {0, 0, 0, 0};
+
+bool IsPlaceholder(const std::vector<uint8_t>& geometry) {
+    return geometry.size() == sizeof kModelPlaceholder &&
+           std::equal(geometry.begin(), geometry.end(), kModelPlaceholder);
+}
 
 void ReleaseModel(ZTX::Model_*& model) {
     ZTX::LoadedPart_* part = model;
@@ -126,7 +133,7 @@ bool CY3DReadCodec::Read(const unsigned char* data, unsigned long size, unsigned
     state.parts.resize(oldPartCount);
     for (size_t i = 0; i < oldPartCount; ++i)
         if (m_parts[i].model)
-            state.parts[i].geometry = kModelPlaceholder;
+            state.parts[i].geometry.assign(std::begin(kModelPlaceholder), std::end(kModelPlaceholder));
     state.part_counter = m_partCounter;
     state.special_flags.assign(m_specialFlags.begin(), m_specialFlags.end());
 
@@ -158,7 +165,7 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
     for (size_t i = 0; i < state.parts.size(); ++i) {
         vi::y3d::Y3DPartData& src = state.parts[i];
         Y3DPartData& part = m_parts[i];
-        const bool kept = i < oldPartCount && part.model && src.geometry == kModelPlaceholder;
+        const bool kept = i < oldPartCount && part.model && IsPlaceholder(src.geometry);
         if (!src.geometry.empty() && !kept) {
             ReleaseModel(part.model);
             ZTX::Model_* model = nullptr;

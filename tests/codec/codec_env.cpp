@@ -3,7 +3,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
-#include "engine/core/engine.h"
+#include "engine/context/engine.h"
 
 namespace codec_test {
 
