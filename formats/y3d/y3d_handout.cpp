@@ -15,22 +15,22 @@ size_t ObjectVectorSize(InstanceLists parts) {
     return size;
 }
 
-std::optional<size_t> UnnamedLightSet(InstanceLists parts, size_t lightSetCount) {
-    std::vector<bool> named(lightSetCount, false);
+std::optional<size_t> UnnamedLightSet(InstanceLists parts, size_t light_set_count) {
+    std::vector<bool> named(light_set_count, false);
     for (std::span<const Y3DInstanceData> list : parts)
         for (const Y3DInstanceData& rec : list)
-            if (rec.light_set != 0 && rec.light_set <= lightSetCount)
+            if (rec.light_set != 0 && rec.light_set <= light_set_count)
                 named[rec.light_set - 1] = true;
-    for (size_t i = 0; i < lightSetCount; ++i)
+    for (size_t i = 0; i < light_set_count; ++i)
         if (!named[i])
             return i;
     return std::nullopt;
 }
 
-std::vector<ReflectionRecord> ReflectionRecords(std::span<const uint8_t> chunk, uint32_t subsetCount) {
+std::vector<ReflectionRecord> ReflectionRecords(std::span<const uint8_t> chunk, uint32_t subset_count) {
     std::vector<ReflectionRecord> records;
     const size_t whole = chunk.size() / kReflectionRecordSize;
-    const size_t count = std::min<size_t>(whole, subsetCount);
+    const size_t count = std::min<size_t>(whole, subset_count);
     records.reserve(count);
     fmt::ByteReader r(chunk);
     for (size_t k = 0; k < count; ++k) {
@@ -47,18 +47,18 @@ std::vector<ReflectionRecord> ReflectionRecords(std::span<const uint8_t> chunk, 
     return records;
 }
 
-std::optional<Y3DTextureData> ParseTextureChunk(std::span<const uint8_t> payload, bool flagsWord) {
+std::optional<Y3DTextureData> ParseTextureChunk(std::span<const uint8_t> payload, bool flags_word) {
     fmt::ByteReader r(payload);
     Y3DTextureData tex;
-    tex.kind = flagsWord ? 6 : 4;
-    uint32_t nameLength = 0;
-    std::span<const uint8_t> nameBytes;
-    if ((flagsWord && !r.u32(tex.flags)) || !r.u32(nameLength) || !r.view(nameLength, nameBytes))
+    tex.kind = flags_word ? 6 : 4;
+    uint32_t name_length = 0;
+    std::span<const uint8_t> name_bytes;
+    if ((flags_word && !r.u32(tex.flags)) || !r.u32(name_length) || !r.view(name_length, name_bytes))
         return std::nullopt;
-    auto zero = std::find(nameBytes.begin(), nameBytes.end(), uint8_t{0});
-    if (zero == nameBytes.end())
+    auto zero = std::find(name_bytes.begin(), name_bytes.end(), uint8_t{0});
+    if (zero == name_bytes.end())
         return std::nullopt;
-    tex.name.assign(nameBytes.begin(), zero);
+    tex.name.assign(name_bytes.begin(), zero);
     std::span<const uint8_t> image;
     r.view(r.remaining(), image);
     tex.image.assign(image.begin(), image.end());

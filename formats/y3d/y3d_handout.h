@@ -27,7 +27,7 @@ size_t ObjectVectorSize(InstanceLists parts);
 // The light set handed out as the scene's lights: the first (0-based) that no instance record names
 // (light-set numbers count from 1; 0 and numbers beyond the list name nothing). nullopt when every set is
 // named.
-std::optional<size_t> UnnamedLightSet(InstanceLists parts, size_t lightSetCount);
+std::optional<size_t> UnnamedLightSet(InstanceLists parts, size_t light_set_count);
 
 // One 38-byte reflection record of extra chunk 276.
 inline constexpr size_t kReflectionRecordSize = 38;
@@ -38,12 +38,12 @@ struct ReflectionRecord {
     uint8_t planar = 0;
     uint8_t mirror = 0;
 };
-// The records for a model of subsetCount subsets: one per subset while the chunk holds a whole record;
+// The records for a model of subset_count subsets: one per subset while the chunk holds a whole record;
 // records beyond the subset count are not read.
-std::vector<ReflectionRecord> ReflectionRecords(std::span<const uint8_t> chunk, uint32_t subsetCount);
+std::vector<ReflectionRecord> ReflectionRecords(std::span<const uint8_t> chunk, uint32_t subset_count);
 
 // Chunk kinds 4 and 6: [u32 flags,] u32 name length K, K bytes holding the zero-terminated name, the image
 // to the end of the payload. nullopt when the name's bytes run past the payload or hold no zero byte.
-std::optional<Y3DTextureData> ParseTextureChunk(std::span<const uint8_t> payload, bool flagsWord);
+std::optional<Y3DTextureData> ParseTextureChunk(std::span<const uint8_t> payload, bool flags_word);
 
 } // namespace vi::y3d
