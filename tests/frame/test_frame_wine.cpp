@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "engine/scene/frame_renderer.h"
 #include "engine/scene/light.h"
 #include "engine/scene/model.h"
@@ -60,13 +61,8 @@ Mesh Quad(float z, float h) {
     return m;
 }
 
-// A model of one subset in one colour material; released by the caller.
-Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, bool twoSided = false) {
-    Material_* mat = nullptr;
-    if (CreateMaterialFromColor(r, g, b, a, &mat) != S_OK)
-        return nullptr;
-    if (twoSided)
-        mat->flags |= kMatFlagTwoSided;
+// A model of one subset in the material, whose reference it takes over; released by the caller.
+Model_* MakeModel(const Mesh& mesh, Material_* mat) {
     SubsetStruct_TYP s = MakeEmptySubset();
     s.faceCount = uint32_t(mesh.faces.size() / 3);
     s.material = mat;
@@ -80,6 +76,16 @@ Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, bool two
         return nullptr;
     }
     return model;
+}
+
+// The same in one colour material.
+Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, bool twoSided = false) {
+    Material_* mat = nullptr;
+    if (CreateMaterialFromColor(r, g, b, a, &mat) != S_OK)
+        return nullptr;
+    if (twoSided)
+        mat->flags |= kMatFlagTwoSided;
+    return MakeModel(mesh, mat);
 }
 
 Light_* DirectionalLight(float x, float y, float z) {
@@ -254,6 +260,37 @@ TEST_F(FrameWine, UserClipPlaneSparesExemptObjects) {
         ReleaseObject(&o);
     green->Release();
     red->Release();
+}
+
+// A white material with a green base texture: green where the mode shows textures, white where it shows
+// colours only.
+TEST_F(FrameWine, BaseTextureOnlyInTexturedModes) {
+    const uint32_t texels[16] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                                 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                                 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+    Texture_* texture = nullptr;
+    ASSERT_EQ(CreateTextureFromPixels(texels, nullptr, 4, 4, nullptr, &texture), S_OK);
+    D3DMATERIAL9 colors{};
+    colors.Diffuse = {1, 1, 1, 1};
+    auto* material =
+        new Material_(&colors, texture, nullptr, nullptr, true, false, false, 1, 1, false, false);
+    Model_* model = MakeModel(Quad(0, 1), material);
+    ASSERT_NE(model, nullptr);
+    Object_* o = nullptr;
+    ASSERT_EQ(CreateObject(model, &o, nullptr), S_OK);
+    stage.params.headlight = 1;
+    const struct { uint32_t mode, centre; } cases[] = {{0, 0xFF00FF00}, {1, 0xFFFFFFFF}, {0x103, 0xFF00FF00}};
+    for (const auto& c : cases) {
+        stage.params.displayMode = c.mode;
+        stage.params.fillColor = 0xFFFFFFFF;
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 1, &o, 0, nullptr), S_OK);
+        ASSERT_EQ(stage.captures, 1);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), c.centre, 3) << c.mode;
+    }
+    ReleaseObject(&o);
+    model->Release();
+    ReleaseTexture(&texture);
 }
 
 TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
