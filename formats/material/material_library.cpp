@@ -60,7 +60,11 @@ void MaterialLibraryReader::notice(LibraryFault fault, size_t offset, RecordFaul
         ++notices_omitted_;
         return;
     }
-    notices_.push_back({fault, record, record_index_, offset});
+    try {
+        notices_.push_back({fault, record, record_index_, offset});
+    } catch (const std::bad_alloc&) {
+        ++notices_omitted_;
+    }
 }
 
 bool MaterialLibraryReader::has(LibraryFault fault) const {
