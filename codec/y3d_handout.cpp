@@ -137,8 +137,10 @@ bool CY3DReadCodec::GetObjects(std::vector<ZTX::Object_*>& objects, bool private
     ApplyPendingChunks();
 
     const size_t size = vi::y3d::ObjectVectorSize(InstanceLists(m_parts));
-    if (objects.size() < size)
-        objects.resize(size, nullptr);
+    objects.resize(size, nullptr);
+    // The objects this call placed, by index: one that a later record displaces is released (nothing else
+    // refers to it); entries the caller had are left to the caller.
+    std::vector<ZTX::Object_*> placed(size, nullptr);
 
     for (Y3DPartData& part : m_parts) {
         for (const vi::y3d::Y3DInstanceData& rec : part.instances) {
@@ -152,11 +154,12 @@ bool CY3DReadCodec::GetObjects(std::vector<ZTX::Object_*>& objects, bool private
             if (object && rec.light_set != 0 && rec.light_set <= m_lightSets.size())
                 for (const Y3DLightLink& link : m_lightSets[rec.light_set - 1])
                     ZTX::SetObjectLight(object, link.lightSlot, link.light);
-            // A later record with the same index takes the place; the displaced object is let go.
-            ZTX::Object_*& slot = objects[rec.object_index];
-            if (slot && slot != object)
-                slot = ReleaseObject(slot);
-            slot = object;
+            // A later record with the same index takes the place of an earlier one.
+            ZTX::Object_*& earlier = placed[rec.object_index];
+            if (earlier)
+                earlier = ReleaseObject(earlier);
+            earlier = object;
+            objects[rec.object_index] = object;
         }
     }
 

@@ -189,17 +189,17 @@ TEST(ReadCodec, ObjectVectorIsSizedByIndexAndKeepsTheLaterRecord) {
         }
         ReleaseAll(objects);
     }
-    // Entries of the caller's vector beyond the records stay as they are.
+    // The caller's vector takes the size; an entry it had that no record names stays as it was.
     TestReader reader;
-    ASSERT_TRUE(ReadFile(reader, FileOf(Chunk(1, PartKind1(Cube(), {Placed(0, 0, 0, 0)})))));
+    ASSERT_TRUE(ReadFile(reader, FileOf(Chunk(1, PartKind1(Cube(), {Placed(2, 0, 0, 0)})))));
     ZTX::Object_* const sentinel = reinterpret_cast<ZTX::Object_*>(uintptr_t(0x10));
-    std::vector<ZTX::Object_*> objects(3, nullptr);
-    objects[2] = sentinel;
+    std::vector<ZTX::Object_*> objects(5, nullptr);
+    objects[1] = sentinel;
     ASSERT_TRUE(reader.GetObjects(objects, true));
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_NE(objects[0], nullptr);
-    EXPECT_EQ(objects[2], sentinel);
-    objects[2] = nullptr;
+    EXPECT_EQ(objects[1], sentinel);
+    EXPECT_NE(objects[2], nullptr);
+    objects[1] = nullptr;
     ReleaseAll(objects);
 }
 
