@@ -24,6 +24,12 @@ namespace ZTX {
 
 class Animation_;
 class Object_;
+class Light_;
+class View_;
+class BackBufferPart_;
+struct RenderParamsStruct_TYP;
+struct RenderPassStruct_TYP;
+struct ObjectPickResultStruct_TYP;
 class ZMXMesh_;
 class DeviceSpecificModelData_;
 struct LoadedItemStruct_TYP;
@@ -92,6 +98,13 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     void SelectVariant(Object_* object);
     void RemoveObjectFromVariants(Object_* object);
     void ComputeVariantBounds();
+
+    // Draws the object with this model on the part's device; eye in model space or null. 0.
+    HRESULT DrawObject(BackBufferPart_* part, Object_* object, const float* eye, uint32_t mode,
+                       RenderParamsStruct_TYP* params, Light_* light, const RenderPassStruct_TYP* pass);
+    // Ray test of the current object (see Object_::Pick).
+    HRESULT Pick(uint8_t farthest, View_* view, uint8_t partProjection, const float* clipPlane,
+                 const float point[3], uint8_t skipTransparent, ObjectPickResultStruct_TYP* result);
 
     // The primary copy's bucket meshes (empty without a primary copy).
     DeviceSpecificModelData_* PrimaryModelData() const;

@@ -155,35 +155,6 @@ Material_* Object_::GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const 
     return m;
 }
 
-void Object_::ComputeBounds() {
-    model->SelectVariant(this);
-    float lo[3], hi[3];
-    EmptyBox(lo, hi);
-    if (!IsEmptyBox(model->currentMin, model->currentMax))
-        for (int corner = 0; corner < 8; ++corner) {
-            smath::Vec3 p{(corner & 1) ? model->currentMax[0] : model->currentMin[0],
-                          (corner & 2) ? model->currentMax[1] : model->currentMin[1],
-                          (corner & 4) ? model->currentMax[2] : model->currentMin[2]};
-            smath::Vec3 q = smath::TransformCoord(p, *world);
-            const float w[3] = {q.x, q.y, q.z};
-            for (int i = 0; i < 3; ++i) {
-                lo[i] = std::min(lo[i], w[i]);
-                hi[i] = std::max(hi[i], w[i]);
-            }
-        }
-    FinishBox(lo, hi, boundsCentre, &boundsRadius);
-    std::memcpy(boundsMin, lo, sizeof(lo));
-    std::memcpy(boundsMax, hi, sizeof(hi));
-    boundsValid = 1;
-}
-
-void Object_::GetBounds(float outMin[3], float outMax[3]) {
-    if (!boundsValid)
-        ComputeBounds();
-    std::memcpy(outMin, boundsMin, sizeof(boundsMin));
-    std::memcpy(outMax, boundsMax, sizeof(boundsMax));
-}
-
 HRESULT CreateObject(Model_* model, Object_** out, const float* matrix) {
     if (!StartedRenderContext())
         return E_FAIL;
@@ -253,15 +224,6 @@ HRESULT FreeOwnedRecordArray(OwnedRecordStruct_TYP** records, uint32_t count) {
             std::free(array[i].words[w]);
     std::free(array);
     *records = nullptr;
-    return S_OK;
-}
-
-HRESULT GetObjectBounds(Object_* object, float* outMin, float* outMax) {
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!object || !outMin || !outMax)
-        return E_INVALIDARG;
-    object->GetBounds(outMin, outMax);
     return S_OK;
 }
 

@@ -17,6 +17,27 @@ class Model_;
 class Material_;
 class Light_;
 class Texture_;
+class View_;
+class BackBufferPart_;
+struct RenderParamsStruct_TYP;
+struct RenderPassStruct_TYP;
+
+// The record shadow baking passes through a frame; billboards face its view in mode 3.
+struct LightViewRecordStruct_TYP {
+    void* owner;
+    View_* view;
+};
+
+// What a ray test of an object found.
+struct ObjectPickResultStruct_TYP {
+    uint8_t hit;
+    float distance; // world space, from the eye to the hit point
+    int32_t subset; // index of the subset hit
+    uint32_t extra; // the subset's word after its material
+    float point[3]; // hit point, world space
+    int32_t face;   // face index within the subset's bucket mesh
+    float u, v;     // point = p0 + u (p1 - p0) + v (p2 - p0)
+};
 
 #pragma pack(push, 1)
 // One owned record: seven words, of which words 0, 2, 3, 4 and 5 are heap buffers (malloc) it owns.
@@ -42,9 +63,27 @@ class Object_ {
     HRESULT SetSubsetMaterial(Material_* changes, uint32_t index);
     // The subset's material with one reference added, or null; fromModel: 1 when the model's is used.
     Material_* GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const;
-    // The world box (recomputed when not valid).
+    // The world box (recomputed when not valid). An object of a model without vertices has the empty box
+    // (min 1e10, max -1e10) and no sphere: culling, near and far fitting and picking pass it by.
     void GetBounds(float outMin[3], float outMax[3]);
+    // World box, centre and radius from the vertices (posed by the animation when the model has one).
     void ComputeBounds();
+    bool HasBounds();
+    // The bounding sphere against planes (see SphereAgainstPlanes); an object without bounds: false.
+    bool TestPlanes(const std::vector<smath::Plane>& planes, const smath::Mat4* mirror, float* nearOut,
+                    float* farOut);
+    // Size in pixels on a width x height screen.
+    float ProjectedDiameter(uint32_t width, uint32_t height, View_* view);
+    // False for models of fewer than 40 faces, which are never replaced.
+    bool IsBelowPixelSize(float threshold, uint32_t width, uint32_t height, View_* view);
+    // Turns the world matrix toward the view (billboards).
+    void FaceView(View_* view);
+    // Hands the draw to the model. eye: world space or null; lightView: the mode-3 view record or null.
+    HRESULT Draw(BackBufferPart_* part, const float* eye, uint32_t mode, RenderParamsStruct_TYP* params,
+                 Light_* light, const RenderPassStruct_TYP* pass, const LightViewRecordStruct_TYP* lightView);
+    // Ray test of the model at a point of the window (x, y in -1 to 1, z 0).
+    HRESULT Pick(uint8_t farthest, View_* view, uint8_t partProjection, const float* clipPlane,
+                 const float point[3], uint8_t skipTransparent, ObjectPickResultStruct_TYP* result);
 
     int32_t AddRef() { return ++refCount; }
     void Release();
@@ -74,6 +113,8 @@ class Object_ {
     void* instanceList = nullptr;
     float boundsMin[3] = {}, boundsMax[3] = {};
     uint8_t boundsValid = 0;
+    uint8_t boundsEmpty = 0; // no vertex entered the box
+    uint8_t drawn = 0;
     float boundsCentre[3] = {};
     float boundsRadius = 0.0f;
     float animationTime = 0.0f;
