@@ -25,6 +25,8 @@ struct FrameDrawEntry {
 
 struct FrameDrawList {
     std::vector<FrameDrawEntry> entries;
+    std::vector<Model_*> modelsWithHeads; // models whose head lists hold instancing heads this part
+    std::vector<Object_*> impostors;      // objects drawn as impostors this part
 };
 
 // The view's near and far as read before the first automatic fit of a frame.
@@ -33,15 +35,19 @@ struct SavedNearFar {
     float nearPlane = 0.0f, farPlane = 0.0f;
 };
 
-// The draw list of a part: every visible non-null object of the call with its own model.
+// The draw list of a part: the visible non-null objects that pass the frustum planes, with the model chosen
+// by variant mask and screen size, in the order: objects that are not instanced, objects of models that
+// cannot be instanced (instances before their head), then the heads of instancing models (their instance
+// lists attached). Fits the view's near and far when it asks for it, keeping its own values in saved once.
 void GatherScene(FrameDrawList& list, RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                  uint32_t mode, View_* view, const float* mirror, const std::vector<smath::Plane>& planes,
                  const smath::Mat4& viewProj, const smath::Mat4& inverseViewProj, uint32_t width,
                  uint32_t height, const float eye[3], SavedNearFar* saved);
+// Releases the instance and head lists and empties the list.
 void ReleaseDrawList(FrameDrawList& list);
 
-// The object's draw on the part's device: eye in object space, the model's draw words, the model's data
-// for the device.
+// The object's draw on the part's device (Object_::Draw); eye in world space, lightView the light-view
+// record.
 HRESULT DrawSceneObject(Object_* object, BackBufferPart_* part, const float* eye, uint32_t mode,
                         RenderParamsStruct_TYP* params, Light_* light, RenderPassStruct_TYP* pass,
                         void* lightView);
