@@ -166,7 +166,7 @@ uint32_t SetUpLights(const PartFrame& f, uint32_t lightCount, Light_** lights, O
     }
     if (IsLitMode(mode)) {
         for (uint32_t i = 0; i < objectCount; ++i) {
-            Object_* o = objects[i];
+            Object_* o = objects ? objects[i] : nullptr;
             if (!o || !o->lightPointsOn || !o->model)
                 continue;
             Model_* m = o->model;

@@ -101,6 +101,10 @@ class FrameDevices : public ::testing::Test {
 } // namespace
 
 TEST_F(FrameDevices, DrawnDeviceClearsAndPresentsThePart) {
+    // Counts without arrays are nothing to draw.
+    EXPECT_EQ(RenderScene(&stage.params, 4, nullptr, 3, nullptr), S_OK);
+    EXPECT_EQ(fakeDevice.scenes, 1);
+    fakeDevice.scenes = fakeDevice.clears = fakeDevice.presents = 0;
     EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), S_OK);
     EXPECT_EQ(fakeDevice.scenes, 1);
     EXPECT_GE(fakeDevice.clears, 1);

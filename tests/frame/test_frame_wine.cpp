@@ -293,6 +293,27 @@ TEST_F(FrameWine, BaseTextureOnlyInTexturedModes) {
     ReleaseTexture(&texture);
 }
 
+// A planar subset whose plane has the eye behind it is not drawn when single-sided, even though its faces
+// look at the eye; a two-sided one is drawn.
+TEST_F(FrameWine, PlanarSubsetSeenFromBehindItsPlane) {
+    SubsetReflectionStruct_TYP behind{};
+    behind.plane[2] = -1.0f; // -z >= 0: the eye at z = 10 lies behind
+    behind.planar = 1;
+    stage.params.headlight = 1;
+    for (const bool twoSided : {false, true}) {
+        Model_* model = MakeModel(Quad(0, 1), 1, 0, 0, 1, twoSided);
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->SetSubsetReflection(0, 0, &behind), S_OK);
+        Object_* o = nullptr;
+        ASSERT_EQ(CreateObject(model, &o, nullptr), S_OK);
+        EXPECT_EQ(RenderScene(&stage.params, 1, &o, 0, nullptr), S_OK);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), twoSided ? 0xFFFF0000 : kSky, 3)
+            << twoSided;
+        ReleaseObject(&o);
+        model->Release();
+    }
+}
+
 TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
     RenderParamsStruct_TYP p = stage.params;
     p.view = nullptr;
