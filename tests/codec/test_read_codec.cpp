@@ -366,3 +366,30 @@ TEST(ReadCodec, AnimationsBindToTheirPartsModel) {
         ReleaseAll(objects);
     }
 }
+
+TEST(ReadCodec, SecondReadContinuesWhatTheReaderHolds) {
+    RequireEngine();
+    anim_writer::Ztan ztan;
+    ztan.nodes.resize(1);
+    const Bytes first = FileOf(
+        Chunks({Chunk(5, PartKind5(Cube(), {Placed(0, 0, 0, 0)})), Chunk(11, SpecialFlagsPayload({7}))}));
+    // Its animation names the first read's part; its counted part is the second.
+    const Bytes second = FileOf(Chunks({Chunk(3, AnimationPayload(0, anim_writer::WriteZtan(ztan))),
+                                        Chunk(5, PartKind5(Cube(), {Placed(1, 0, 0, 0)}))}));
+    TestReader reader;
+    ASSERT_TRUE(ReadFile(reader, first));
+    ASSERT_TRUE(ReadFile(reader, second));
+    std::vector<ZTX::Object_*> objects;
+    ASSERT_TRUE(reader.GetObjects(objects, false));
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_NE(objects[0], nullptr);
+    ASSERT_NE(objects[1], nullptr);
+    EXPECT_NE(objects[0]->model, objects[1]->model);
+    EXPECT_NE(objects[0]->model->animation, nullptr); // the first part's model kept, now animated
+    EXPECT_EQ(objects[1]->model->animation, nullptr);
+    unsigned long count = 0;
+    const unsigned long* flags = reader.GetKORVASpecialFlags(&count);
+    ASSERT_EQ(count, 1u); // the second file has none of its own
+    EXPECT_EQ(flags[0], 7u);
+    ReleaseAll(objects);
+}

@@ -22,6 +22,20 @@ std::array<uint8_t, 4> At(const Image& img, uint32_t x, uint32_t y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// The stream with its image and tile size (SIZ marker, right after SOC) set to w x h; nothing else changes,
+// so the stream is refused before its tile data would be decoded.
+std::vector<uint8_t> Resized(std::vector<uint8_t> s, uint32_t w, uint32_t h) {
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put(8, w);
+    put(12, h);
+    put(24, w);
+    put(28, h);
+    return s;
+}
+
 } // namespace
 
 TEST(Jpeg2000, ComponentsBecomeBlueGreenRedAlpha) {
@@ -85,6 +99,7 @@ TEST(Jpeg2000, RefusesWhatItCannotMapToPixels) {
         {"empty", {}, J2kFault::header},
         {"cut after the main header", std::vector<uint8_t>(good.begin(), good.begin() + 20),
          J2kFault::header},
+        {"declared beyond the size bound", Resized(good, 20000, 20000), J2kFault::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
