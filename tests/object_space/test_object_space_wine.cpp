@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/render/view_calls.h"
+#include "engine/scene/animation.h"
 #include "engine/scene/subset_materials.h"
 #include "object_space_env.h"
 
@@ -206,4 +207,43 @@ TEST(ObjectSpaceWine, PickReportsTheFaceAndPoint) {
     EXPECT_EQ(r.hit, 0);
     ReleaseView(&view);
     ReleaseView(&ortho);
+}
+
+// An animated model: each subset is bounded and hit where its node puts it.
+TEST(ObjectSpaceWine, AnimatedSubsetsFollowTheirNodes) {
+    REQUIRE_ENGINE();
+    Scene s({{0, 4, 1, false}, {-1, 4, 1, false}});
+    ASSERT_TRUE(s.object);
+    auto* animation = new Animation_;
+    animation->nodes.resize(1);
+    animation->nodes[0].a = smath::Translation(0, 0, 3); // the lower square's node lifts it to z = 2
+    animation->nodeIdTable = {0};
+    animation->FinishBuild();
+    s.model->subsets[1].animationNodeId = 0;
+    s.model->SetAnimation(animation);
+    animation->Release();
+    ASSERT_NE(s.model->subsets[1].animationNode, nullptr);
+    s.object->SetTransform(nullptr);
+
+    float lo[3], hi[3];
+    ASSERT_EQ(GetObjectBounds(s.object, lo, hi), S_OK);
+    EXPECT_NEAR(lo[2], 0.0f, 1e-4);
+    EXPECT_NEAR(hi[2], 2.0f, 1e-4);
+    EXPECT_NEAR(hi[0], 1.0f, 1e-4);
+
+    View_* view = Camera(10);
+    ObjectPickResultStruct_TYP r{};
+    ASSERT_EQ(s.object->Pick(0, view, 0, nullptr, kCentre, 0, &r), S_OK);
+    ASSERT_EQ(r.hit, 1);
+    EXPECT_EQ(r.subset, 1);
+    EXPECT_NEAR(r.distance, 8.0f, 1e-3); // world distance from the eye
+    EXPECT_NEAR(r.point[2], 2.0f, 1e-4);
+    ASSERT_EQ(s.object->Pick(1, view, 0, nullptr, kCentre, 0, &r), S_OK);
+    EXPECT_EQ(r.subset, 0);
+    EXPECT_NEAR(r.distance, 10.0f, 1e-3);
+    // A clip plane at z = 1, the eye above it: the hit beyond it (subset 0) is ignored.
+    const float clip[4] = {0, 0, 1, -1};
+    ASSERT_EQ(s.object->Pick(1, view, 0, clip, kCentre, 0, &r), S_OK);
+    EXPECT_EQ(r.subset, 1);
+    ReleaseView(&view);
 }
