@@ -1,5 +1,6 @@
 // Back buffers on the engine's device: a window wider than the main back buffer is drawn in two parts, each
 // with its own share of the view.
+#include <utility>
 #include <vector>
 
 #include "engine/render/render_globals.h"
@@ -145,4 +146,55 @@ TEST(BackBufferWine, SizeIsTakenAtCreationAndUpdate) {
     EXPECT_EQ(status, -8);
     EXPECT_EQ(none, nullptr);
     ReleaseBackBuffer(&buffer);
+}
+
+TEST(BackBufferWine, ViewCalls) {
+    if (EngineEnvironment::startResult != 0)
+        GTEST_SKIP() << "engine did not start";
+    View_* view = nullptr;
+    EXPECT_EQ(CreateView(nullptr, nullptr, nullptr, 1, 4, 2, 1, 50, nullptr), E_INVALIDARG);
+    ASSERT_EQ(CreateView(nullptr, nullptr, nullptr, 1, 4, 2, 1, 50, &view), S_OK);
+    ViewDescStruct_TYP d;
+    ASSERT_EQ(GetViewDesc(view, &d), S_OK);
+    // Vectors not given are zero; both windows are filled alike.
+    EXPECT_EQ(d.eye[0], 0.0f);
+    EXPECT_EQ(d.up[2], 0.0f);
+    EXPECT_EQ(d.left, -2.0f);
+    EXPECT_EQ(d.copyTop, 1.0f);
+    EXPECT_EQ(d.bottom, -1.0f);
+    EXPECT_EQ(d.autoNearFar, 0);
+    EXPECT_EQ(SetViewDesc(view, nullptr), E_INVALIDARG);
+    EXPECT_EQ(GetViewDesc(nullptr, &d), E_INVALIDARG);
+    View_* copy = nullptr;
+    EXPECT_EQ(CreateViewFromDesc(nullptr, &copy), E_INVALIDARG);
+    ASSERT_EQ(CreateViewFromDesc(&d, &copy), S_OK);
+    float m[16];
+    EXPECT_EQ(GetViewProjectionMatrix(copy, nullptr), E_INVALIDARG);
+    // A perspective view whose eye is its target has no projection; the call passes the failure on.
+    d.orthographic = 0;
+    SetViewDesc(copy, &d);
+    EXPECT_EQ(GetViewProjectionMatrix(copy, m), E_FAIL);
+    EXPECT_EQ(GetInverseViewProjectionMatrix(copy, m), E_FAIL);
+
+    // The aspect of a back buffer; an empty side gives 0 and E_FAIL rather than infinity.
+    for (const auto& size : {std::pair{160, 120}, std::pair{0, 120}, std::pair{160, 0}}) {
+        wine_kit::Window window(size.first, size.second, true);
+        BackBuffer_* buffer = nullptr;
+        ASSERT_EQ(CreateBackBuffer(window.get(), &buffer, nullptr), S_OK);
+        float out = -1;
+        const HRESULT hr = ScaleByBackBufferAspect(view, buffer, 4.0f, &out);
+        if (size.first && size.second) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_FLOAT_EQ(out, 3.0f);
+        } else {
+            EXPECT_EQ(hr, E_FAIL) << size.first << "x" << size.second;
+            EXPECT_EQ(out, 0.0f);
+        }
+        EXPECT_EQ(ScaleByBackBufferAspect(nullptr, buffer, 4.0f, &out), E_INVALIDARG);
+        ReleaseBackBuffer(&buffer);
+    }
+    ReleaseView(&view);
+    ReleaseView(&copy);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(ReleaseView(nullptr), E_INVALIDARG);
 }
