@@ -314,6 +314,40 @@ TEST_F(FrameWine, PlanarSubsetSeenFromBehindItsPlane) {
     }
 }
 
+// A subset of line segments only: 240 horizontal lines half a pixel apart fill a band in the lit colour.
+TEST_F(FrameWine, LineSegmentsOfASubset) {
+    std::vector<ModelVertexStruct_TYP> lines;
+    for (int i = 0; i < 240; ++i)
+        for (float x : {-1.0f, 1.0f}) {
+            ModelVertexStruct_TYP v{};
+            v.position[0] = x;
+            v.position[1] = -0.75f + 0.00625f * float(i); // 40 pixels a unit: y within +-30 pixels
+            v.normal[2] = 1.0f;
+            lines.push_back(v);
+        }
+    Material_* mat = nullptr;
+    ASSERT_EQ(CreateMaterialFromColor(0, 1, 0, 1, &mat), S_OK);
+    SubsetStruct_TYP s = MakeEmptySubset();
+    s.lineCount = 240;
+    s.material = mat;
+    HRESULT hr = E_FAIL;
+    auto* model = new Model_(nullptr, 0, nullptr, 0, lines.data(), uint32_t(lines.size()), &s, 1, nullptr,
+                             nullptr, &hr, 0, 0, nullptr, 1, 1);
+    LoadedPart_* p = mat;
+    ReleaseLoadedPart(&p);
+    ASSERT_EQ(hr, S_OK);
+    Object_* o = nullptr;
+    ASSERT_EQ(CreateObject(model, &o, nullptr), S_OK);
+    stage.params.headlight = 1;
+    EXPECT_EQ(RenderScene(&stage.params, 1, &o, 0, nullptr), S_OK);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), 0xFF00FF00, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 20, kHeight / 2 + 15), 0xFF00FF00, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, 8), kSky, 2);  // above the band
+    EXPECT_PRED3(ColorMatch, stage.At(8, kHeight / 2), kSky, 2); // left of the lines' ends
+    ReleaseObject(&o);
+    model->Release();
+}
+
 TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
     RenderParamsStruct_TYP p = stage.params;
     p.view = nullptr;
