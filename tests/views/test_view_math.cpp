@@ -7,7 +7,11 @@
 #include "engine/render/view.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <d3dx9math.h>
+#include <d3dx9mesh.h>
+
+#include "engine/render/back_buffer_plan.h"
 #endif
 
 using namespace ZTX;
@@ -247,5 +251,43 @@ TEST(SceneMath, MatchesD3DX) {
     EXPECT_NEAR(u, du, 1e-5f);
     EXPECT_NEAR(v, dv, 1e-5f);
     EXPECT_NEAR(t, dt, 1e-5f);
+    // The box probe: rays from outside, from inside, pointing away, passing beside.
+    const float lo[3] = {-1, -2, -1}, hi[3] = {1, 2, 3};
+    D3DXVECTOR3 dlo(-1, -2, -1), dhi(1, 2, 3);
+    const float rays[][6] = {{0, 0, -5, 0.1f, 0.2f, 1}, {0, 0, 0, 1, -1, 0.5f}, {0, 0, -5, 0, 0, -1},
+                             {3, 0, -5, 0, 0.1f, 1},    {-4, -4, 1, 1, 1, 0},   {-4, -4, 1, 1, 0.5f, 0.1f}};
+    for (const auto& r : rays) {
+        D3DXVECTOR3 o(r[0], r[1], r[2]), d(r[3], r[4], r[5]);
+        EXPECT_EQ(RayMeetsBox(lo, hi, {r[0], r[1], r[2]}, {r[3], r[4], r[5]}),
+                  D3DXBoxBoundProbe(&dlo, &dhi, &o, &d) != FALSE)
+            << r[0] << "," << r[1] << "," << r[2];
+    }
+}
+
+// The engine's banded regions are the rectangles GDI gives for the same region.
+TEST(BackBufferPlan, BandsMatchGdi) {
+    const std::vector<std::vector<PixelRect>> shapes = {
+        {{0, 0, 1600, 1200}, {1600, 0, 2880, 1024}},
+        {{0, 0, 200, 50}, {0, 0, 100, 100}, {150, 80, 300, 120}},
+        {{0, 0, 100, 100}, {50, 50, 150, 150}, {120, 0, 200, 40}},
+    };
+    for (const auto& shape : shapes) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        for (const PixelRect& r : shape) {
+            HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            CombineRgn(region, region, part, RGN_OR);
+            DeleteObject(part);
+        }
+        const DWORD size = GetRegionData(region, 0, nullptr);
+        std::vector<unsigned char> bytes(size);
+        auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+        ASSERT_EQ(GetRegionData(region, size, data), size);
+        const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+        std::vector<PixelRect> gdi;
+        for (DWORD i = 0; i < data->rdh.nCount; ++i)
+            gdi.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+        EXPECT_EQ(BandedRegion(shape), gdi);
+        DeleteObject(region);
+    }
 }
 #endif
