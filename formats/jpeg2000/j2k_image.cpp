@@ -6,6 +6,8 @@
 #include <openjpeg.h>
 #include <zlib.h>
 
+#include "formats/common/byte_reader.h"
+
 namespace vi::j2k {
 
 namespace {
@@ -75,6 +77,49 @@ uint8_t To8Bit(int32_t v, uint32_t prec, bool sgnd) {
     return uint8_t(u * 255 / maxv);
 }
 
+// The size marker that must follow the start of the code stream: image and tile grid and the component
+// count, checked against the bounds before any decoder state exists.
+J2kFault CheckSizeMarker(std::span<const uint8_t> bytes) {
+    fmt::ByteReader r(bytes);
+    auto be16 = [&](uint32_t& v) {
+        uint8_t b[2] = {};
+        r.bytes(b, 2);
+        v = uint32_t(b[0]) << 8 | b[1];
+    };
+    auto be32 = [&](uint32_t& v) {
+        uint8_t b[4] = {};
+        r.bytes(b, 4);
+        v = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    uint32_t soc = 0, siz = 0, length = 0, caps = 0, x1 = 0, y1 = 0, x0 = 0, y0 = 0, tw = 0, th = 0, tx0 = 0,
+             ty0 = 0, count = 0;
+    be16(soc);
+    be16(siz);
+    be16(length);
+    be16(caps);
+    be32(x1);
+    be32(y1);
+    be32(x0);
+    be32(y0);
+    be32(tw);
+    be32(th);
+    be32(tx0);
+    be32(ty0);
+    be16(count);
+    if (!r.ok() || soc != 0xFF4F || siz != 0xFF51 || x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 ||
+        ty0 > y0)
+        return J2kFault::header;
+    if (count < 3 || count > 4)
+        return J2kFault::component_count;
+    const uint64_t width = x1 - x0, height = y1 - y0;
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+        return J2kFault::too_large;
+    const uint64_t columns = (uint64_t(x1) - tx0 + tw - 1) / tw, rows = (uint64_t(y1) - ty0 + th - 1) / th;
+    if (columns * rows > kMaxTiles)
+        return J2kFault::too_large;
+    return J2kFault::none;
+}
+
 } // namespace
 
 const char* J2kFaultName(J2kFault fault) {
@@ -96,8 +141,8 @@ const char* J2kFaultName(J2kFault fault) {
 }
 
 J2kFault DecodeCodeStream(std::span<const uint8_t> bytes, Image& out) {
-    if (bytes.empty())
-        return J2kFault::header;
+    if (const J2kFault fault = CheckSizeMarker(bytes); fault != J2kFault::none)
+        return fault;
     Decoder d;
     d.mem.bytes = bytes;
     d.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);

@@ -9,14 +9,16 @@
 
 namespace vi::j2k {
 
-// Bounds checked on the code stream's header, before anything is decoded (the decoder holds four bytes a
-// sample of every component).
+// Bounds checked on the code stream's size marker before the decoder sees the stream (it holds four bytes
+// a sample of every component, and per-tile state for every tile the marker declares).
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr uint32_t kMaxSide = 16384;
 inline constexpr uint64_t kMaxPixels = 16ull * 1024 * 1024;
+inline constexpr uint32_t kMaxTiles = 4096;
 #else
-inline constexpr uint32_t kMaxSide = 4096;
-inline constexpr uint64_t kMaxPixels = 1024 * 1024;
+inline constexpr uint32_t kMaxSide = 1024;
+inline constexpr uint64_t kMaxPixels = 64 * 1024;
+inline constexpr uint32_t kMaxTiles = 256;
 #endif
 
 enum class J2kFault {
@@ -24,7 +26,7 @@ enum class J2kFault {
     header,           // no code stream header could be read
     component_count,  // fewer than 3 or more than 4 components
     component_layout, // components differ in size, sampling or precision, or a precision above 16 bits
-    too_large,        // beyond kMaxSide or kMaxPixels
+    too_large,        // beyond kMaxSide, kMaxPixels or kMaxTiles
     decode,           // the code stream did not decode
 };
 const char* J2kFaultName(J2kFault fault);

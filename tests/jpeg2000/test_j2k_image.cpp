@@ -22,18 +22,17 @@ std::array<uint8_t, 4> At(const Image& img, uint32_t x, uint32_t y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-// The stream with its image and tile size (SIZ marker, right after SOC) set to w x h; nothing else changes,
+// The stream with a big-endian word of its size marker (right after SOC) replaced; nothing else changes,
 // so the stream is refused before its tile data would be decoded.
-std::vector<uint8_t> Resized(std::vector<uint8_t> s, uint32_t w, uint32_t h) {
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    put(8, w);
-    put(12, h);
-    put(24, w);
-    put(28, h);
+std::vector<uint8_t> Put32(std::vector<uint8_t> s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = uint8_t(v >> (24 - 8 * i));
     return s;
+}
+// Image size w x h (offsets 8, 12) and tile size tw x th (offsets 24, 28).
+std::vector<uint8_t> Resized(const std::vector<uint8_t>& s, uint32_t w, uint32_t h, uint32_t tw,
+                             uint32_t th) {
+    return Put32(Put32(Put32(Put32(s, 8, w), 12, h), 24, tw), 28, th);
 }
 
 } // namespace
@@ -99,7 +98,9 @@ TEST(Jpeg2000, RefusesWhatItCannotMapToPixels) {
         {"empty", {}, J2kFault::header},
         {"cut after the main header", std::vector<uint8_t>(good.begin(), good.begin() + 20),
          J2kFault::header},
-        {"declared beyond the size bound", Resized(good, 20000, 20000), J2kFault::too_large},
+        {"declared beyond the size bound", Resized(good, 20000, 20000, 20000, 20000), J2kFault::too_large},
+        {"declared beyond the tile bound", Resized(good, 1000, 1000, 1, 1), J2kFault::too_large},
+        {"tiles of no size", Put32(good, 24, 0), J2kFault::header},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
