@@ -5,9 +5,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/y3d_scenes/y3d_scenes.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
-#include "tests/support/geometry_writer/container_writer.h"
-#include "tests/support/geometry_writer/mesh_stream_writer.h"
 
 namespace vi::tools {
 
@@ -18,54 +17,11 @@ namespace {
 struct Vec3 {
     float x, y, z;
 };
-Vec3 operator+(Vec3 a, Vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 operator*(Vec3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-Vec3 Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
-// A box of the given half sizes around centre, four vertices and one strip per side, clockwise seen from
-// outside (the front faces of the engine's left-handed convention), texture coordinates 0..1 per side.
-vi::geomw::MeshDesc Box(Vec3 centre, Vec3 half) {
-    struct Side {
-        Vec3 n, up;
-    } sides[] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}},
-                 {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
-    vi::geomw::MeshDesc mesh;
-    vi::geomw::SubsetDesc subset;
-    auto scaled = [&](Vec3 v) { return Vec3{v.x * half.x, v.y * half.y, v.z * half.z}; };
-    for (const Side& s : sides) {
-        const Vec3 right = Cross(s.n, s.up);
-        const Vec3 c = centre + scaled(s.n);
-        const Vec3 u = scaled(s.up), r = scaled(right);
-        const Vec3 corners[4] = {c + u + r * -1, c + u + r, c + u * -1 + r * -1, c + u * -1 + r};
-        const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        vi::geomw::StripDesc strip;
-        for (int k = 0; k < 4; ++k) {
-            strip.vertices.push_back(static_cast<uint32_t>(mesh.vertices.size()));
-            mesh.vertices.push_back({corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1]});
-        }
-        subset.strips.push_back(strip);
-    }
-    mesh.subsets.push_back(subset);
-    return mesh;
-}
-
-// A ZTGE container of one mesh stream.
-Bytes Container(const vi::geomw::MeshDesc& mesh) {
-    vi::geomw::StreamOptions options;
-    options.fvf = 0x102; // position and one texture set; normals are computed
-    options.qn = 0;
-    options.predict = false;
-    options.ring = false;
-    options.huffman = false;
-    vi::geomw::ContainerDesc container;
-    container.parts.push_back(vi::geomw::EncodeMeshStream(mesh, options).bytes);
-    return vi::geomw::WriteContainer(container);
+// A ZTGE container of one box.
+Bytes Box(Vec3 centre, Vec3 half) {
+    const float c[3] = {centre.x, centre.y, centre.z}, h[3] = {half.x, half.y, half.z};
+    return BoxContainer(c, h);
 }
 
 // An 8x8 24-bit BMP in two greys, checkered in 2x2 squares.
@@ -96,8 +52,8 @@ LightRecipe Directional(float r, float g, float b, Vec3 dir) {
 } // namespace
 
 std::vector<uint8_t> SampleScene() {
-    const Bytes box = Container(Box({0, 1, 0}, {1, 1, 1}));
-    const Bytes plate = Container(Box({0, -0.1f, 0}, {5, 0.1f, 5}));
+    const Bytes box = Box({0, 1, 0}, {1, 1, 1});
+    const Bytes plate = Box({0, -0.1f, 0}, {5, 0.1f, 5});
 
     MaterialRecipe red;
     red.name = "Kiste";
