@@ -1,5 +1,6 @@
 // The hand-out of a read: objects with their materials and lights, the scene's lights, the models' extra
 // chunks and the special flags.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -119,7 +120,13 @@ void CY3DReadCodec::AttachMaterials(ZTX::Object_* object, ZTX::Model_* model, ui
         }
     }
     ZTX::Material_** source = privateMaterials && lib.privateCopies ? lib.privateCopies : lib.materials;
-    for (uint32_t l = 0; l < lib.slotCount; ++l) {
+    // Slots at or beyond the model's subset count name no subset of the object or the model: both calls
+    // would refuse them, so a library of many slots costs nothing per object.
+    uint32_t subsets = 0;
+    if (!model || ZTX::GetModelSubsetCount(model, &subsets) != S_OK)
+        subsets = 0;
+    const uint32_t slots = std::min(lib.slotCount, subsets);
+    for (uint32_t l = 0; l < slots; ++l) {
         ZTX::Material_* material = source[l];
         if (object)
             ZTX::SetObjectSlotMaterial(object, l, material);

@@ -3,8 +3,6 @@
 // viewpoints.
 #include "tools/make_sample_scene.h"
 
-#include <stdexcept>
-
 #include "tests/support/y3d_scenes/y3d_scenes.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 
