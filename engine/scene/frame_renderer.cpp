@@ -395,9 +395,11 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
     if (!resize.empty()) {
         BroadcastSuspendGraphics();
         bool anyResized = false;
-        for (Device_* dev : resize)
+        for (Device_* dev : resize) {
+            ReleaseDefaultPoolResources(buffer, dev);
             if (SUCCEEDED(ctx->devices.Devices().RequestResize(dev, buffer->window)))
                 anyResized = true;
+        }
         if (anyResized)
             return E_FAIL;
         buffer->ComputeParts();

@@ -156,6 +156,25 @@ TEST_F(FrameDevices, FailedResetIsReportedOncePerFrame) {
     EXPECT_EQ(fakeDevice.scenes, 0);
 }
 
+// A device that still needs its size is sized to the window first (after the part's texture went, which
+// would stop it); that call draws nothing and fails, the next one draws.
+TEST_F(FrameDevices, DeviceIsSizedBeforeItIsDrawn) {
+    GivePartATexture();
+    fakeDevice.resetPolicy = [this](const D3DPRESENT_PARAMETERS&) {
+        return part->texture ? D3DERR_INVALIDCALL : D3D_OK;
+    };
+    device->SetNeedsResize(true);
+    EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), E_FAIL);
+    ASSERT_EQ(fakeDevice.resets.size(), 1u);
+    EXPECT_EQ(fakeDevice.resets[0].pp.BackBufferWidth, UINT(kWidth));
+    EXPECT_EQ(fakeDevice.resets[0].pp.BackBufferHeight, UINT(kHeight));
+    EXPECT_FALSE(device->NeedsResize());
+    EXPECT_EQ(fakeDevice.scenes, 0);
+    EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), S_OK);
+    EXPECT_EQ(fakeDevice.scenes, 1);
+    EXPECT_EQ(fakeDevice.resets.size(), 1u);
+}
+
 // A read-back callback needs a device without multisampling: the frame resets it first.
 TEST_F(FrameDevices, ReadBackResetsAMultisampledDevice) {
     device->PresentParams().MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
