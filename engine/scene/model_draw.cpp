@@ -84,6 +84,33 @@ bool FillIndices(IDirect3DIndexBuffer9* ib, const uint16_t* src, uint32_t n) {
     return true;
 }
 
+// Stencil on with the function and reference; pass takes passOp, fail and depth-fail take failOp.
+void SetStencil(IDirect3DDevice9* d, D3DCMPFUNC func, DWORD reference, D3DSTENCILOP passOp,
+                D3DSTENCILOP failOp) {
+    d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    d->SetRenderState(D3DRS_STENCILFUNC, func);
+    d->SetRenderState(D3DRS_STENCILREF, reference);
+    d->SetRenderState(D3DRS_STENCILPASS, passOp);
+    d->SetRenderState(D3DRS_STENCILFAIL, failOp);
+    d->SetRenderState(D3DRS_STENCILZFAIL, failOp);
+}
+
+// One draw, then the same draw for every instance with its world matrix (times the mirror matrix).
+template <typename DrawFn>
+void DrawForInstances(IDirect3DDevice9* d, MaterialSetupStruct_TYP* setup,
+                      const std::vector<Object_*>* instances, const D3DXMATRIX* mirror, DrawFn draw) {
+    draw();
+    if (!instances)
+        return;
+    for (Object_* inst : *instances) {
+        D3DXMATRIX w = AsMatrix(inst->world);
+        if (mirror)
+            w = w * *mirror;
+        SetWorldMatrix(d, setup ? setup->effect : nullptr, &w);
+        draw();
+    }
+}
+
 } // namespace
 
 void SetWorldMatrix(IDirect3DDevice9* device, void* /*effect*/, const D3DXMATRIX* matrix) {
@@ -131,35 +158,16 @@ HRESULT ZMXMesh_::BindBuffers(bool backFaces) {
 void ZMXMesh_::DrawSubset(MaterialSetupStruct_TYP* setup, uint32_t subset,
                           const std::vector<Object_*>* instances, const D3DXMATRIX* mirror, bool maskWrite,
                           bool stencilTest, int32_t reference) {
-    if (maskWrite) {
-        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-        device->SetRenderState(D3DRS_STENCILREF, DWORD(reference));
-        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
-        device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-        device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    }
-    if (stencilTest) {
-        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-        device->SetRenderState(D3DRS_STENCILREF, DWORD(reference));
-        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-        device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-        device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    }
+    if (maskWrite)
+        SetStencil(device, D3DCMP_ALWAYS, DWORD(reference), D3DSTENCILOP_REPLACE, D3DSTENCILOP_KEEP);
+    if (stencilTest)
+        SetStencil(device, D3DCMP_EQUAL, DWORD(reference), D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
     if (const D3DXATTRIBUTERANGE* r = RangeForAttribute(subset)) {
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r->VertexStart, r->VertexCount, r->FaceStart * 3,
-                                     r->FaceCount);
         // The model's material layers are never filled: nothing more to draw for them.
-        if (instances)
-            for (Object_* inst : *instances) {
-                D3DXMATRIX w = AsMatrix(inst->world);
-                if (mirror)
-                    w = w * *mirror;
-                SetWorldMatrix(device, setup ? setup->effect : nullptr, &w);
-                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r->VertexStart, r->VertexCount,
-                                             r->FaceStart * 3, r->FaceCount);
-            }
+        DrawForInstances(device, setup, instances, mirror, [this, r] {
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r->VertexStart, r->VertexCount,
+                                         r->FaceStart * 3, r->FaceCount);
+        });
     }
     if (maskWrite || stencilTest)
         device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
@@ -173,27 +181,13 @@ void ZMXMesh_::DrawSubsetLines(MaterialSetupStruct_TYP* setup, uint32_t subset, 
     if (!owner || k >= owner->subsetLineStartCount || !owner->subsetLineStarts)
         return;
     const uint32_t first = owner->subsetLineStarts[k];
-    device->DrawPrimitive(D3DPT_LINELIST, first, count);
-    if (instances)
-        for (Object_* inst : *instances) {
-            D3DXMATRIX w = AsMatrix(inst->world);
-            if (mirror)
-                w = w * *mirror;
-            SetWorldMatrix(device, setup ? setup->effect : nullptr, &w);
-            device->DrawPrimitive(D3DPT_LINELIST, first, count);
-        }
+    DrawForInstances(device, setup, instances, mirror,
+                     [this, first, count] { device->DrawPrimitive(D3DPT_LINELIST, first, count); });
 }
 
 void DrawFaceEdges(ZMXMesh_* mesh, const SubsetStruct_TYP& s) {
     IDirect3DDevice9* d = mesh->device;
-    d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    auto writeAlways = [d](DWORD ref) {
-        d->SetRenderState(D3DRS_STENCILREF, ref);
-        d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-        d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
-        d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_REPLACE);
-        d->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_REPLACE);
-    };
+
     for (uint32_t i = 0; i < s.faceEdgeRecordCount; ++i) {
         const uint16_t* rec = s.faceEdgeRecords + 4 * size_t(i);
         const uint32_t k = s.faceEdgeCounts ? s.faceEdgeCounts[i] : 3;
@@ -203,14 +197,12 @@ void DrawFaceEdges(ZMXMesh_* mesh, const SubsetStruct_TYP& s) {
             hi = rec[j] > hi ? rec[j] : hi;
         }
         const UINT n = UINT(hi - lo) + 1;
-        writeAlways(2);
+        // The edges, stencil 2 under them; the face over its own edge pixels; the stencil back to 0.
+        SetStencil(d, D3DCMP_ALWAYS, 2, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
         d->DrawIndexedPrimitive(D3DPT_LINESTRIP, 0, lo, n, 4 * i, k);
-        d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-        d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-        d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-        d->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+        SetStencil(d, D3DCMP_EQUAL, 2, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
         d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, lo, n, 4 * i, 1);
-        writeAlways(0);
+        SetStencil(d, D3DCMP_ALWAYS, 0, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
         d->DrawIndexedPrimitive(D3DPT_LINESTRIP, 0, lo, n, 4 * i, k);
     }
     d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
