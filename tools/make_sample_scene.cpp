@@ -1,7 +1,9 @@
-// The sample scene: a red box standing on a textured grey plate, two material libraries, an embedded
-// texture, six standard lights (camera light, sun and counter-sun for day, then for night) and two
-// viewpoints.
+// The sample scene (z up): two instances of a red box standing on a textured grey plate, two material
+// libraries, an embedded texture, six standard lights (camera light, sun and counter-sun for day, then for
+// night), two named viewpoints and a background record.
 #include "tools/make_sample_scene.h"
+
+#include <cstring>
 
 #include "tests/support/y3d_scenes/y3d_scenes.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
@@ -50,8 +52,8 @@ LightRecipe Directional(float r, float g, float b, Vec3 dir) {
 } // namespace
 
 std::vector<uint8_t> SampleScene() {
-    const Bytes box = Box({0, 1, 0}, {1, 1, 1});
-    const Bytes plate = Box({0, -0.1f, 0}, {5, 0.1f, 5});
+    const Bytes box = Box({0, 0, 1}, {1, 1, 1});
+    const Bytes plate = Box({0, 0, -0.1f}, {5, 5, 0.1f});
 
     MaterialRecipe red;
     red.name = "Kiste";
@@ -65,30 +67,45 @@ std::vector<uint8_t> SampleScene() {
 
     std::vector<LightRecord> lights;
     const LightRecipe standard[6] = {
-        Directional(0.5f, 0.5f, 0.5f, {0, 0, 1}),           // camera light, day
-        Directional(1.0f, 0.95f, 0.85f, {-0.5f, -1, 0.3f}), // sun, day
-        Directional(0.3f, 0.3f, 0.35f, {0.5f, 1, -0.3f}),   // counter-sun, day
-        Directional(0.2f, 0.2f, 0.3f, {0, 0, 1}),           // camera light, night
-        Directional(0.25f, 0.25f, 0.4f, {-0.5f, -1, 0.3f}), // moon, night
-        Directional(0.1f, 0.1f, 0.15f, {0.5f, 1, -0.3f}),   // counter-light, night
+        Directional(0.5f, 0.5f, 0.5f, {0, 1, 0}),           // camera light, day
+        Directional(1.0f, 0.95f, 0.85f, {-0.5f, 0.3f, -1}), // sun, day
+        Directional(0.3f, 0.3f, 0.35f, {0.5f, -0.3f, 1}),   // counter-sun, day
+        Directional(0.2f, 0.2f, 0.3f, {0, 1, 0}),           // camera light, night
+        Directional(0.25f, 0.25f, 0.4f, {-0.5f, 0.3f, -1}), // moon, night
+        Directional(0.1f, 0.1f, 0.15f, {0.5f, -0.3f, 1}),   // counter-light, night
     };
     for (const LightRecipe& l : standard)
         lights.push_back({0, LightChunk(l), std::nullopt});
 
-    const float target[3] = {0, 1, 0};
-    const float front[3] = {4, 4, -8};
-    const float side[3] = {-9, 3, 1};
+    const float target[3] = {0, 0, 1};
+    const float front[3] = {4, -10, 5};
+    const float side[3] = {-11, 2, 3};
     const Bytes viewpoints =
         Concat({Viewpoint(target, front, 0.785398f), Viewpoint(target, side, 0.785398f)});
+    // Name entries: 2 unread bytes, the name, 0x01 and 0x00.
+    ByteSink names;
+    for (const char* name : {"Vorne", "Seite"})
+        names.u16(0).bytes(name, std::strlen(name)).u8(1).u8(0);
+    // The marked background form: "ZXBG", 4 bytes, then the 140-byte record (a gradient sky, no textures).
+    ByteSink background;
+    background.bytes("ZXBG", 4).u32(0).u32(1);
+    const float colours[16] = {26 / 255.f, 102 / 255.f, 1, 1, 202 / 255.f, 218 / 255.f, 251 / 255.f, 1,
+                               21 / 255.f, 74 / 255.f,  0, 1, 60 / 255.f,  214 / 255.f, 0,           1};
+    for (float c : colours)
+        background.f32(c);
+    background.u32(0).u32(0).f32(0).f32(0).f32(1.0471976f).f32(0).u8(1).u8(0).u16(0);
+    background.f32(0).f32(1).f32(0).f32(1).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0).u32(0).u32(0).f32(0);
 
-    const Bytes geometry = Chunks({Chunk(8, PartKind8(box, {Placed(0, 0, 0, 0, 1, 0)}, 76)),
-                                   Chunk(8, PartKind8(plate, {Placed(1, 0, 0, 0, 2, 0)}, 76))});
+    const Bytes geometry =
+        Chunks({Chunk(8, PartKind8(box, {Placed(0, -2.5f, 0, 0, 1, 0), Placed(1, 2.5f, 1, 0, 1, 0)}, 76)),
+                Chunk(8, PartKind8(plate, {Placed(2, 0, 0, 0, 2, 0)}, 76))});
     const Bytes scene = Chunks({
         Chunk(4, TexturePayload("platte.bmp", CheckerBmp())),
         Chunk(2, MaterialLibrary({0}, {red})),
         Chunk(2, MaterialLibrary({0}, {grey})),
         Chunk(9, LightSetPayload(lights)),
-        Chunk(7, ExtraChunksPayload({{273, 0, viewpoints}})),
+        Chunk(7, ExtraChunksPayload(
+                     {{273, 1, viewpoints}, {65538, 1, names.take()}, {274, 1, background.take()}})),
         Chunk(11, SpecialFlagsPayload({0, 1, 0x3F})),
     });
     HeaderOptions header;

@@ -9,7 +9,7 @@
 #include "viewer/delay_load_guard.h"
 #include "viewer/directx_missing.h"
 #include "viewer/embedded_object.h"
-#include "viewer/plain_view_wnd.h"
+#include "viewer/dexalo_control_3d.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ BOOL InternetControlApp::InitInstance() {
 int InternetControlApp::Run() {
     CString tempPath;
     {
-        CPlainViewWnd wnd;
+        CDexaloControl3D wnd;
         RECT last{0, 0, 0, 0};
         if (m_directXMissing) {
             vi::viewer::ShowDirectXMissingMessage();

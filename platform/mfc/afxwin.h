@@ -3,6 +3,7 @@
 
 #include "platform/mfc/command_line_info.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mfc/dc.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/mem_file.h"

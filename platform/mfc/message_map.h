@@ -10,6 +10,8 @@
 #include <windows.h>
 
 class CWnd;
+class CDC;
+class CPoint;
 
 #define afx_msg
 
@@ -36,6 +38,11 @@ enum AfxSig : UINT {
     AfxSig_l_w_l,          // LRESULT (WPARAM, LPARAM): ON_MESSAGE
     AfxSig_cmd_v,          // void (): ON_COMMAND
     AfxSig_cmd_u,          // void (UINT id): ON_COMMAND_RANGE
+    AfxSig_v_u_p,          // void (UINT flags, CPoint client point): mouse buttons and moves
+    AfxSig_b_u_s_p,        // BOOL (UINT flags, short delta, CPoint screen point): WM_MOUSEWHEEL
+    AfxSig_b_W_u_u,        // BOOL (CWnd*, UINT hitTest, UINT message): WM_SETCURSOR
+    AfxSig_v_W_p,          // void (CWnd*, CPoint screen point): WM_CONTEXTMENU
+    AfxSig_b_D,            // BOOL (CDC*): WM_ERASEBKGND
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -93,3 +100,22 @@ struct AFX_MSGMAP {
 #define ON_COMMAND(id, member) AFX_MSG_ENTRY(WM_COMMAND, 0, id, id, AfxSig_cmd_v, void (CWnd::*)(), member)
 #define ON_COMMAND_RANGE(id, lastId, member)                                                                 \
     AFX_MSG_ENTRY(WM_COMMAND, 0, id, lastId, AfxSig_cmd_u, void (CWnd::*)(UINT), member)
+#define ON_WM_SYSKEYDOWN()                                                                                   \
+    AFX_MSG_ENTRY(WM_SYSKEYDOWN, 0, 0, 0, AfxSig_v_u_u_u, void (CWnd::*)(UINT, UINT, UINT), OnSysKeyDown)
+#define ON_WM_ERASEBKGND()                                                                                   \
+    AFX_MSG_ENTRY(WM_ERASEBKGND, 0, 0, 0, AfxSig_b_D, BOOL (CWnd::*)(CDC*), OnEraseBkgnd)
+#define AFX_MOUSE_ENTRY(msg, member)                                                                         \
+    AFX_MSG_ENTRY(msg, 0, 0, 0, AfxSig_v_u_p, void (CWnd::*)(UINT, CPoint), member)
+#define ON_WM_LBUTTONDOWN() AFX_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() AFX_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_MBUTTONDOWN() AFX_MOUSE_ENTRY(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() AFX_MOUSE_ENTRY(WM_MBUTTONUP, OnMButtonUp)
+#define ON_WM_RBUTTONDOWN() AFX_MOUSE_ENTRY(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() AFX_MOUSE_ENTRY(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MOUSEMOVE() AFX_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_MOUSEWHEEL()                                                                                   \
+    AFX_MSG_ENTRY(WM_MOUSEWHEEL, 0, 0, 0, AfxSig_b_u_s_p, BOOL (CWnd::*)(UINT, short, CPoint), OnMouseWheel)
+#define ON_WM_SETCURSOR()                                                                                    \
+    AFX_MSG_ENTRY(WM_SETCURSOR, 0, 0, 0, AfxSig_b_W_u_u, BOOL (CWnd::*)(CWnd*, UINT, UINT), OnSetCursor)
+#define ON_WM_CONTEXTMENU()                                                                                  \
+    AFX_MSG_ENTRY(WM_CONTEXTMENU, 0, 0, 0, AfxSig_v_W_p, void (CWnd::*)(CWnd*, CPoint), OnContextMenu)

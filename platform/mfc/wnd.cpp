@@ -191,6 +191,27 @@ BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY& e, UINT message, WPARAM wParam,
     case AfxSig_cmd_u:
         (this->*AfxMemberCast<void (CWnd::*)(UINT)>(e.pfn))(LOWORD(wParam));
         break;
+    case AfxSig_v_u_p:
+        (this->*AfxMemberCast<void (CWnd::*)(UINT, CPoint)>(e.pfn))(static_cast<UINT>(wParam),
+                                                                    CPoint(lParam));
+        break;
+    case AfxSig_b_u_s_p:
+        r = (this->*AfxMemberCast<BOOL (CWnd::*)(UINT, short, CPoint)>(e.pfn))(
+            LOWORD(wParam), static_cast<short>(HIWORD(wParam)), CPoint(lParam));
+        break;
+    case AfxSig_b_W_u_u:
+        r = (this->*AfxMemberCast<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e.pfn))(
+            FromHandlePermanent(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        break;
+    case AfxSig_v_W_p:
+        (this->*AfxMemberCast<void (CWnd::*)(CWnd*, CPoint)>(e.pfn))(
+            FromHandlePermanent(reinterpret_cast<HWND>(wParam)), CPoint(lParam));
+        break;
+    case AfxSig_b_D: {
+        CDC dc(reinterpret_cast<HDC>(wParam));
+        r = (this->*AfxMemberCast<BOOL (CWnd::*)(CDC*)>(e.pfn))(&dc);
+        break;
+    }
     default:
         return FALSE;
     }

@@ -303,26 +303,37 @@ std::set<std::string> TempCopies() {
     return names;
 }
 
-TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
-    std::string exe = ViewerExe();
-    ASSERT_FALSE(exe.empty());
+std::string SourceFile(const char* relative) {
+    const char* root = std::getenv("VI_SOURCE_DIR");
+    std::string p = std::string(root ? root : ".") + "/" + relative;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return p[0] == '\\' ? "Z:" + p : p;
+}
+
+// A copy of the viewer with object appended as its embedded object.
+std::string WriteSelfContained(const std::string& exe, const std::vector<uint8_t>& object, const char* tag) {
     std::vector<uint8_t> image = ReadAll(exe);
-    ASSERT_GT(image.size(), 1000u);
-    std::vector<uint8_t> object(777);
-    for (size_t i = 0; i < object.size(); ++i)
-        object[i] = static_cast<uint8_t>(GetCurrentProcessId() + i * 13);
+    EXPECT_GT(image.size(), 1000u);
     uint32_t fields[3] = {static_cast<uint32_t>(image.size()), static_cast<uint32_t>(object.size()),
                           0x6B765631};
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
-    std::string selfContained =
-        std::string(dir) + "vi_selfcontained_" + std::to_string(GetCurrentProcessId()) + ".exe";
-    {
-        std::ofstream out(selfContained, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), image.size());
-        out.write(reinterpret_cast<const char*>(object.data()), object.size());
-        out.write(reinterpret_cast<const char*>(fields), sizeof(fields));
-    }
+    std::string path = std::string(dir) + tag + std::to_string(GetCurrentProcessId()) + ".exe";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), image.size());
+    out.write(reinterpret_cast<const char*>(object.data()), object.size());
+    out.write(reinterpret_cast<const char*>(fields), sizeof(fields));
+    return path;
+}
+
+TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
+    std::string exe = ViewerExe();
+    ASSERT_FALSE(exe.empty());
+    const std::vector<uint8_t> object = ReadAll(SourceFile("samples/sample.dexalo"));
+    ASSERT_GT(object.size(), 100u);
+    std::string selfContained = WriteSelfContained(exe, object, "vi_selfcontained_");
     // Without an association, a self-contained viewer still registers none for itself.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "dexalo_file");
     RegDeleteKeyA(HKEY_CLASSES_ROOT, "dexalo_file");
@@ -330,6 +341,9 @@ TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
     Child child;
     ASSERT_TRUE(child.Start(selfContained, "Z:\\other\\file.dexalo"));
     ASSERT_NE(WaitForWindow(child, "Afx:"), nullptr);
+    child.WaitIdle();
+    Sleep(500);
+    EXPECT_TRUE(child.Running()) << "the embedded sample did not open";
     std::string copy;
     for (const std::string& name : TempCopies())
         if (!before.count(name) && ReadAll(name) == object)
@@ -347,6 +361,27 @@ TEST(ViewerRun, SelfContainedCopyLivesAsLongAsTheViewer) {
                      command, &size) == ERROR_SUCCESS) { // another viewer of this run may have written it
         EXPECT_EQ(std::string(command).find("vi_selfcontained_"), std::string::npos) << command;
     }
+    DeleteFileA(selfContained.c_str());
+}
+
+// An embedded object that cannot be read ends the viewer on its first timer tick, cleanly and without
+// leaving its temporary copy behind.
+TEST(ViewerRun, UnreadableStartUpFileEndsTheViewer) {
+    std::string exe = ViewerExe();
+    ASSERT_FALSE(exe.empty());
+    std::vector<uint8_t> object(777);
+    for (size_t i = 0; i < object.size(); ++i)
+        object[i] = static_cast<uint8_t>(GetCurrentProcessId() + i * 13);
+    std::string selfContained = WriteSelfContained(exe, object, "vi_broken_");
+    std::set<std::string> before = TempCopies();
+    Child child;
+    ASSERT_TRUE(child.Start(selfContained, ""));
+    EXPECT_EQ(child.WaitExit(), 1u);
+    EXPECT_EQ(TempCopies(), before) << "a temporary copy was left behind";
+    // A start-up path that does not exist ends it the same way.
+    Child missing;
+    ASSERT_TRUE(missing.Start(exe, "Z:\\no\\such\\model.dexalo"));
+    EXPECT_EQ(missing.WaitExit(), 1u);
     DeleteFileA(selfContained.c_str());
 }
 

@@ -1,0 +1,809 @@
+#include "viewer/dexalo_control_3d.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "codec/y3d_codec.h"
+#include "engine/core/resource_manager.h"
+#include "engine/render/back_buffer.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/render/view_calls.h"
+#include "engine/scene/frame_renderer.h"
+#include "engine/scene/light.h"
+#include "engine/scene/model.h"
+#include "engine/scene/model_calls.h"
+#include "engine/scene/object.h"
+#include "platform/mfc/win_app.h"
+#include "viewer/input_tables.h"
+#include "viewer/resource_ids.h"
+
+using namespace vi::viewer;
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerMs = 20;
+constexpr uint32_t kCursorArrow = 800, kCursorPan = 811, kCursorOrbit = 812, kCursorLook = 815;
+
+// The object-file formats this viewer accepts.
+const GUID kFormatMain = {0xAF352B73, 0xE55D, 0x4F8D, {0xB8, 0x07, 0x78, 0xD4, 0xCD, 0x74, 0xE7, 0x6C}};
+const GUID kFormatSecond = {0xBC3DA810, 0x546B, 0x4B75, {0xAE, 0x56, 0xDD, 0xF6, 0x9D, 0x48, 0x8A, 0x16}};
+
+bool KeyDown(int key) {
+    return (::GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
+Modifiers AsyncModifiers() {
+    return {KeyDown(VK_CONTROL), KeyDown(VK_SHIFT), KeyDown(VK_MENU)};
+}
+
+bool AsyncKeyDown(uint32_t key, void*) {
+    return KeyDown(static_cast<int>(key));
+}
+
+} // namespace
+
+// ---- CMappedFile ----
+
+CMappedFile::CMappedFile(const char* path, bool mapNow) {
+    if (mapNow)
+        Map(path);
+}
+
+bool CMappedFile::Map(const char* path) {
+    Close();
+    m_file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (m_file == INVALID_HANDLE_VALUE)
+        return false;
+    m_sizeLow = ::GetFileSize(m_file, &m_sizeHigh);
+    if (m_sizeLow == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return false;
+    if (m_sizeLow == 0 && m_sizeHigh == 0)
+        return false; // an empty file cannot be mapped
+    m_mapping = ::CreateFileMappingA(m_file, nullptr, PAGE_READONLY, m_sizeHigh, m_sizeLow, nullptr);
+    if (!m_mapping)
+        return false;
+    m_view = ::MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0);
+    return m_view != nullptr;
+}
+
+void CMappedFile::Close() {
+    if (m_view)
+        ::UnmapViewOfFile(m_view);
+    if (m_mapping)
+        ::CloseHandle(m_mapping);
+    if (m_file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(m_file);
+    m_view = nullptr;
+    m_mapping = nullptr;
+    m_file = INVALID_HANDLE_VALUE;
+    m_sizeHigh = m_sizeLow = 0;
+}
+
+// ---- CDexaloControl3D: lifetime ----
+
+BEGIN_MESSAGE_MAP(CDexaloControl3D, CWnd)
+ON_WM_PAINT()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_WM_DESTROY()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MBUTTONDOWN()
+ON_WM_MBUTTONUP()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_TIMER()
+ON_WM_SETCURSOR()
+ON_COMMAND_RANGE(500, 550, OnCommandRange)
+ON_COMMAND_RANGE(600, 799, OnCommandRange)
+END_MESSAGE_MAP()
+
+CDexaloControl3D::CDexaloControl3D() {
+    InitMembers();
+}
+
+CDexaloControl3D::~CDexaloControl3D() = default;
+
+void CDexaloControl3D::InitMembers() {
+    m_viewDesc = {};
+    m_params = {};
+    m_cursors[0] = ::LoadCursorA(nullptr, IDC_ARROW);
+    for (int i = 1; i < 16; ++i)
+        m_cursors[i] = ::LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_VIEW_FIRST + i - 1));
+    ResetViewState();
+}
+
+void CDexaloControl3D::ResetViewState() {
+    m_pickDistance = 0;
+    m_lastMouse = CPoint(-1, -1);
+    m_optionWord = 0;
+    m_shadowsOn = false;
+    m_dragActive = m_pickHit = m_walkMode = false;
+    m_cursorId = kCursorOrbit;
+    uint8_t translucentMirrors = 1;
+    ZTX::ExchangeTranslucentMirrorOption(&translucentMirrors);
+    m_params.fillColor = 0xFFFFFFFF;
+    m_pendingViewpoint = -1;
+    m_lightFactor = 0.81f;
+    m_params.displayMode = 0;
+    m_params.reflectivityThreshold = 0.05f;
+    m_lastRotationTick = 0;
+    m_lastWalkTick = 0;
+    m_autoRotationSpeed = 0;
+    m_shadowComputationRunning = false;
+    m_lightMask = 0;
+    m_standardLightCount = 0;
+    m_nightView = false;
+    m_params.lightFactor = &m_lightFactor;
+    m_params.headlight = 1;
+    m_params.edgeColor = 0xFF000000;
+    m_params.reflectionLevel = 3;
+}
+
+int CDexaloControl3D::OnCreate(LPCREATESTRUCT) {
+    SendMessage(WM_SETICON, ICON_BIG,
+                reinterpret_cast<LPARAM>(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_VIEWER))));
+    SetTimer(kTimerId, kTimerMs);
+    return 0;
+}
+
+void CDexaloControl3D::OnDestroy() {
+    KillTimer(kTimerId);
+    ReleaseDisplayResources();
+    ReleaseObjects();
+    ReleaseLights();
+    CWnd::OnDestroy();
+}
+
+void CDexaloControl3D::ReleaseDisplayResources() {
+    // The cursors are shared ones from LoadCursor, which are never destroyed.
+    ZTX::ReleaseBackBuffer(&m_params.backBuffer);
+    ZTX::ReleaseView(&m_params.view);
+    m_params.background = nullptr;
+    ReleaseBackgroundTextures();
+}
+
+void CDexaloControl3D::ReleaseBackgroundTextures() {
+    for (ZTX::Texture_*& t : m_backgroundTextures)
+        if (t)
+            ZTX::ReleaseTexture(&t);
+    m_backgroundTextures.clear();
+}
+
+void CDexaloControl3D::ReleaseObjects() {
+    for (ZTX::Object_*& o : m_objects)
+        if (o)
+            ZTX::ReleaseObject(&o);
+    m_objects.clear();
+}
+
+void CDexaloControl3D::ReleaseLights() {
+    for (ZTX::Light_*& l : m_lights)
+        if (l)
+            ZTX::ReleaseLight(&l);
+    m_lights.clear();
+}
+
+void CDexaloControl3D::LoadedScene::Release() {
+    for (ZTX::Object_*& o : objects)
+        if (o)
+            ZTX::ReleaseObject(&o);
+    for (ZTX::Light_*& l : lights)
+        if (l)
+            ZTX::ReleaseLight(&l);
+    objects.clear();
+    lights.clear();
+}
+
+// ---- Opening files ----
+
+bool CDexaloControl3D::OpenFile(const char* path) {
+    CWaitCursorScope wait;
+    Invalidate(TRUE);
+    UpdateWindow();
+
+    LoadedScene next;
+    {
+        CMappedFile file(path, true);
+        LoadObjectFile(file.GetData(), file.GetSize(), next);
+    }
+    // Nothing to show: the scene on screen stays as it is.
+    if (next.objects.empty()) {
+        next.Release();
+        return false;
+    }
+
+    ReleaseObjects();
+    ReleaseLights();
+    ResetViewState();
+    m_objects = std::move(next.objects);
+    m_lights = std::move(next.lights);
+    m_viewpoints = std::move(next.viewpoints);
+    m_viewpointNames = std::move(next.viewpointNames);
+    m_pendingViewpoint = m_viewpoints.empty() ? -1 : 0;
+    m_optionWord = next.optionWord;
+    m_lightMask = next.standardLights.mask;
+    m_standardLightCount = next.standardLights.count;
+    if (next.hasBackground)
+        ApplyBackground(next.background);
+    HomeView();
+    return true;
+}
+
+bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene) {
+    if (!bytes || size == 0 || size > ULONG_MAX)
+        return false;
+    const GUID* accepted[] = {&kFormatMain, &kFormatSecond, nullptr};
+    CY3DReadCodec reader(nullptr);
+    const auto n = static_cast<unsigned long>(size);
+    if (!reader.IsReadable(bytes, n, nullptr, nullptr, nullptr, &scene.optionWord, accepted))
+        return false;
+    if (!reader.Read(bytes, n, nullptr, nullptr, accepted))
+        return true; // accepted, but nothing to show
+    reader.GetObjects(scene.objects, false);
+    reader.GetLights(scene.lights);
+    scene.objects.erase(std::remove(scene.objects.begin(), scene.objects.end(), nullptr),
+                        scene.objects.end());
+    unsigned long flagCount = 0;
+    const unsigned long* flags = reader.GetKORVASpecialFlags(&flagCount);
+    scene.standardLights = StandardLightsFromFlags(flags, flagCount);
+    ReadModelChunks(scene);
+    return true;
+}
+
+void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {
+    // A model placed several times carries its chunks once.
+    std::vector<ZTX::Model_*> walked;
+    for (ZTX::Object_* object : scene.objects) {
+        ZTX::Model_* model = nullptr;
+        if (FAILED(ZTX::GetObjectModel(object, &model)) || !model)
+            continue;
+        ZTX::ModelChunkStruct_TYP* chunks = nullptr;
+        uint32_t count = 0;
+        if (std::find(walked.begin(), walked.end(), model) == walked.end() &&
+            SUCCEEDED(ZTX::GetModelChunks(model, &chunks, &count)) && chunks) {
+            walked.push_back(model);
+            for (uint32_t i = 0; i < count; ++i) {
+                const ZTX::ModelChunkStruct_TYP& c = chunks[i];
+                if (!c.data && c.size)
+                    continue;
+                const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(c.data), c.size);
+                if (c.id == kChunkViewpoints) {
+                    AppendViewpoints(bytes, scene.viewpoints);
+                } else if (c.id == kChunkBackground) {
+                    BackgroundRecord record;
+                    if (!scene.hasBackground && ReadBackgroundChunk(bytes, &record)) {
+                        scene.background = std::move(record);
+                        scene.hasBackground = true;
+                    }
+                } else if (c.id == kChunkViewpointNames) {
+                    AppendViewpointNames(bytes, scene.viewpointNames);
+                }
+            }
+        }
+        ZTX::LoadedPart_* part = model;
+        ZTX::ReleaseLoadedPart(&part);
+    }
+}
+
+bool CDexaloControl3D::ApplyBackground(const BackgroundRecord& record) {
+    ReleaseBackgroundTextures();
+    m_background = record;
+    for (const std::string& name : record.textureNames) {
+        ZTX::Texture_* texture = nullptr;
+        if (!name.empty() && FAILED(ZTX::LoadTexture(name.c_str(), nullptr, &texture)))
+            texture = nullptr;
+        m_backgroundTextures.push_back(texture);
+    }
+    // The next frame makes the background again from the description.
+    m_params.background = nullptr;
+    return true;
+}
+
+void CDexaloControl3D::OnOpenFile() {
+    CString ext, filter;
+    ext.LoadString(IDS_OPEN_DEFAULT_EXT);
+    filter.LoadString(IDS_OPEN_FILTER);
+    filter.Replace('|', '\0');
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFilter = filter.GetString();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = ext.GetString();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!::GetOpenFileNameA(&ofn))
+        return;
+    if (!OpenFile(file)) {
+        CString text;
+        text.LoadString(IDS_OPEN_FAILED);
+        MessageBox(text, nullptr, MB_OK | MB_ICONWARNING);
+    }
+}
+
+// ---- The frame ----
+
+void CDexaloControl3D::OnPaint() {
+    CPaintDC dc(m_hWnd);
+    if (!Render(dc)) {
+        RECT client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(255, 255, 255));
+    }
+}
+
+BOOL CDexaloControl3D::OnEraseBkgnd(CDC*) {
+    return FALSE;
+}
+
+bool CDexaloControl3D::PrepareFrame(HDC dc) {
+    if (m_objects.empty())
+        return false;
+    if (m_lastRotationTick == 0)
+        m_lastRotationTick = ::GetTickCount();
+    RECT clip{};
+    if (dc) {
+        ::GetClipBox(dc, &clip);
+        if (m_params.backBuffer && !::EqualRect(&clip, &m_clipBox))
+            ZTX::ReleaseBackBuffer(&m_params.backBuffer);
+    }
+    if (!m_params.backBuffer) {
+        int32_t status = 0;
+        ZTX::CreateBackBuffer(m_hWnd, &m_params.backBuffer, &status);
+        m_clipBox = clip;
+    }
+    if (!m_params.view)
+        ZTX::CreateViewFromDesc(&m_viewDesc, &m_params.view);
+
+    if (m_pendingViewpoint >= 0) {
+        if (m_optionWord != 0 && size_t(m_pendingViewpoint) < m_viewpoints.size()) {
+            int32_t w = 0, h = 0;
+            if (m_params.backBuffer && SUCCEEDED(ZTX::GetBackBufferSize(m_params.backBuffer, &w, &h)) &&
+                ApplyViewpoint(m_viewDesc, m_viewpoints[size_t(m_pendingViewpoint)], w, h) !=
+                    ViewUpdate::kNone &&
+                m_params.view)
+                ZTX::SetViewDesc(m_params.view, &m_viewDesc);
+        }
+        m_pendingViewpoint = -1;
+    }
+
+    if (m_autoRotationSpeed != 0) {
+        const DWORD now = ::GetTickCount();
+        const float t = float(now - m_lastRotationTick) / 1000.0f;
+        AutoRotate(m_viewDesc, m_autoRotationSpeed * t);
+        if (m_params.view)
+            ZTX::SetViewEyeAtUp(m_params.view, m_viewDesc.eye, nullptr, nullptr);
+        m_lastRotationTick = now;
+    }
+
+    if (m_standardLightCount >= 6 && m_lights.size() >= 6) {
+        float dir[3] = {m_viewDesc.target[0] - m_viewDesc.eye[0], m_viewDesc.target[1] - m_viewDesc.eye[1],
+                        m_viewDesc.target[2] - m_viewDesc.eye[2]};
+        const float len = VectorLength(dir[0], dir[1], dir[2]);
+        for (float& c : dir)
+            c = len > 0 ? c / len : 0.0f;
+        for (size_t i : {size_t(0), size_t(3)})
+            if (m_lights[i])
+                ZTX::SetLightDirection(m_lights[i], dir);
+    }
+    return true;
+}
+
+bool CDexaloControl3D::Render(HDC dc) {
+    if (!PrepareFrame(dc))
+        return false;
+    std::vector<ZTX::Light_*> lights;
+    CollectActiveLights(lights);
+    m_params.headlight = m_standardLightCount < 6 ? 1 : 0;
+    ZTX::RenderScene(&m_params, uint32_t(m_objects.size()), m_objects.empty() ? nullptr : m_objects.data(),
+                     uint32_t(lights.size()), lights.empty() ? nullptr : lights.data());
+    AfterRender();
+    return true;
+}
+
+void CDexaloControl3D::CollectActiveLights(std::vector<ZTX::Light_*>& out) const {
+    out.clear();
+    for (uint32_t i :
+         CollectActiveLightIndices(uint32_t(m_lights.size()), m_standardLightCount, m_lightMask, m_nightView))
+        if (m_lights[i])
+            out.push_back(m_lights[i]);
+}
+
+void CDexaloControl3D::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    // A minimised window reports its icon's rectangle, which is no placement to restore.
+    if (m_pPlacementRect && type != SIZE_MINIMIZED)
+        GetWindowRect(m_pPlacementRect);
+    UpdateBackBufferSize();
+}
+
+void CDexaloControl3D::UpdateBackBufferSize() {
+    ZTX::ReleaseBackBuffer(&m_params.backBuffer);
+    // Before the first view (the first size message comes while the window is made) there is nothing to fit.
+    if (!m_params.view || !m_hWnd)
+        return;
+    int32_t status = 0;
+    ZTX::CreateBackBuffer(m_hWnd, &m_params.backBuffer, &status);
+    float h = 0;
+    if (m_params.backBuffer &&
+        SUCCEEDED(ZTX::ScaleByBackBufferAspect(m_params.view, m_params.backBuffer,
+                                               m_viewDesc.right - m_viewDesc.left, &h))) {
+        FitWindowHeight(m_viewDesc, h);
+        ZTX::SetViewDesc(m_params.view, &m_viewDesc);
+    }
+    Invalidate(TRUE);
+}
+
+void CDexaloControl3D::OnTimer(UINT_PTR id) {
+    if (!m_strObjectPath.IsEmpty() && m_objects.empty()) {
+        KillTimer(kTimerId);
+        if (!OpenFile(m_strObjectPath)) {
+            DestroyWindow();
+            return;
+        }
+        SetTimer(kTimerId, kTimerMs);
+    }
+    if (id == kTimerId)
+        WalkStep();
+    if (m_autoRotationSpeed != 0)
+        Invalidate(TRUE);
+}
+
+void CDexaloControl3D::OnCommandRange(UINT id) {
+    if (id == 511)
+        ToggleWalkMode();
+    else if (id == 515)
+        ShowAll();
+    else if (id == 516)
+        OnOpenFile();
+    else if (id >= 600 && id <= 799)
+        m_pendingViewpoint = int32_t(id - 600);
+    Invalidate(TRUE);
+}
+
+// ---- Cursors ----
+
+BOOL CDexaloControl3D::OnSetCursor(CWnd*, UINT hitTest, UINT) {
+    if (hitTest == HTCLIENT) {
+        UpdateCursor();
+        return TRUE;
+    }
+    return static_cast<BOOL>(Default());
+}
+
+void CDexaloControl3D::UpdateCursor() {
+    if (m_shadowComputationRunning)
+        return;
+    HCURSOR cursor = m_cursors[0];
+    if (m_cursorId >= kCursorArrow && m_cursorId <= kCursorArrow + 15 && m_cursors[m_cursorId - kCursorArrow])
+        cursor = m_cursors[m_cursorId - kCursorArrow];
+    ::SetCursor(cursor);
+}
+
+void CDexaloControl3D::SetCursorId(uint32_t id) {
+    if (id != m_cursorId) {
+        m_cursorId = id;
+        UpdateCursor();
+    }
+}
+
+// ---- Camera ----
+
+bool CDexaloControl3D::ClientSize(int* width, int* height) const {
+    RECT client;
+    GetClientRect(&client);
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return *width > 0 && *height > 0;
+}
+
+void CDexaloControl3D::Apply(ViewUpdate update) {
+    if (update == ViewUpdate::kNone)
+        return;
+    if (m_params.view) {
+        if (update == ViewUpdate::kEyeAtUp)
+            ZTX::SetViewEyeAtUp(m_params.view, m_viewDesc.eye, m_viewDesc.target, nullptr);
+        else
+            ZTX::SetViewDesc(m_params.view, &m_viewDesc);
+    }
+    Invalidate(TRUE);
+}
+
+bool CDexaloControl3D::GetSceneBounds(SceneBounds* out) const {
+    bool any = false;
+    for (ZTX::Object_* object : m_objects) {
+        float lo[3], hi[3];
+        if (!object || FAILED(ZTX::GetObjectBounds(object, lo, hi)))
+            continue;
+        if (!any) {
+            out->min = {lo[0], lo[1], lo[2]};
+            out->max = {hi[0], hi[1], hi[2]};
+            any = true;
+            continue;
+        }
+        out->min = {std::min(out->min.x, lo[0]), std::min(out->min.y, lo[1]), std::min(out->min.z, lo[2])};
+        out->max = {std::max(out->max.x, hi[0]), std::max(out->max.y, hi[1]), std::max(out->max.z, hi[2])};
+    }
+    return any;
+}
+
+void CDexaloControl3D::HomeView() {
+    SceneBounds bounds;
+    int w, h;
+    // An empty scene has no bounds to look at.
+    if (!GetSceneBounds(&bounds) || !ClientSize(&w, &h))
+        return;
+    Apply(vi::viewer::HomeView(m_viewDesc, bounds, w, h));
+}
+
+void CDexaloControl3D::ShowAll() {
+    SceneBounds bounds;
+    if (!GetSceneBounds(&bounds))
+        return;
+    Apply(vi::viewer::ShowAll(m_viewDesc, bounds));
+}
+
+void CDexaloControl3D::Pan(float dx, float dy) {
+    Apply(vi::viewer::Pan(m_viewDesc, dx, dy));
+}
+
+void CDexaloControl3D::Rotate(float yaw, float pitch, bool aroundEye) {
+    Apply(vi::viewer::Rotate(m_viewDesc, yaw, pitch, aroundEye));
+}
+
+void CDexaloControl3D::ZoomCentered(float factor) {
+    Apply(vi::viewer::ZoomCentered(m_viewDesc, factor));
+}
+
+void CDexaloControl3D::ScaleEyeDistance(float factor) {
+    Apply(vi::viewer::ScaleEyeDistance(m_viewDesc, factor));
+}
+
+void CDexaloControl3D::RaiseEye(float fraction, bool withTarget) {
+    Apply(vi::viewer::RaiseEye(m_viewDesc, fraction, withTarget));
+}
+
+void CDexaloControl3D::ZoomAtCursor(float factor) {
+    if (!ZoomFactorAccepted(factor) || !m_params.view)
+        return;
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    Vec3f hit;
+    if (PickAt(cursor, true, &hit)) {
+        Apply(ZoomTowardHit(m_viewDesc, factor, hit));
+        return;
+    }
+    int w, h;
+    if (!ClientSize(&w, &h))
+        return;
+    ScreenToClient(&cursor);
+    Apply(ZoomWithoutHit(m_viewDesc, factor, cursor.x, cursor.y, w, h));
+}
+
+bool CDexaloControl3D::PickAt(POINT, bool, Vec3f*) {
+    return false;
+}
+
+void CDexaloControl3D::ToggleWalkMode() {
+    m_walkMode = !m_walkMode;
+    m_lastWalkTick = ::GetTickCount();
+    if (!m_walkMode)
+        SetCursorId(kCursorOrbit);
+}
+
+void CDexaloControl3D::WalkStep() {
+    if (!m_walkMode)
+        return;
+    const DWORD now = ::GetTickCount();
+    const float t = float(now - m_lastWalkTick) / 1000.0f;
+    m_lastWalkTick = now;
+
+    float hf = 0.9f, vf = 0.75f;
+    bool move = true;
+    int zone = WalkKeyZone(&AsyncKeyDown, nullptr);
+    if (zone < 0) {
+        move = KeyDown(VK_LBUTTON);
+        POINT p;
+        ::GetCursorPos(&p);
+        ScreenToClient(&p);
+        RECT client;
+        GetClientRect(&client);
+        if (!::PtInRect(&client, p))
+            return;
+        zone = GetWalkZone(client.right - client.left, client.bottom - client.top, p.x, p.y, &hf, &vf);
+    }
+    if (::GetFocus() != m_hWnd)
+        move = false;
+    SetCursorId(WalkZoneCursor(zone));
+    if (!move)
+        return;
+    const float scale = 0.1f * t * (KeyDown(VK_SHIFT) ? 3.0f : 1.0f);
+    Apply(WalkZoneStep(m_viewDesc, zone, hf * scale, vf * scale));
+}
+
+// ---- Keyboard and mouse ----
+
+void CDexaloControl3D::OnKeyDown(UINT key, UINT, UINT) {
+    HandleKey(key, false);
+}
+
+void CDexaloControl3D::OnSysKeyDown(UINT key, UINT, UINT) {
+    HandleKey(key, true);
+}
+
+void CDexaloControl3D::HandleKey(UINT key, bool system) {
+    const NavAction a = KeyAction(key, AsyncModifiers(), m_walkMode, system);
+    switch (a.kind) {
+    case NavKind::kHomeView:
+        HomeView();
+        break;
+    case NavKind::kShowAll:
+        ShowAll();
+        break;
+    case NavKind::kPan:
+        Pan(a.a, a.b);
+        break;
+    case NavKind::kRotate:
+        Rotate(a.a, a.b, a.flag);
+        break;
+    case NavKind::kZoomAtCursor:
+        ZoomAtCursor(a.a);
+        break;
+    case NavKind::kZoomCentered:
+        ZoomCentered(a.a);
+        break;
+    case NavKind::kScaleEyeDistance:
+        ScaleEyeDistance(a.a);
+        break;
+    case NavKind::kRaiseEye:
+        RaiseEye(a.a, a.flag);
+        break;
+    case NavKind::kToggleWalkMode:
+        ToggleWalkMode();
+        break;
+    case NavKind::kNightView:
+        if (!m_lights.empty()) {
+            m_nightView = !m_nightView;
+            Invalidate(TRUE);
+        }
+        break;
+    case NavKind::kClose:
+        PostMessage(WM_CLOSE);
+        break;
+    case NavKind::kKeyboardHelp:
+    case NavKind::kNone:
+        break;
+    }
+}
+
+BOOL CDexaloControl3D::OnMouseWheel(UINT, short delta, CPoint) {
+    const NavAction a = WheelAction(delta, AsyncModifiers());
+    if (a.kind == NavKind::kPan)
+        Pan(a.a, a.b);
+    else if (a.kind == NavKind::kZoomAtCursor)
+        ZoomAtCursor(a.a);
+    return TRUE;
+}
+
+void CDexaloControl3D::OnLButtonDown(UINT flags, CPoint point) {
+    if (m_dragActive || m_walkMode)
+        return;
+    m_lastMouse = point;
+    m_autoRotationSpeed = 0;
+    SetCursorId((flags & MK_SHIFT) ? kCursorPan : kCursorOrbit);
+}
+
+void CDexaloControl3D::OnMButtonDown(UINT, CPoint point) {
+    if (m_dragActive || m_walkMode)
+        return;
+    m_lastMouse = point;
+    m_autoRotationSpeed = 0;
+    SetCursorId(kCursorPan);
+    if (m_objects.empty())
+        return;
+    POINT screen = point;
+    ClientToScreen(&screen);
+    Vec3f hit;
+    m_pickHit = PickAt(screen, false, &hit);
+    if (m_pickHit)
+        m_pickDistance =
+            VectorLength(hit.x - m_viewDesc.eye[0], hit.y - m_viewDesc.eye[1], hit.z - m_viewDesc.eye[2]);
+}
+
+void CDexaloControl3D::OnRButtonDown(UINT, CPoint point) {
+    if (m_dragActive)
+        return;
+    m_lastMouse = point;
+    if (::GetKeyState(VK_MENU) < 0) {
+        m_autoRotationSpeed = 0;
+        SetCursorId(kCursorLook);
+    }
+}
+
+void CDexaloControl3D::OnLButtonUp(UINT flags, CPoint) {
+    if (!m_walkMode)
+        SetCursorId(kCursorOrbit);
+    if (m_dragActive && !(flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        ::ReleaseCapture();
+        m_dragActive = m_pickHit = false;
+    }
+}
+
+void CDexaloControl3D::OnMButtonUp(UINT flags, CPoint) {
+    SetCursorId(kCursorOrbit);
+    if (m_dragActive && !(flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        ::ReleaseCapture();
+        m_dragActive = m_pickHit = false;
+    }
+}
+
+void CDexaloControl3D::OnRButtonUp(UINT flags, CPoint) {
+    SetCursorId(kCursorOrbit);
+    if (m_dragActive && !(flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        ::ReleaseCapture();
+        m_dragActive = m_pickHit = false;
+        return;
+    }
+    Default(); // the context menu
+}
+
+void CDexaloControl3D::OnMouseMove(UINT flags, CPoint point) {
+    DragNavigate(flags, point.x, point.y);
+}
+
+void CDexaloControl3D::DragNavigate(UINT flags, int x, int y) {
+    if ((flags & (MK_LBUTTON | MK_MBUTTON)) && !m_dragActive) {
+        if (std::abs(x - m_lastMouse.x) <= ::GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(y - m_lastMouse.y) <= ::GetSystemMetrics(SM_CYDRAG))
+            return;
+        m_autoRotationSpeed = 0;
+        m_dragActive = true;
+        SetCapture();
+    }
+    if (m_walkMode)
+        return;
+    int w, h;
+    if (!ClientSize(&w, &h))
+        return;
+    float dx = -float(x - m_lastMouse.x) / float(w);
+    float dy = float(y - m_lastMouse.y) / float(h);
+    switch (ChooseDrag(flags, ::GetKeyState(VK_MENU) < 0)) {
+    case DragKind::kPan: {
+        if (m_pickHit) {
+            const float d = VectorLength(m_viewDesc.eye[0] - m_viewDesc.target[0],
+                                         m_viewDesc.eye[1] - m_viewDesc.target[1],
+                                         m_viewDesc.eye[2] - m_viewDesc.target[2]);
+            if (d > 0) {
+                dx *= m_pickDistance / d;
+                dy *= m_pickDistance / d;
+            }
+        }
+        Pan(dx, dy);
+        SetCursorId(kCursorPan);
+        break;
+    }
+    case DragKind::kOrbit:
+        Rotate(dx, dy, false);
+        SetCursorId(kCursorOrbit);
+        break;
+    case DragKind::kLookAround:
+        Rotate(dx / 2, dy / 2, true);
+        SetCursorId(kCursorLook);
+        break;
+    case DragKind::kNone:
+        return;
+    }
+    m_lastMouse = CPoint(x, y);
+}

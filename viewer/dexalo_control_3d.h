@@ -1,0 +1,172 @@
+#pragma once
+// CDexaloControl3D: the viewer's single top-level window. It owns the scene the user looks at (objects,
+// lights, background record and its textures, stored viewpoints and their names) and the engine objects
+// that draw it (back buffer, view), opens object files through the object-file reader, draws one frame per
+// paint message and moves the camera with the mouse, the wheel and the keyboard.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/render_params.h"
+#include "engine/render/view.h"
+#include "platform/mfc/wnd.h"
+#include "viewer/camera.h"
+#include "viewer/scene_chunks.h"
+
+namespace ZTX {
+class Object_;
+class Light_;
+class Texture_;
+} // namespace ZTX
+
+// A read-only mapping of a whole file.
+class CMappedFile {
+  public:
+    CMappedFile(const char* path, bool mapNow);
+    ~CMappedFile() { Close(); }
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+
+    bool Map(const char* path);
+    const uint8_t* GetData() const { return static_cast<const uint8_t*>(m_view); }
+    uint64_t GetSize() const { return uint64_t(m_sizeHigh) << 32 | m_sizeLow; }
+    void Close();
+
+  private:
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    HANDLE m_mapping = nullptr;
+    void* m_view = nullptr;
+    DWORD m_sizeHigh = 0;
+    DWORD m_sizeLow = 0;
+};
+
+// The system's wait cursor for the scope's lifetime.
+class CWaitCursorScope {
+  public:
+    CWaitCursorScope() : m_saved(::GetCursor()) { ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }
+    ~CWaitCursorScope() { ::SetCursor(m_saved); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+  private:
+    HCURSOR m_saved;
+};
+
+class CDexaloControl3D : public CWnd {
+  public:
+    CDexaloControl3D();
+    ~CDexaloControl3D() override;
+
+    // The start-up file, set before the window is created; empty when there is none.
+    CString m_strObjectPath;
+    // Where the size handler stores the window rectangle; null until the application sets it.
+    RECT* m_pPlacementRect = nullptr;
+
+    virtual bool ApplyBackground(const vi::viewer::BackgroundRecord& record);
+    virtual bool PrepareFrame(HDC dc);
+    virtual bool Render(HDC dc);
+    virtual void AfterRender() {}
+
+    // True when the scene has objects afterwards. A file that yields no objects leaves the current scene
+    // as it was.
+    bool OpenFile(const char* path);
+    void OnOpenFile();
+
+    // Camera operations (each tells the view and repaints).
+    void HomeView();
+    void ShowAll();
+    void Pan(float dx, float dy);
+    void Rotate(float yaw, float pitch, bool aroundEye);
+    void ZoomCentered(float factor);
+    void ZoomAtCursor(float factor);
+    void ScaleEyeDistance(float factor);
+    void RaiseEye(float fraction, bool withTarget);
+    void ToggleWalkMode();
+    void WalkStep();
+    bool GetSceneBounds(vi::viewer::SceneBounds* out) const;
+
+  protected:
+    afx_msg void OnPaint();
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnDestroy();
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnCommandRange(UINT id);
+
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    // What one file yields, held apart until it is known to have objects.
+    struct LoadedScene {
+        std::vector<ZTX::Object_*> objects;
+        std::vector<ZTX::Light_*> lights;
+        std::vector<vi::viewer::Viewpoint> viewpoints;
+        std::vector<std::string> viewpointNames;
+        bool hasBackground = false;
+        vi::viewer::BackgroundRecord background;
+        unsigned long optionWord = 0;
+        vi::viewer::StandardLights standardLights;
+        void Release();
+    };
+    bool LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene);
+    void ReadModelChunks(LoadedScene& scene);
+
+    void InitMembers();
+    void ResetViewState();
+    void ReleaseDisplayResources();
+    void ReleaseObjects();
+    void ReleaseLights();
+    void ReleaseBackgroundTextures();
+    void CollectActiveLights(std::vector<ZTX::Light_*>& out) const;
+    void UpdateCursor();
+    void SetCursorId(uint32_t id);
+    void UpdateBackBufferSize();
+    void HandleKey(UINT key, bool system);
+    void DragNavigate(UINT flags, int x, int y);
+    void Apply(vi::viewer::ViewUpdate update);
+    bool PickAt(POINT screen, bool skipTransparent, vi::viewer::Vec3f* hit);
+    bool ClientSize(int* width, int* height) const;
+
+    CString m_strSavedTitle;
+    HCURSOR m_cursors[16] = {};
+    vi::viewer::BackgroundRecord m_background;
+    std::vector<ZTX::Texture_*> m_backgroundTextures;
+    std::vector<ZTX::Object_*> m_objects;
+    std::vector<ZTX::Light_*> m_lights;
+    ZTX::RenderParamsStruct_TYP m_params{};
+    float m_lightFactor = 0.81f;
+    ZTX::ViewDescStruct_TYP m_viewDesc{};
+    std::vector<vi::viewer::Viewpoint> m_viewpoints;
+    std::vector<std::string> m_viewpointNames;
+    int32_t m_pendingViewpoint = -1;
+    RECT m_clipBox{};
+    unsigned long m_optionWord = 0;
+    DWORD m_lastRotationTick = 0;
+    DWORD m_lastWalkTick = 0;
+    uint32_t m_lightMask = 0;
+    uint32_t m_standardLightCount = 0;
+    float m_autoRotationSpeed = 0;
+    float m_pickDistance = 0;
+    bool m_pickHit = false;
+    CPoint m_lastMouse{-1, -1};
+    uint32_t m_cursorId = 812;
+    bool m_shadowsOn = false;
+    bool m_nightView = false;
+    bool m_dragActive = false;
+    bool m_walkMode = false;
+    bool m_shadowComputationRunning = false;
+};
