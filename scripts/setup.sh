@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 packages=(
     cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
     g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-    wine64 xvfb xauth fp-utils imagemagick x11-apps
+    wine64 xvfb xauth fp-utils imagemagick x11-apps xdotool
     # Wine's own recommendations that matter here (installed without recommends): the wine command, GL for
     # Direct3D, the X extensions winex11 loads, fonts.
     wine libgl1 libgl1-mesa-dri libglx-mesa0 fonts-wine libxrender1 libxcursor1 libxrandr2 libxi6 libxinerama1
