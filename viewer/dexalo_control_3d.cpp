@@ -17,6 +17,7 @@
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
 #include "engine/scene/object.h"
+#include "engine/scene/picking.h"
 #include "platform/mfc/win_app.h"
 #include "viewer/input_tables.h"
 #include "viewer/resource_ids.h"
@@ -592,8 +593,19 @@ void CDexaloControl3D::ZoomAtCursor(float factor) {
     Apply(ZoomWithoutHit(m_viewDesc, factor, cursor.x, cursor.y, w, h));
 }
 
-bool CDexaloControl3D::PickAt(POINT, bool, Vec3f*) {
-    return false;
+bool CDexaloControl3D::PickAt(POINT screen, bool skipTransparent, Vec3f* hit) {
+    if (!m_params.backBuffer || !m_params.view)
+        return false;
+    uint8_t found = 0;
+    float point[3];
+    if (FAILED(ZTX::PickObject(&m_params, uint32_t(m_objects.size()),
+                               m_objects.empty() ? nullptr : m_objects.data(), &screen,
+                               skipTransparent ? 1 : 0, &found, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, point)) ||
+        !found)
+        return false;
+    *hit = {point[0], point[1], point[2]};
+    return true;
 }
 
 void CDexaloControl3D::ToggleWalkMode() {

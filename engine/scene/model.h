@@ -102,7 +102,10 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     // Draws the object with this model on the part's device; eye in model space or null. 0.
     HRESULT DrawObject(BackBufferPart_* part, Object_* object, const float* eye, uint32_t mode,
                        RenderParamsStruct_TYP* params, Light_* light, const RenderPassStruct_TYP* pass);
-    // Ray test of the current object (see Object_::Pick).
+    // The three 40-byte vertices of a face of a subset's bucket mesh, from the current variant's vertex
+    // buffer when asked. 0, or E_FAIL when the subset, its mesh or the face is missing.
+    HRESULT GetFaceVertices(uint32_t subsetIndex, uint32_t faceIndex, uint8_t currentVariant, uint8_t out[3 * 40]);
+        // Ray test of the current object (see Object_::Pick).
     HRESULT Pick(uint8_t farthest, View_* view, uint8_t partProjection, const float* clipPlane,
                  const float point[3], uint8_t skipTransparent, ObjectPickResultStruct_TYP* result);
 
