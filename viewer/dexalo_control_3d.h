@@ -87,6 +87,17 @@ class CDexaloControl3D : public CWnd {
     void WalkStep();
     bool GetSceneBounds(vi::viewer::SceneBounds* out) const;
 
+    // What the window holds (read-only).
+    const std::vector<ZTX::Object_*>& Objects() const { return m_objects; }
+    const std::vector<ZTX::Light_*>& Lights() const { return m_lights; }
+    const std::vector<vi::viewer::Viewpoint>& Viewpoints() const { return m_viewpoints; }
+    const std::vector<std::string>& ViewpointNames() const { return m_viewpointNames; }
+    const vi::viewer::BackgroundRecord& Background() const { return m_background; }
+    const ZTX::ViewDescStruct_TYP& ViewDesc() const { return m_viewDesc; }
+    const ZTX::RenderParamsStruct_TYP& RenderParams() const { return m_params; }
+    uint32_t StandardLightCount() const { return m_standardLightCount; }
+    uint32_t LightMask() const { return m_lightMask; }
+
   protected:
     afx_msg void OnPaint();
     afx_msg int OnCreate(LPCREATESTRUCT create);

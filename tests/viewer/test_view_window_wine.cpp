@@ -1,0 +1,127 @@
+// The view window in this process on the engine's real device: the start-up file on the first timer tick
+// with its chunks and lights, the stored viewpoint at the first frame, a resize, failed opens that keep the
+// scene, and the release of every object and light exactly once when the window goes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/context/engine.h"
+#include "engine/scene/light.h"
+#include "engine/scene/object.h"
+#include "viewer/dexalo_control_3d.h"
+
+namespace {
+
+std::string SourceFile(const char* relative) {
+    const char* root = std::getenv("VI_SOURCE_DIR");
+    std::string p = std::string(root ? root : ".") + "/" + relative;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return p[0] == '\\' ? "Z:" + p : p;
+}
+
+// Dispatches messages until done() or the timeout.
+template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    }
+    return true;
+}
+
+class Engine : public ::testing::Environment {
+  public:
+    void SetUp() override { started = ZTX::ZXStart(nullptr) >= 0; }
+    void TearDown() override { ZTX::ZXStop(); }
+    static inline bool started = false;
+};
+const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
+
+TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
+    ASSERT_TRUE(Engine::started);
+    CDexaloControl3D wnd;
+    wnd.m_strObjectPath = SourceFile("samples/sample.dexalo").c_str();
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             RECT{40, 40, 680, 520}, nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !wnd.Objects().empty(); })) << "the start-up file did not open";
+
+    // Two box instances and the plate; six standard lights, all on; the chunks of the plate's model.
+    EXPECT_EQ(wnd.Objects().size(), 3u);
+    EXPECT_EQ(wnd.Lights().size(), 6u);
+    EXPECT_EQ(wnd.StandardLightCount(), 6u);
+    EXPECT_EQ(wnd.LightMask(), 0x3Fu);
+    ASSERT_EQ(wnd.Viewpoints().size(), 2u);
+    EXPECT_EQ(wnd.ViewpointNames(), (std::vector<std::string>{"Vorne", "Seite"}));
+    EXPECT_EQ(wnd.Background().Mode(), 1u);
+    EXPECT_EQ(wnd.Background().TextureCount(), 0u);
+
+    // The first frame takes the first viewpoint (the file's option word is set) and draws with the
+    // standard lights, so without the headlight.
+    wnd.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.ViewDesc().eye[1] == -10.0f; })) << "viewpoint 0 not applied";
+    EXPECT_EQ(wnd.ViewDesc().eye[0], 4.0f);
+    EXPECT_EQ(wnd.ViewDesc().eye[2], 5.0f);
+    EXPECT_EQ(wnd.RenderParams().headlight, 0);
+
+    // A resize keeps the horizontal extent and takes the new aspect.
+    const float width = wnd.ViewDesc().right - wnd.ViewDesc().left;
+    SetWindowPos(wnd, nullptr, 0, 0, 400, 500, SWP_NOMOVE | SWP_NOZORDER);
+    PumpUntil([] { return false; }, 200);
+    RECT client;
+    GetClientRect(wnd, &client);
+    const ZTX::ViewDescStruct_TYP& d = wnd.ViewDesc();
+    EXPECT_FLOAT_EQ(d.right - d.left, width);
+    EXPECT_NEAR((d.top - d.bottom) / (d.right - d.left), float(client.bottom) / float(client.right), 1e-3f);
+    EXPECT_FLOAT_EQ(d.copyTop, d.top);
+
+    // Opens that yield nothing keep the scene on screen.
+    const std::vector<ZTX::Object_*> before = wnd.Objects();
+    EXPECT_FALSE(wnd.OpenFile("Z:\\no\\such\\file.dexalo"));
+    char temp[MAX_PATH], broken[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    GetTempFileNameA(temp, "vib", 0, broken);
+    if (FILE* f = std::fopen(broken, "wb")) {
+        for (int i = 0; i < 2000; ++i)
+            std::fputc((i * 37) & 0xFF, f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(wnd.OpenFile(broken));
+    DeleteFileA(broken);
+    EXPECT_EQ(wnd.Objects(), before);
+    PumpUntil([] { return false; }, 100); // the timer finds a scene: nothing reopens, the window stays
+    EXPECT_TRUE(IsWindow(wnd));
+
+    // Destroying the window drops exactly its one reference of every object and light.
+    std::vector<ZTX::Object_*> objects = wnd.Objects();
+    std::vector<ZTX::Light_*> lights = wnd.Lights();
+    for (ZTX::Object_* o : objects)
+        o->AddRef();
+    for (ZTX::Light_* l : lights)
+        ZTX::AddRefLight(l);
+    wnd.DestroyWindow();
+    EXPECT_TRUE(wnd.Objects().empty());
+    for (ZTX::Object_*& o : objects) {
+        EXPECT_EQ(o->refCount, 1);
+        ZTX::ReleaseObject(&o);
+    }
+    for (ZTX::Light_*& l : lights) {
+        EXPECT_EQ(l->refCount, 1);
+        ZTX::ReleaseLight(&l);
+    }
+    EXPECT_EQ(wnd.RenderParams().backBuffer, nullptr);
+    EXPECT_EQ(wnd.RenderParams().view, nullptr);
+}
+
+} // namespace
