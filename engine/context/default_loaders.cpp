@@ -1,11 +1,11 @@
-// The engine's calls into texture, material and texture-effect code at start and stop. Until the
-// texture-effect code exists, there is no texture-effect table.
+// The engine's calls into texture, material and texture-effect code at start and stop.
 
 #include "engine/context/default_loaders.h"
 
 #include "engine/context/all_globals.h"
 #include "engine/core/file_loader.h"
 #include "engine/render/material.h"
+#include "engine/render/tex_effect.h"
 #include "engine/render/texture.h"
 
 namespace ZTX {
@@ -25,13 +25,11 @@ void UnregisterDefaultLoaders() {
 }
 
 void CreateEngineTexEffectTable(AllGlobals_& context) {
-    // CreateTexEffectTable fills context.texEffectCount and context.texEffects.
+    CreateTexEffectTable(&context.texEffectCount, &context.texEffects);
 }
 
 void FreeEngineTexEffectTable(AllGlobals_& context) {
-    // FreeTexEffectTable frees context.texEffects.
-    context.texEffects = nullptr;
-    context.texEffectCount = 0;
+    FreeTexEffectTable(&context.texEffectCount, &context.texEffects);
 }
 
 } // namespace ZTX

@@ -36,10 +36,24 @@ struct MaterialSetupStruct_TYP {
     uint8_t features; // result: 1 when the set-up shows everything the material asks for
     uint32_t idColor; // modes 8 and 9
 };
+// One entry of the caller's validation table, indexed by the set-up key (128 entries, all zero at first).
+struct ValidationEntryStruct_TYP {
+    uint8_t tried;
+    uint8_t valid;
+    uint8_t secondTried; // the blending stage of a reflection set-up on its own
+    uint8_t secondValid;
+    uint32_t result;
+};
 #pragma pack(pop)
 
-// Sets the material up; returns the number of material passes (always 1).
+constexpr uint32_t kValidationEntries = 128;
+static_assert(sizeof(ValidationEntryStruct_TYP) * kValidationEntries == 1024, "validation table size");
+
+// Sets the material up; returns the number of material passes (always 1). Material layers are never
+// present in this engine: the layer argument is accepted and not used.
 uint32_t ApplyMaterial(Material_* material, MaterialSetupStruct_TYP* setup, const void* layer = nullptr);
+// The same at a given multimedia time (texture animations).
+uint32_t ApplyMaterialAt(Material_* material, MaterialSetupStruct_TYP* setup, uint32_t nowMs);
 
 // The object's colour and alpha overrides applied to working colours.
 void HighlightMaterial(const MaterialObjectStateStruct_TYP* object, D3DMATERIAL9* working);
