@@ -28,7 +28,7 @@ void MoveTranslationToRow2(Mat4& m) {
 
 uint32_t DefaultMagFilter() {
     const RenderGlobals_* context = CurrentRenderContext();
-    return context ? context->magFilter : D3DTEXF_LINEAR;
+    return context ? context->magFilter : uint32_t(D3DTEXF_LINEAR);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ void ApplyTextureTransform(const CTexEffect* effect, const float* objectMatrix, 
         d->SetSamplerState(s, D3DSAMP_ADDRESSU, t->addressU);
         d->SetSamplerState(s, D3DSAMP_ADDRESSV, t->addressV);
         d->SetSamplerState(s, D3DSAMP_BORDERCOLOR, t->borderColor);
-        d->SetSamplerState(s, D3DSAMP_MAGFILTER, t->pointMagnification ? D3DTEXF_POINT : magFilter);
+        d->SetSamplerState(s, D3DSAMP_MAGFILTER, t->pointMagnification ? uint32_t(D3DTEXF_POINT) : magFilter);
         d->SetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + s), reinterpret_cast<const D3DMATRIX*>(&m));
     }
 }

@@ -20,7 +20,7 @@ using namespace ZTX;
 namespace {
 
 // A texture that only says which device it lives on.
-class FakeTexture : public IDirect3DTexture9 {
+class FakeTexture final : public IDirect3DTexture9 {
   public:
     explicit FakeTexture(IDirect3DDevice9* device) : device_(device) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
