@@ -186,3 +186,52 @@ TEST_F(SetupOnDevice, TransformAndAnimationMoveTheTexture) {
     EXPECT_PRED3(wine_kit::ColorMatch, At(16, 32), green, 3) << "phase 0.5";
     EXPECT_PRED3(wine_kit::ColorMatch, At(48, 32), red, 3) << "phase 0.5";
 }
+
+// The bump stage offsets the base texture's u by s x du + s x dv (the bump matrix's elements 00 and 10),
+// so a slope in v moves the texture along u as well.
+TEST_F(SetupOnDevice, BumpSlopesMoveTheBaseAlongU) {
+    const D3DCAPS9 caps = device.Caps();
+    WINE_KIT_REQUIRE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP, "no bump mapping");
+    TextureGuard halves;
+    halves.t = Row({0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u});
+    ASSERT_NE(halves.t, nullptr);
+    const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0), green = D3DCOLOR_XRGB(0, 255, 0);
+    struct Case {
+        const char* what;
+        int8_t du, dv;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"flat", 0, 0, false},
+        {"slope in u", 64, 0, true},
+        {"slope in v", 0, 64, true},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* slopes = nullptr;
+        if (FAILED(D3DXCreateTexture(PrimaryD3DDevice(), 4, 4, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &slopes)))
+            GTEST_SKIP() << "no V8U8 textures";
+        D3DLOCKED_RECT r;
+        ASSERT_EQ(slopes->LockRect(0, &r, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                auto* texel = static_cast<int8_t*>(r.pBits) + y * r.Pitch + 2 * x;
+                texel[0] = c.du;
+                texel[1] = c.dv;
+            }
+        slopes->UnlockRect(0);
+        TextureGuard bump;
+        bump.t = new Texture_(nullptr, slopes, nullptr, 96.0f, 96.0f);
+        MaterialGuard g;
+        g.m = Emissive(1, 1, 1, halves.t, nullptr, 1.0f, false);
+        g.m->bumpTexture = bump.t;
+        AddRefTexture(bump.t);
+        g.m->bumpStrength = 1.0f;
+        g.m->flags |= kMatFlagBaseTransform;
+        g.m->baseTransform = new TexTrafStruct_TYP;
+        SetDefaultTexTraf(*g.m->baseTransform);
+        g.m->baseTransform->pointMagnification = 1;
+        Draw(g.m, 0, 0);
+        EXPECT_PRED3(wine_kit::ColorMatch, At(16, 32), c.swapped ? green : red, 3) << c.what;
+        EXPECT_PRED3(wine_kit::ColorMatch, At(48, 32), c.swapped ? red : green, 3) << c.what;
+    }
+}
