@@ -1,6 +1,7 @@
 // Geometry decode benchmark: an object file of a model of over a million triangles in bzip2 blocks, decoded
 // whole (object-file reader and geometry decoder), timed against libbzip2 alone expanding the same blocks,
 // with the peak memory of the decode against the size of the decoded arrays.
+#include "bench/grid_object_file.h"
 #include "formats/common/byte_reader.h"
 #include "formats/geometry/geometry_container.h"
 #include "formats/y3d/y3d_container.h"
@@ -29,62 +30,8 @@ using Clock = std::chrono::steady_clock;
 namespace gw = vi::geomw;
 namespace yt = vi::y3d::test;
 
-constexpr int kParts = 8;
-constexpr uint32_t kColumns = 256, kRows = 253; // 128520 triangles per part; band edges are repeated
-constexpr int kSubsetsPerPart = 3;
-
-// A wavy height field per part: positions, analytic normals, texture coordinates.
-gw::MeshDesc grid_part(int part) {
-    gw::MeshDesc m;
-    m.vertices.reserve(size_t{kColumns} * kRows);
-    for (uint32_t r = 0; r < kRows; ++r)
-        for (uint32_t c = 0; c < kColumns; ++c) {
-            const float x = static_cast<float>(c) * 0.1f, y = static_cast<float>(r) * 0.1f + part * 25.4f;
-            const float z = std::sin(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
-            const float dx = 0.7f * std::cos(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
-            const float dy = -0.4f * std::sin(x * 0.7f) * std::sin(y * 0.4f) * 2.0f;
-            const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
-            m.vertices.push_back({x, y, z, -dx / len, -dy / len, 1.0f / len, c / 255.0f, r / 254.0f});
-        }
-    // Row bands as subsets; each band is a run of row-pair strips.
-    const uint32_t band = (kRows - 1 + kSubsetsPerPart - 1) / kSubsetsPerPart;
-    for (int s = 0; s < kSubsetsPerPart; ++s) {
-        gw::SubsetDesc sub;
-        sub.words[0] = part * kSubsetsPerPart + s;
-        for (uint32_t r = s * band; r < std::min<uint32_t>((s + 1) * band, kRows - 1); ++r) {
-            gw::StripDesc strip;
-            for (uint32_t c = 0; c < kColumns; ++c) {
-                strip.vertices.push_back(r * kColumns + c);
-                strip.vertices.push_back((r + 1) * kColumns + c);
-            }
-            sub.strips.push_back(std::move(strip));
-        }
-        m.subsets.push_back(std::move(sub));
-    }
-    return m;
-}
-
-yt::Bytes build_object_file() {
-    yt::Bytes file = yt::Header();
-    for (int p = 0; p < kParts; ++p) {
-        gw::StreamOptions o;
-        o.fvf = 0x112;
-        o.qp = 16;
-        o.qn = 10;
-        o.qt = 12;
-        o.ring_bits = 11;
-        const gw::EncodedStream stream = gw::EncodeMeshStream(grid_part(p), o);
-        gw::ContainerDesc c;
-        std::memcpy(c.magic, "ZTGE", 5);
-        c.parts = {stream.bytes};
-        const yt::Bytes chunk = yt::Chunk(1, yt::PartKind1(gw::WriteContainer(c), {yt::Placed(0, 0, 0, 0)}));
-        const yt::Bytes block = yt::Bzip2Block(chunk);
-        file.insert(file.end(), block.begin(), block.end());
-    }
-    const yt::Bytes end = yt::EndBlock();
-    file.insert(file.end(), end.begin(), end.end());
-    return file;
-}
+using bench::build_object_file;
+using bench::kParts;
 
 long status_kib(const char* key) {
     std::ifstream in("/proc/self/status");
@@ -152,10 +99,11 @@ double expand_blocks(const yt::Bytes& file, std::vector<char>& scratch) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The generated model is cached in the temporary directory (the number names the model: change it with the
-    // model or its encoding).
+    // The generated model is cached in the temporary directory (the number names the model: change it with
+    // the model or its encoding).
     const std::string path =
-        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "vi-divedi-geometry-bench-1.dexalo").string();
+        argc > 1 ? argv[1]
+                 : (std::filesystem::temp_directory_path() / "vi-divedi-geometry-bench-2.dexalo").string();
     if (access(path.c_str(), R_OK) != 0) {
         // Encode in a child so that the encoder's memory does not count towards the decode's peak; the file
         // appears under its name only when it was written whole.
@@ -169,8 +117,8 @@ int main(int argc, char** argv) {
             _exit(out ? 0 : 1);
         }
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::rename(partial.c_str(), path.c_str()) != 0) {
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0 || std::rename(partial.c_str(), path.c_str()) != 0) {
             std::remove(partial.c_str());
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
