@@ -1,8 +1,8 @@
-// 3D Studio chunk files: recognition and the parse; every kept face and group entry must index what its mesh
-// holds and every node's track must point at as many keys as it counts.
+// 3D Studio chunk files: recognition, the parse and the model's arrays; every kept face and group entry must
+// index what its mesh holds and every node's track must point at as many keys as it counts.
 #include <cstdlib>
 
-#include "formats/3ds/scene_3ds.h"
+#include "formats/3ds/build_3ds.h"
 
 using namespace ZTX;
 
@@ -32,5 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Track3DSStruct_TYP* t : {&node.position, &node.rotation, &node.scale})
             for (uint32_t k = 0; k < t->keyCount; ++k)
                 sink = sink + float(t->keys[k].frame) + t->values[k * (t == &node.rotation ? 4 : 3)];
+    // The arrays of the model: every face corner within the vertices, every subset within the faces.
+    Model3DSPlan plan;
+    if (!Plan3DSModel(scene, false, plan))
+        return 0;
+    for (uint32_t corner : plan.faces)
+        if (corner >= plan.vertices.size())
+            std::abort();
+    for (const Subset3DS& s : plan.subsets)
+        if (uint64_t(s.first_face) + s.face_count > plan.faces.size() / 3)
+            std::abort();
     return 0;
 }

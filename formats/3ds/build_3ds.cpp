@@ -1,0 +1,422 @@
+// Instances, arrays and material descriptions of a 3D Studio scene. Matrices use row vectors (a point is a
+// row multiplied on the left), as the device does.
+
+#include "formats/3ds/build_3ds.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ZTX {
+
+namespace {
+
+struct M4 {
+    float m[4][4];
+};
+
+M4 Identity() {
+    M4 r{};
+    for (int i = 0; i < 4; ++i)
+        r.m[i][i] = 1.0f;
+    return r;
+}
+
+M4 Mul(const M4& a, const M4& b) {
+    M4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+M4 Translation(float x, float y, float z) {
+    M4 r = Identity();
+    r.m[3][0] = x;
+    r.m[3][1] = y;
+    r.m[3][2] = z;
+    return r;
+}
+
+M4 Scaling(float x, float y, float z) {
+    M4 r = Identity();
+    r.m[0][0] = x;
+    r.m[1][1] = y;
+    r.m[2][2] = z;
+    return r;
+}
+
+// Rotation about an axis through the origin, counter-clockwise seen from the axis tip in a left-handed frame.
+M4 RotationAxis(const float* axis, float angle) {
+    float x = axis[0], y = axis[1], z = axis[2];
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0) {
+        x /= len;
+        y /= len;
+        z /= len;
+    }
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    M4 r = Identity();
+    r.m[0][0] = t * x * x + c;
+    r.m[1][0] = t * x * y - s * z;
+    r.m[2][0] = t * x * z + s * y;
+    r.m[0][1] = t * x * y + s * z;
+    r.m[1][1] = t * y * y + c;
+    r.m[2][1] = t * y * z - s * x;
+    r.m[0][2] = t * x * z - s * y;
+    r.m[1][2] = t * y * z + s * x;
+    r.m[2][2] = t * z * z + c;
+    return r;
+}
+
+M4 RotationZ(float angle) {
+    const float axis[3] = {0, 0, 1};
+    return RotationAxis(axis, angle);
+}
+
+// Cofactor expansion in double precision; false for a singular matrix.
+double Determinant(const M4& a) {
+    double m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = a.m[i / 4][i % 4];
+    auto minor3 = [&](int skip_col) {
+        int c[3], n = 0;
+        for (int j = 0; j < 4; ++j)
+            if (j != skip_col)
+                c[n++] = j;
+        auto at = [&](int r, int k) { return m[(r + 1) * 4 + c[k]]; };
+        return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+               at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+               at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    };
+    double d = 0;
+    for (int j = 0; j < 4; ++j)
+        d += (j % 2 ? -1.0 : 1.0) * m[j] * minor3(j);
+    return d;
+}
+
+bool Inverse(const M4& a, M4& out) {
+    // Gauss-Jordan with partial pivoting.
+    double w[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 8; ++j)
+            w[i][j] = j < 4 ? a.m[i][j] : (j - 4 == i ? 1.0 : 0.0);
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(w[r][col]) > std::fabs(w[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(w[pivot][col]) > 1e-30))
+            return false;
+        if (pivot != col)
+            for (int j = 0; j < 8; ++j)
+                std::swap(w[col][j], w[pivot][j]);
+        const double p = w[col][col];
+        for (int j = 0; j < 8; ++j)
+            w[col][j] /= p;
+        for (int r = 0; r < 4; ++r)
+            if (r != col) {
+                const double f = w[r][col];
+                for (int j = 0; j < 8; ++j)
+                    w[r][j] -= f * w[col][j];
+            }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out.m[i][j] = float(w[i][j + 4]);
+    return true;
+}
+
+M4 Local(const Mesh3DSStruct_TYP& mesh) {
+    M4 r = Identity();
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            r.m[row][col] = mesh.local[row * 3 + col];
+    return r;
+}
+
+void Store(const M4& a, float (&out)[4][4]) {
+    std::memcpy(out, a.m, sizeof out);
+}
+
+// Scaling, rotation by minus the start angle, translation to the start position.
+M4 NodeMatrix(const KeyNode3DSStruct_TYP& n) {
+    const M4 s = Scaling(n.startScale[0], n.startScale[1], n.startScale[2]);
+    const M4 r = RotationAxis(n.startRotation + 1, -n.startRotation[0]);
+    const M4 t = Translation(n.startPosition[0], n.startPosition[1], n.startPosition[2]);
+    return Mul(Mul(s, r), t);
+}
+
+// The chain of parents of a node: each parent's own matrix, multiplied on the right by its parent's. A parent
+// id no node has ends the chain, and so does a parent already in it (a cycle is cut where it closes).
+M4 ParentMatrix(const std::vector<KeyNode3DSStruct_TYP>& nodes, const KeyNode3DSStruct_TYP& node) {
+    M4 p = Identity();
+    std::vector<bool> seen(nodes.size());
+    seen[size_t(&node - nodes.data())] = true;
+    for (int16_t parent_id = node.parentId; parent_id != -1;) {
+        size_t i = 0;
+        while (i < nodes.size() && nodes[i].nodeId != parent_id)
+            ++i;
+        if (i == nodes.size() || seen[i])
+            break;
+        seen[i] = true;
+        p = Mul(p, NodeMatrix(nodes[i]));
+        parent_id = nodes[i].parentId;
+    }
+    return p;
+}
+
+void Transform(const M4& m, const float* v, float* out) {
+    float r[4];
+    for (int j = 0; j < 4; ++j)
+        r[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + m.m[3][j];
+    const float w = r[3] != 0 ? r[3] : 1.0f;
+    for (int j = 0; j < 3; ++j)
+        out[j] = r[j] / w;
+}
+
+void AddInstance(Model3DSPlan& plan, Mesh3DSStruct_TYP& mesh, KeyNode3DSStruct_TYP* node, const M4& world,
+                 const M4& inverse_local, const M4& unit) {
+    std::string name = mesh.name;
+    if (node && node->instanceName && node->instanceName[0])
+        name = name + "." + node->instanceName;
+    plan.instance_names.push_back(std::move(name));
+    Instance3DSStruct_TYP inst{};
+    inst.name = plan.instance_names.back().c_str();
+    Store(world, inst.world);
+    inst.mesh = &mesh;
+    inst.node = node;
+    Store(inverse_local, inst.inverseLocal);
+    Store(unit, inst.unitScale);
+    if (node)
+        std::memcpy(inst.pivot, node->pivot, sizeof inst.pivot);
+    plan.instances.push_back(inst);
+    if (node)
+        node->instance = &plan.instances.back();
+}
+
+void MakeInstances(Scene3DSStruct_TYP& scene, bool ignore_nodes, float s, Model3DSPlan& plan) {
+    const M4 unit = Scaling(s, s, s);
+    plan.has_hierarchy = !ignore_nodes && !scene.nodes.empty();
+    // Instance pointers and names must not move once linked.
+    const size_t most = plan.has_hierarchy ? scene.nodes.size() : scene.meshes.size();
+    plan.instances.reserve(most);
+    plan.instance_names.reserve(most);
+    if (!plan.has_hierarchy) {
+        for (auto& mesh : scene.meshes) {
+            M4 inverse_local;
+            if (!Inverse(Local(mesh), inverse_local))
+                inverse_local = Identity();
+            AddInstance(plan, mesh, nullptr, unit, inverse_local, unit);
+        }
+        return;
+    }
+    // Mirrored local frames: the x axis turned back and the winding swapped, so faces keep their side.
+    for (auto& mesh : scene.meshes)
+        if (Determinant(Local(mesh)) < 0) {
+            for (int i = 0; i < 3; ++i)
+                mesh.local[i] = -mesh.local[i];
+            for (auto& f : mesh.faces)
+                std::swap(f.b, f.c);
+        }
+    for (auto& node : scene.nodes) {
+        if (!node.name || std::strstr(node.name, "$$$DUMMY"))
+            continue;
+        Mesh3DSStruct_TYP* mesh = nullptr;
+        for (auto& m : scene.meshes)
+            if (m.name == node.name) {
+                mesh = &m;
+                break;
+            }
+        if (!mesh)
+            continue;
+        M4 inverse_local;
+        if (!Inverse(Local(*mesh), inverse_local))
+            inverse_local = Identity(); // a flat local frame places the mesh as stored
+        M4 w = Mul(inverse_local, Translation(-node.pivot[0], -node.pivot[1], -node.pivot[2]));
+        w = Mul(w, NodeMatrix(node));
+        if (node.parentId != -1)
+            w = Mul(w, ParentMatrix(scene.nodes, node));
+        AddInstance(plan, *mesh, &node, Mul(w, unit), inverse_local, unit);
+    }
+}
+
+int32_t MaterialIndex(const Scene3DSStruct_TYP& scene, const std::string& name) {
+    for (size_t i = 0; i < scene.materials.size(); ++i)
+        if (scene.materials[i].name == name)
+            return int32_t(i);
+    return -1;
+}
+
+} // namespace
+
+bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& plan) {
+    plan = Model3DSPlan();
+    const float s = scene.master_scale * 0.0254f;
+    MakeInstances(scene, ignore_nodes, s, plan);
+    if (plan.instances.empty())
+        return false;
+
+    uint64_t vertex_count = 0, face_count = 0, subset_count = 0;
+    for (const auto& inst : plan.instances) {
+        const Mesh3DSStruct_TYP& mesh = *inst.mesh;
+        vertex_count += mesh.VertexCount();
+        if (mesh.groups.empty()) {
+            face_count += mesh.FaceCount();
+            ++subset_count;
+        } else {
+            for (const auto& g : mesh.groups)
+                face_count += g.faces.size();
+            subset_count += mesh.groups.size();
+        }
+    }
+    if (vertex_count == 0 || face_count == 0 || subset_count == 0 || vertex_count > k3DSMaxModelVertices ||
+        face_count > k3DSMaxModelFaces) {
+        plan = Model3DSPlan();
+        return false;
+    }
+    plan.vertices.reserve(size_t(vertex_count));
+    plan.faces.reserve(size_t(face_count) * 3);
+    plan.subsets.reserve(size_t(subset_count));
+    plan.subset_nodes.reserve(size_t(subset_count));
+
+    for (const auto& inst : plan.instances) {
+        const Mesh3DSStruct_TYP& mesh = *inst.mesh;
+        const uint32_t base = uint32_t(plan.vertices.size());
+        int32_t node_index = -1;
+        if (plan.has_hierarchy) {
+            node_index = 0;
+            for (size_t n = 0; n < scene.nodes.size(); ++n)
+                if (&scene.nodes[n] == inst.node)
+                    node_index = int32_t(n);
+        }
+        auto add_face = [&](const Face3DSStruct_TYP& f) {
+            plan.faces.insert(plan.faces.end(), {base + f.a, base + f.b, base + f.c});
+        };
+        // Each subset binds through its own entry of the per-subset node table.
+        auto add_subset = [&](uint32_t first, uint32_t count, int32_t word0, int32_t word1,
+                              int32_t material) {
+            const int32_t index = int32_t(plan.subsets.size());
+            plan.subsets.push_back({first, count, index, {word0, word1}, material});
+            plan.subset_nodes.push_back(node_index);
+        };
+        if (mesh.groups.empty()) {
+            add_subset(uint32_t(plan.faces.size() / 3), mesh.FaceCount(), 0, 0, -1);
+            for (const auto& f : mesh.faces)
+                add_face(f);
+        } else {
+            for (const auto& g : mesh.groups) {
+                const int32_t material = MaterialIndex(scene, g.name);
+                add_subset(uint32_t(plan.faces.size() / 3), uint32_t(g.faces.size()), -1, material, material);
+                for (uint16_t f : g.faces)
+                    add_face(mesh.faces[f]);
+            }
+        }
+        M4 world;
+        std::memcpy(world.m, inst.world, sizeof world.m);
+        for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+            Vertex3DS out{};
+            Transform(world, &mesh.vertices[3 * size_t(v)], out.position);
+            if (!mesh.mapping.empty()) {
+                out.u = mesh.mapping[2 * size_t(v)];
+                out.v = mesh.mapping[2 * size_t(v) + 1];
+            }
+            plan.vertices.push_back(out);
+        }
+    }
+
+    for (const auto& light : scene.lights) {
+        if (!light.spotlight || light.off)
+            continue;
+        LightPoint3DS p;
+        for (int i = 0; i < 3; ++i) {
+            p.colour[i] = light.colour[i] * light.multiplier;
+            p.position[i] = light.position[i] * s;
+        }
+        plan.light_points.push_back(p);
+    }
+    return true;
+}
+
+namespace {
+
+// A map's texture name and, when it scales, moves or turns, its transform. The description is packed, so its
+// fields are assigned, never bound.
+struct MapDesc {
+    char* name = nullptr;
+    uint8_t has_transform = 0;
+    float matrix[4][4] = {};
+};
+
+MapDesc MapOf(const Map3DSStruct_TYP& map) {
+    MapDesc d;
+    if (map.file_name.empty())
+        return d;
+    d.name = AllocDescString(map.file_name.c_str());
+    if (map.u_scale == 1.0f && map.v_scale == 1.0f && map.u_offset == 0 && map.v_offset == 0 &&
+        map.rotation == 0)
+        return d;
+    d.has_transform = 1;
+    M4 offsets = Identity();
+    offsets.m[2][0] = map.u_offset;
+    offsets.m[2][1] = map.v_offset;
+    const M4 t = Mul(Mul(RotationZ(map.rotation * 3.14159265358979f / 180.0f), offsets),
+                     Scaling(map.u_scale, map.v_scale, 1.0f));
+    Store(t, d.matrix);
+    return d;
+}
+
+} // namespace
+
+void Describe3DSMaterial(const Material3DSStruct_TYP& m, MaterialDescStruct_TYP& desc) {
+    std::memset(&desc, 0, sizeof desc);
+    MaterialColorsStruct_TYP& c = desc.material;
+    c.Diffuse = {m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]};
+    c.Ambient =
+        m.ambient_given ? ColorValueStruct_TYP{m.ambient[0], m.ambient[1], m.ambient[2], 1.0f} : c.Diffuse;
+    c.Specular = {m.specular[0], m.specular[1], m.specular[2], m.specular[3]};
+
+    float a = m.transparency < 0 ? -m.transparency : 1.0f - m.transparency;
+    if (a < 0.1f)
+        a = 0.1f;
+    else if (a > 0.9f)
+        a = 1.0f;
+    c.Diffuse.a = a;
+    if (!m.ambient_given) {
+        c.Ambient.r *= 0.3f;
+        c.Ambient.g *= 0.3f;
+        c.Ambient.b *= 0.3f;
+        c.Diffuse.r *= 0.7f;
+        c.Diffuse.g *= 0.7f;
+        c.Diffuse.b *= 0.7f;
+    }
+    c.Specular.r *= m.shininess_strength;
+    c.Specular.g *= m.shininess_strength;
+    c.Specular.b *= m.shininess_strength;
+    c.Power = m.shininess * m.shininess * 100.0f;
+    if (m.self_illumination && m.self_illumination_amount != 0)
+        c.Emissive = {m.self_illumination_amount * c.Diffuse.r, m.self_illumination_amount * c.Diffuse.g,
+                      m.self_illumination_amount * c.Diffuse.b, 0};
+    desc.twoSided = m.two_sided;
+
+    const MapDesc base = MapOf(m.texture), bump = MapOf(m.bump), reflection = MapOf(m.reflection);
+    desc.baseTextureName = base.name;
+    desc.hasBaseTransform = base.has_transform;
+    std::memcpy(desc.baseTransform.matrix, base.matrix, sizeof base.matrix);
+    desc.bumpTextureName = bump.name;
+    desc.hasBumpTransform = bump.has_transform;
+    std::memcpy(desc.bumpTransform.matrix, bump.matrix, sizeof bump.matrix);
+    desc.reflectionTextureName = reflection.name;
+    desc.hasReflectionTransform = reflection.has_transform;
+    std::memcpy(desc.reflectionTransform.matrix, reflection.matrix, sizeof reflection.matrix);
+    const float sum = m.reflection.amount + m.texture.amount;
+    desc.reflectionStrength = sum != 0 ? m.reflection.amount / sum : 0.5f;
+    desc.bumpStrength = 1.0f;
+    desc.alphaTest = !m.texture.file_name.empty() && m.texture.file_name == m.opacity.file_name;
+    desc.keepColor = m.texture.amount <= 0.5f;
+}
+
+} // namespace ZTX
