@@ -33,7 +33,7 @@ constexpr uint32_t kMaxKeys = 0xFFFF;
 
 // The next chunk of a level, or false at the level's end.
 bool NextChunk(ByteReader& level, uint16_t& id, ByteReader& body) {
-    uint32_t length;
+    uint32_t length = 0;
     if (!level.has(6))
         return false;
     level.u16(id);
@@ -64,7 +64,7 @@ bool ReadFloats(ByteReader& r, float* out, size_t n) {
 
 // Colour sub-chunks: the last one read wins.
 void ReadColour(ByteReader r, float* rgb) {
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         if (id == kColourF || id == kColourF2) {
@@ -81,7 +81,7 @@ void ReadColour(ByteReader r, float* rgb) {
 }
 
 void ReadPercent(ByteReader r, float& out) {
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         int16_t v;
@@ -91,7 +91,7 @@ void ReadPercent(ByteReader r, float& out) {
 }
 
 void ReadMap(ByteReader r, Map3DSStruct_TYP& map) {
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         float f;
@@ -131,7 +131,7 @@ void ReadMap(ByteReader r, Map3DSStruct_TYP& map) {
 
 Material3DSStruct_TYP ReadMaterial(ByteReader r) {
     Material3DSStruct_TYP m;
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         switch (id) {
@@ -212,7 +212,7 @@ bool ReadFaces(ByteReader c, Mesh3DSStruct_TYP& mesh) {
         c.u16(f.c);
         c.u16(f.flags);
     }
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader s;
     while (NextChunk(c, id, s)) {
         if (id == kFaceMaterial) {
@@ -262,7 +262,7 @@ void CheckIndices(Mesh3DSStruct_TYP& mesh) {
 bool ReadMesh(ByteReader r, Mesh3DSStruct_TYP& mesh) {
     bool have_vertices = false, have_faces = false, have_mapping = false;
     std::vector<float> mapping;
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         uint16_t n;
@@ -317,7 +317,7 @@ bool ReadMesh(ByteReader r, Mesh3DSStruct_TYP& mesh) {
 bool ReadLight(ByteReader r, Light3DSStruct_TYP& light) {
     if (!ReadFloats(r, light.position, 3))
         return false;
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         float v[3];
@@ -353,7 +353,7 @@ void ReadObject(ByteReader r, Scene3DSStruct_TYP& scene) {
         return;
     const size_t first_mesh = scene.meshes.size();
     bool no_shadow = false;
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         if (id == kMesh) {
@@ -376,7 +376,7 @@ void ReadObject(ByteReader r, Scene3DSStruct_TYP& scene) {
 }
 
 void ReadEditor(ByteReader r, Scene3DSStruct_TYP& scene) {
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         if (id == kMasterScale)
@@ -443,7 +443,7 @@ void ReadObjectNode(ByteReader r, Scene3DSStruct_TYP& scene, int16_t default_id)
     node.startRotation[3] = 1.0f;
     std::fill(node.startScale, node.startScale + 3, 1.0f);
     Track3DSStruct_TYP* const tracks[3] = {&node.position, &node.rotation, &node.scale};
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         switch (id) {
@@ -493,7 +493,7 @@ void ReadObjectNode(ByteReader r, Scene3DSStruct_TYP& scene, int16_t default_id)
 void ReadSpotNode(ByteReader r, Scene3DSStruct_TYP& scene) {
     SpotNode3DSStruct_TYP node;
     node.node_id = int16_t(scene.spot_nodes.size());
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         if (id == kNodeHeader) {
@@ -514,7 +514,7 @@ void ReadSpotNode(ByteReader r, Scene3DSStruct_TYP& scene) {
 }
 
 void ReadKeyframes(ByteReader r, Scene3DSStruct_TYP& scene) {
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(r, id, c)) {
         if (id == kObjectNode)
@@ -554,8 +554,8 @@ bool Is3DSFile(const void* bytes, uint32_t size) {
     if (!bytes || size <= 5)
         return false;
     ByteReader r(bytes, size);
-    uint16_t id;
-    uint32_t length;
+    uint16_t id = 0;
+    uint32_t length = 0;
     r.u16(id);
     r.u32(length);
     return (id == kMain || id == kMainAlt) && size >= length;
@@ -566,7 +566,7 @@ bool Read3DS(const void* bytes, uint32_t size, Scene3DSStruct_TYP& scene) {
     if (!bytes)
         return false;
     ByteReader top(bytes, size);
-    uint16_t id;
+    uint16_t id = 0;
     ByteReader c;
     while (NextChunk(top, id, c)) {
         if (id == kMain || id == kMainAlt) {

@@ -97,7 +97,7 @@ TEST(Plan3DS, NodesPlaceMeshesWithPivotRotationParentsAndInstanceNames) {
     sw::Node moved = NodeOf("tri", 3);
     moved.pivot = std::vector<float>{100, 0, 0};
     moved.position = Pos(1000, 0, 0);
-    moved.rotation = sw::Track{0, {sw::Key{0, 0, {}, {-float(M_PI / 2), 0, 0, 1}}}, {}};
+    moved.rotation = sw::Track{0, {sw::Key{0, 0, {}, {-1.5707963f, 0, 0, 1}}}, {}};
     sw::Node child = NodeOf("tri", 4, 3);
     child.instance = "b";
     sw::Node dummy = NodeOf("$$$DUMMY");
