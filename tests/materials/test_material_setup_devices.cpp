@@ -105,6 +105,10 @@ class StateDevice : public fake::FakeDevice {
         auto it = stages.find({stage, s});
         return it == stages.end() ? 0xFFFFFFFFu : it->second;
     }
+    DWORD Sampler(DWORD stage, D3DSAMPLERSTATETYPE s) const {
+        auto it = samplers.find({stage, s});
+        return it == samplers.end() ? 0xFFFFFFFFu : it->second;
+    }
     // The stages up to the first disabled one.
     DWORD Enabled() const {
         DWORD n = 0;
@@ -369,4 +373,93 @@ TEST_F(MaterialSetup, TextureWithoutImageDrawsTheColour) {
     EXPECT_NEAR(device.material.Diffuse.b, 0.3f, 1e-6);
     m->Release();
     ReleaseTexture(&empty);
+}
+
+TEST_F(MaterialSetup, TextureTransformStates) {
+    struct Case {
+        const char* what;
+        bool record;
+        float row0col3; // projective when not 0
+        uint8_t animated;
+        float speed;
+        DWORD flags;          // D3DTSS_TEXTURETRANSFORMFLAGS
+        uint8_t animatedFlag; // what the render parameters learn
+        float row2col0;       // the u translation where 2-element coordinates take it
+    };
+    const Case cases[] = {
+        {"no record: identity", false, 0, 0, 0, D3DTTFF_COUNT2, 0, 0.0f},
+        {"plain: translation moved to row 2", true, 0, 0, 0, D3DTTFF_COUNT2, 0, 0.25f},
+        {"projective: three projected coordinates", true, 1, 0, 0, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 0,
+         0.0f},
+        {"animated at speed 0: phase 0, flag untouched", true, 0, 1, 0, D3DTTFF_COUNT2, 0, 0.25f},
+        {"animated: flag set", true, 0, 1, 1, D3DTTFF_COUNT2, 1, 0.25f + 0.5f * 0.5f},
+        {"animated projective: row fix-up on the animated matrix", true, 1, 1, 1,
+         D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 1, 0.25f + 0.5f * 0.5f},
+    };
+    for (const Case& c : cases) {
+        Material_* m = Make("B--");
+        if (c.record) {
+            m->flags |= kMatFlagBaseTransform;
+            m->baseTransform = new TexTrafStruct_TYP;
+            SetDefaultTexTraf(*m->baseTransform);
+            m->baseTransform->matrix[3][0] = 0.25f;
+            m->baseTransform->matrix[0][3] = c.row0col3;
+            m->baseTransform->animated = c.animated;
+            m->baseTransform->speed = c.speed;
+            m->baseTransform->effectParams[0] = 0.5f; // scroll u by half the phase
+            m->baseTransform->addressU = D3DTADDRESS_MIRROR;
+        }
+        RenderParamsStruct_TYP params{};
+        uint8_t animated = 0;
+        params.textureAnimationRuns = &animated;
+        setup.params = &params;
+        setup.device = &device;
+        setup.validationTable = table;
+        setup.object = &object;
+        setup.displayMode = 0;
+        ApplyMaterialAt(m, &setup, m->creationTime + 500);
+        EXPECT_EQ(device.Stage(0, D3DTSS_TEXTURETRANSFORMFLAGS), c.flags) << c.what;
+        EXPECT_EQ(device.Stage(0, D3DTSS_TEXCOORDINDEX),
+                  c.row0col3 != 0 ? DWORD(D3DTSS_TCI_CAMERASPACEPOSITION) : 0u)
+            << c.what;
+        EXPECT_EQ(animated, c.animatedFlag) << c.what;
+        EXPECT_NEAR(device.transforms[D3DTS_TEXTURE0].m[2][0], c.row2col0, 1e-5) << c.what;
+        EXPECT_EQ(device.Sampler(0, D3DSAMP_ADDRESSU),
+                  c.record ? DWORD(D3DTADDRESS_MIRROR) : DWORD(D3DTADDRESS_WRAP))
+            << c.what;
+        m->Release();
+    }
+}
+
+// The transparency pass of shadow computation: the base transform's shadow-pass colour picks the colour.
+TEST_F(MaterialSetup, ShadowPassColourOfTransparentTexturedMaterials) {
+    struct Case {
+        const char* what;
+        float alpha;
+        uint32_t shadowPassColor;
+        DWORD op, arg2, constant;
+    };
+    const Case cases[] = {
+        {"texture times material", 0.5f, 0, D3DTOP_MODULATE, D3DTA_DIFFUSE, 0},
+        {"white", 0.5f, 2, D3DTOP_SELECTARG2, D3DTA_CONSTANT, 0xFFFFFFFFu},
+        {"black", 0.5f, 1, D3DTOP_SELECTARG2, D3DTA_CONSTANT, 0xFF000000u},
+        {"opaque and alpha-tested: the diffuse", 1.0f, 2, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, 0},
+    };
+    for (const Case& c : cases) {
+        Material_* m = Make("B--", kMatFlagAlphaTest);
+        m->colors.Diffuse.a = c.alpha;
+        m->flags |= kMatFlagBaseTransform;
+        m->baseTransform = new TexTrafStruct_TYP;
+        SetDefaultTexTraf(*m->baseTransform);
+        m->baseTransform->shadowPassColor = c.shadowPassColor;
+        device.stages.clear();
+        Apply(m, 3);
+        EXPECT_EQ(Layout(), "B") << c.what;
+        EXPECT_EQ(device.Stage(0, D3DTSS_COLOROP), c.op) << c.what;
+        EXPECT_EQ(device.Stage(0, D3DTSS_COLORARG2), c.arg2) << c.what;
+        if (c.constant)
+            EXPECT_EQ(device.Stage(0, D3DTSS_CONSTANT), c.constant) << c.what;
+        EXPECT_EQ(device.Stage(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE)) << c.what;
+        m->Release();
+    }
 }
