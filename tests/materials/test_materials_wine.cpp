@@ -153,16 +153,21 @@ TEST(Materials, DescriptionRules) {
         EXPECT_FLOAT_EQ(g.m->reflectionTransform->matrix[3][1], 0.25f);
     }
     {
-        // Effect indices beyond the table, or of records that do not animate, select effect 0.
+        // Effect indices beyond the table, or of records that do not animate, select effect 0; an animated
+        // record's index within the table (scroll, sprite sheet, spiral) stays.
         DescGuard d;
-        d.d->hasBaseTransform = d.d->hasReflectionTransform = 1;
+        d.d->hasBaseTransform = d.d->hasReflectionTransform = d.d->hasBumpTransform = 1;
         d.d->baseTransform.animated = 1;
         d.d->baseTransform.effectIndex = 7;
         d.d->reflectionTransform.effectIndex = 1;
+        d.d->bumpTransform.animated = 1;
+        d.d->bumpTransform.effectIndex = 2;
         MaterialGuard g;
         ASSERT_EQ(CreateMaterialFromDesc(d.d, &g.m), S_OK);
         EXPECT_EQ(g.m->baseTransform->effectIndex, 0u);
         EXPECT_EQ(g.m->reflectionTransform->effectIndex, 0u);
+        ASSERT_NE(g.m->bumpTransform, nullptr);
+        EXPECT_EQ(g.m->bumpTransform->effectIndex, 2u);
         EXPECT_EQ(g.m->flags & (kMatFlagBaseTransform | kMatFlagReflectionTransform),
                   kMatFlagBaseTransform | kMatFlagReflectionTransform);
     }
