@@ -59,10 +59,16 @@ if [ -z "$wid" ]; then
 fi
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
-settle start
-# The clear colour, from the sky well inside the upper left of the stored viewpoint's picture.
-sky="$(convert "$out/start.png" -format '%[pixel:p{40,20}]' info:)"
-f0="$(scene_fraction start)"
+# The file opens on the first timer tick and a loaded machine can take a while: two equal pictures of an
+# empty window are not yet the scene, so wait (up to a minute) for the scene to appear.
+for _ in $(seq 30); do
+    settle start
+    # The clear colour, from the sky well inside the upper left of the stored viewpoint's picture.
+    sky="$(convert "$out/start.png" -format '%[pixel:p{40,20}]' info:)"
+    f0="$(scene_fraction start)"
+    above "$f0" 0.2 && break
+    sleep 2
+done
 above "$f0" 0.2 && pass "scene visible ($f0 of the centre is not the clear colour $sky)" ||
     fail "scene not visible: $f0 of the centre differs from $sky"
 
