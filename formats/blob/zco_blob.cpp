@@ -295,7 +295,7 @@ bool ReadEmbeddedTextures(std::span<const uint8_t> chunk, std::vector<ZcoEmbedde
     for (uint16_t i = 0; i < count; ++i) {
         ZcoEmbeddedTexture e{};
         e.entry = i;
-        int32_t value;
+        int32_t value = 0;
         entries.u16(e.key);
         entries.i32(value);
         if (e.key & 0x8000) {
