@@ -1,0 +1,271 @@
+#pragma once
+// Tokens of the two .x encodings. Separators (',' and ';') and comments are dropped; the binary lists of
+// integers and floats come out one number a token.
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "formats/common/byte_reader.h"
+#include "formats/xfile/xfile_reader.h"
+
+namespace vi::xfile {
+
+enum class Tok : uint8_t {
+    kEnd,
+    kError,    // the lexer's status says why
+    kWord,     // a name; in text also every number
+    kString,   // a quoted string, without its quotes
+    kInt,      // binary integers
+    kReal,     // binary floats
+    kOpen,     // '{'
+    kClose,    // '}'
+    kGuid,     // a GUID
+    kTemplate, // the template keyword
+    kOther,    // template syntax: brackets, dots, type words
+};
+
+struct Token {
+    Tok kind = Tok::kEnd;
+    std::string_view text;
+    uint32_t integer = 0;
+    double real = 0;
+};
+
+class TextLexer {
+  public:
+    TextLexer(const uint8_t* bytes, size_t size)
+        : begin_(reinterpret_cast<const char*>(bytes)), p_(begin_), end_(begin_ + size) {}
+
+    Token Next() {
+        Token t;
+        for (;;) {
+            while (p_ != end_ && (IsSpace(*p_) || *p_ == ',' || *p_ == ';'))
+                ++p_;
+            if (p_ == end_)
+                return t; // kEnd
+            if (*p_ == '#' || (*p_ == '/' && p_ + 1 != end_ && p_[1] == '/')) {
+                while (p_ != end_ && *p_ != '\n')
+                    ++p_;
+                continue;
+            }
+            break;
+        }
+        const char c = *p_;
+        if (c == '{' || c == '}') {
+            ++p_;
+            t.kind = c == '{' ? Tok::kOpen : Tok::kClose;
+            return t;
+        }
+        if (c == '<' || c == '"') {
+            const char close = c == '<' ? '>' : '"';
+            const char* q = p_ + 1;
+            while (q != end_ && *q != close)
+                ++q;
+            if (q == end_) {
+                status_ = XStatus::kTruncated;
+                t.kind = Tok::kError;
+                return t;
+            }
+            t.kind = c == '<' ? Tok::kGuid : Tok::kString;
+            t.text = std::string_view(p_ + 1, size_t(q - p_ - 1));
+            p_ = q + 1;
+            return t;
+        }
+        if (c == '>' || c == '[' || c == ']') {
+            ++p_;
+            t.kind = Tok::kOther;
+            return t;
+        }
+        const char* q = p_;
+        while (q != end_ && !IsSpace(*q) && !IsPunct(*q) && !(*q == '/' && q + 1 != end_ && q[1] == '/'))
+            ++q;
+        t.text = std::string_view(p_, size_t(q - p_));
+        p_ = q;
+        t.kind = t.text == "template" ? Tok::kTemplate : Tok::kWord;
+        return t;
+    }
+
+    XStatus status() const { return status_; }
+    size_t offset() const { return size_t(p_ - begin_); }
+    size_t remaining() const { return size_t(end_ - p_); }
+    // The fewest bytes one number takes.
+    static constexpr size_t kNumberBytes = 1;
+
+    static bool IsNumberWord(std::string_view w) {
+        const char c = w.empty() ? 'x' : w[0];
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+    }
+    static bool ToUint(const Token& t, uint32_t& v) {
+        if (t.kind != Tok::kWord)
+            return false;
+        std::string_view w = t.text;
+        if (!w.empty() && w[0] == '+')
+            w.remove_prefix(1);
+        const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+        return r.ec == std::errc() && r.ptr == w.data() + w.size();
+    }
+    static bool ToFloat(const Token& t, float& v) {
+        if (t.kind != Tok::kWord)
+            return false;
+        std::string_view w = t.text;
+        if (!w.empty() && w[0] == '+')
+            w.remove_prefix(1);
+        const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+        // Out-of-range values come back as errors: they are no numbers a mesh can use.
+        return r.ec == std::errc() && r.ptr == w.data() + w.size();
+    }
+
+  private:
+    static bool IsSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    }
+    static bool IsPunct(char c) {
+        return c == '{' || c == '}' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '#' ||
+               c == '[' || c == ']';
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    XStatus status_ = XStatus::kOk;
+};
+
+class BinaryLexer {
+  public:
+    BinaryLexer(const uint8_t* bytes, size_t size, bool doubles) : r_(bytes, size), doubles_(doubles) {}
+
+    Token Next() {
+        Token t;
+        if (list_left_) {
+            --list_left_;
+            if (list_real_) {
+                if (doubles_) {
+                    r_.f64(t.real);
+                } else {
+                    float f = 0;
+                    r_.f32(f);
+                    t.real = f;
+                }
+                t.kind = Tok::kReal;
+            } else {
+                r_.u32(t.integer);
+                t.kind = Tok::kInt;
+            }
+            return t; // the list's length was checked against the bytes when it began
+        }
+        for (;;) {
+            if (r_.at_end())
+                return t; // kEnd
+            const size_t start = r_.pos();
+            uint16_t token = 0;
+            r_.u16(token);
+            uint32_t count = 0;
+            std::span<const uint8_t> view;
+            switch (token) {
+            case 1: // name
+            case 2: // string
+                if (!r_.u32(count) || !r_.view(count, view))
+                    return Error(start, XStatus::kTruncated);
+                t.kind = token == 1 ? Tok::kWord : Tok::kString;
+                t.text = std::string_view(reinterpret_cast<const char*>(view.data()), view.size());
+                if (token == 2)
+                    SkipStringTerminator();
+                return t;
+            case 3:
+                if (!r_.u32(t.integer))
+                    return Error(start, XStatus::kTruncated);
+                t.kind = Tok::kInt;
+                return t;
+            case 5:
+                if (!r_.skip(16))
+                    return Error(start, XStatus::kTruncated);
+                t.kind = Tok::kGuid;
+                return t;
+            case 6:
+            case 7: {
+                const size_t each = token == 6 ? 4 : (doubles_ ? 8 : 4);
+                if (!r_.u32(count))
+                    return Error(start, XStatus::kTruncated);
+                if (count > r_.remaining() / each)
+                    return Error(start, XStatus::kTruncated);
+                if (count == 0)
+                    continue;
+                list_left_ = count;
+                list_real_ = token == 7;
+                return Next();
+            }
+            case 10:
+                t.kind = Tok::kOpen;
+                return t;
+            case 11:
+                t.kind = Tok::kClose;
+                return t;
+            case 19: // comma
+            case 20: // semicolon
+                continue;
+            case 31:
+                t.kind = Tok::kTemplate;
+                return t;
+            default:
+                if ((token >= 12 && token <= 18) || (token >= 40 && token <= 53)) {
+                    t.kind = Tok::kOther;
+                    return t;
+                }
+                if (!r_.ok())
+                    return Error(start, XStatus::kTruncated);
+                return Error(start, XStatus::kMalformed);
+            }
+        }
+    }
+
+    XStatus status() const { return status_; }
+    size_t offset() const { return r_.pos(); }
+    size_t remaining() const { return r_.remaining(); }
+    static constexpr size_t kNumberBytes = 4;
+
+    static bool IsNumberWord(std::string_view) { return false; }
+    static bool ToUint(const Token& t, uint32_t& v) {
+        if (t.kind != Tok::kInt)
+            return false;
+        v = t.integer;
+        return true;
+    }
+    static bool ToFloat(const Token& t, float& v) {
+        if (t.kind == Tok::kReal)
+            v = float(t.real);
+        else if (t.kind == Tok::kInt)
+            v = float(t.integer);
+        else
+            return false;
+        return true;
+    }
+
+  private:
+    Token Error(size_t at, XStatus status) {
+        r_.seek(at);
+        status_ = status;
+        Token t;
+        t.kind = Tok::kError;
+        return t;
+    }
+    // A string ends with a comma or semicolon token, written as a word or as a double word.
+    void SkipStringTerminator() {
+        uint16_t next = 0;
+        if (r_.remaining() >= 2 &&
+            (next = fmt::ByteReader::load_le<uint16_t>(r_.cursor()), next == 19 || next == 20)) {
+            r_.skip(2);
+            if (r_.remaining() >= 2 && fmt::ByteReader::load_le<uint16_t>(r_.cursor()) == 0)
+                r_.skip(2);
+        }
+    }
+
+    fmt::ByteReader r_;
+    bool doubles_;
+    uint32_t list_left_ = 0;
+    bool list_real_ = false;
+    XStatus status_ = XStatus::kOk;
+};
+
+} // namespace vi::xfile
