@@ -1,8 +1,9 @@
 // Writes the ZCO fuzz seeds into the folder given, each led by the byte that picks its reader: a blob with
-// descriptors, a tagged container, an embedded-texture table.
+// descriptors, a tagged container, an embedded-texture table, q7k! containers stored and deflated.
 #include <cstdio>
 #include <string>
 
+#include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
 namespace zw = zco_writer;
@@ -48,5 +49,34 @@ int main(int argc, char** argv) {
     Save(dir, "tagged", 1, zw::WriteTagged({"t.png", "u.png"}, zw::WriteImage(im)));
     Save(dir, "textures", 2,
          zw::WriteTextureTable({{0, 3, {1, 2, 3}}, {1, int32_t(0x80000000u), {}}, {0x8000, 0x00FF8040, {}}}));
+    namespace qw = q7k_writer;
+    std::vector<qw::Command> commands(4);
+    for (int i = 0; i < 3; ++i) {
+        commands[i].flags = 0x80 | 0x2 | 0x8;
+        commands[i].delta[0] = int16_t(100 * i);
+        commands[i].delta[2] = 7;
+    }
+    commands[3].flags = 0x1 | 0x2 | 0x40 | 0x2000;
+    commands[3].options = 0x0D;
+    commands[3].delta[0] = 5;
+    commands[3].material = 0;
+    qw::Object o;
+    o.texture_names = {"t.png"};
+    o.lights = {{255, 255, 255, 0, 1, 0}};
+    o.materials = {qw::Material{}};
+    qw::Part mesh;
+    mesh.vertices = 4;
+    mesh.faces = 1;
+    mesh.commands = 4;
+    mesh.stream = qw::WriteCommands(commands);
+    qw::Part instance;
+    instance.instance = true;
+    instance.matrix[9] = 3;
+    o.parts = {mesh, instance};
+    o.chunks = {{20, {1, 2, 3, 4}}};
+    o.guids = 1;
+    const qw::Bytes payload = qw::WriteObject(o);
+    Save(dir, "q7k_stored", 3, qw::WriteContainer(payload, 0));
+    Save(dir, "q7k_zlib", 3, qw::WriteContainer(payload, 1));
     return 0;
 }
