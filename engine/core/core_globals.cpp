@@ -2,6 +2,8 @@
 
 #include "engine/core/core_globals.h"
 
+#include <cstdlib>
+
 #include "engine/core/engine_lock.h"
 
 namespace ZTX {
@@ -22,6 +24,8 @@ CoreGlobals_::CoreGlobals_(const EngineSettingsStruct_TYP& settings) : settings(
 }
 
 CoreGlobals_::~CoreGlobals_() noexcept(false) {
+    std::free(userPath);
+    userPath = nullptr;
     // The registry goes while the lock still exists: releasing a part may take it.
     loaders.DestroyAll();
     DeleteCriticalSection(&engineLock);

@@ -34,6 +34,8 @@ class CoreGlobals_ {
     LoadHookFn loadHook = nullptr;            // never set
     CRITICAL_SECTION engineLock;
     uint8_t keepRawData[kResourceKindCount] = {};
+    // The one path the default file loaders open as it stands (the user's own, upper-cased), or null.
+    char* userPath = nullptr;
 
     // The view of this context that the resource manager works with.
     ResourceContext_ resources;

@@ -1,6 +1,7 @@
 // Registration of the default file loaders.
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
@@ -68,6 +69,24 @@ int32_t UnregisterDefaultFileLoaderOfKind(int32_t kind) {
     if (!record || !record->loader)
         return kOk;
     return UnregisterFileLoader(&record->loader, record);
+}
+
+int32_t SetUserFilePath(const char* path) {
+    CoreGlobals_* context = CurrentCoreContext();
+    if (!context)
+        return kEFail;
+    std::free(context->userPath);
+    context->userPath = path ? UpperCaseCopy(path) : nullptr;
+    return kOk;
+}
+
+bool MayOpenAsPath(const char* name) {
+    const bool rooted = name[0] == '\\' || name[0] == '/';
+    const bool drive = std::strchr(name, ':') != nullptr;
+    if (!rooted && !drive)
+        return true;
+    CoreGlobals_* context = CurrentCoreContext();
+    return context && context->userPath && std::strcmp(context->userPath, name) == 0;
 }
 
 int32_t RegisterModelFileLoader(const char* searchPath, uint8_t secondPass) {

@@ -14,6 +14,45 @@ void ReleaseFileData(void* user, void* bytes, char* resolvedName, void* cookie, 
     std::free(resolvedName);
 }
 
+namespace {
+
+bool IsDeviceComponent(const char* begin, const char* end) {
+    // The part before the first '.' (and trailing blanks) decides: "CON.TXT" is the console as well.
+    const char* stop = begin;
+    while (stop < end && *stop != '.')
+        ++stop;
+    while (stop > begin && stop[-1] == ' ')
+        --stop;
+    std::string base(begin, stop);
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* n : kNames)
+        if (base == n)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+} // namespace
+
+bool NamesDevice(const char* path) {
+    if ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') &&
+        (path[2] == '.' || path[2] == '?'))
+        return true;
+    const char* start = path;
+    for (const char* p = path;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':' || *p == '\0') {
+            if (p > start && IsDeviceComponent(start, p))
+                return true;
+            if (*p == '\0')
+                return false;
+            start = p + 1;
+        }
+    }
+}
+
 int32_t TryLoadFile(const char* name, const char* directory, const char* root, void** bytes, uint32_t* size,
                     char** resolvedName) {
     *bytes = nullptr;
@@ -26,6 +65,8 @@ int32_t TryLoadFile(const char* name, const char* directory, const char* root, v
     else
         path = std::string(root) + directory + name;
 
+    if (NamesDevice(path.c_str()))
+        return kFileNotFound;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return kFileNotFound;

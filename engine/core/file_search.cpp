@@ -158,9 +158,13 @@ int32_t LoadFromFileSystem(const LoaderRequestStruct_TYP* request, void** bytes,
         }
     }
 
+    // Last, the name as a path of its own; a name that came from a file is never opened as an absolute
+    // path (a drive, a root, a UNC name): only the user's own path is.
     std::string whole = upper;
     if (marker != std::string::npos)
         whole[marker] = '\\';
+    if (!MayOpenAsPath(whole.c_str()))
+        return kFileNotFound;
     return Try(whole, "", "", out);
 }
 

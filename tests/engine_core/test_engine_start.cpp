@@ -82,6 +82,7 @@ TEST_F(StartedEngine, AModelLoaderRegisteredAgainKeepsItsSearchPath) {
 
 TEST_F(StartedEngine, ModelFilesAreLoadedByPathAndSharedUntilShutdown) {
     const std::string path = TempFile("vi_engine_start_model.bin", "model bytes");
+    ASSERT_EQ(SetUserFilePath(path.c_str()), 0); // an absolute path is opened only as the user's own
     AllLoaders_& loaders = CurrentContext()->loaders;
     LoadedItemStruct_TYP* item = nullptr;
     ASSERT_EQ(loaders.FindOrLoadSharedItem(kKindModel, path.c_str(), &item), 0);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
 
 using namespace ZTX;
@@ -25,6 +26,8 @@ std::string Upper(std::string s) {
 class FileLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        context = new CoreGlobals_(EngineSettingsStruct_TYP{});
+        SetCurrentCoreContext(context);
         char temp[MAX_PATH];
         ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
         base = std::string(temp) + "vi_file_loader_" + std::to_string(GetCurrentProcessId()) + "\\";
@@ -38,6 +41,8 @@ class FileLoaderTest : public ::testing::Test {
         Write("A\\EMPTY.BIN", "");
     }
     void TearDown() override {
+        SetCurrentCoreContext(nullptr);
+        delete context;
         std::free(record.searchPath);
         std::free(record.secondaryDir);
         for (const char* f : {"A\\FILE.X", "B\\FILE.X", "B\\SUB\\FILE.PNG", "A\\.HIDDEN\\SECRET.PNG",
@@ -83,6 +88,7 @@ class FileLoaderTest : public ::testing::Test {
 
     std::string base;
     FileLoaderStruct_TYP record{};
+    CoreGlobals_* context = nullptr; // the user path lives in the core context
 };
 
 TEST_F(FileLoaderTest, TheFirstRootOfTheSearchPathWins) {
@@ -131,11 +137,49 @@ TEST_F(FileLoaderTest, TheBareFileNameIsTriedInTheSecondaryDirectory) {
     EXPECT_EQ(r.resolved, Upper(base + "C>S.PNG"));
 }
 
-TEST_F(FileLoaderTest, AFullPathIsFoundWithoutASearchPath) {
-    Result r = Load((base + "B\\FILE.X").c_str());
+TEST_F(FileLoaderTest, OnlyTheUsersOwnPathIsOpenedAsItStands) {
+    const std::string full = base + "B\\FILE.X";
+    EXPECT_EQ(Load(full.c_str()).code, -1) << "a name from a file is only searched for";
+    ASSERT_EQ(SetUserFilePath(full.c_str()), 0);
+    Result r = Load(full.c_str());
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.text, "from b");
-    EXPECT_EQ(r.resolved, Upper(base + "B\\FILE.X"));
+    EXPECT_EQ(r.resolved, Upper(full));
+    EXPECT_EQ(Load((base + "A\\FILE.X").c_str()).code, -1) << "another absolute path";
+    SetUserFilePath(nullptr);
+    EXPECT_EQ(Load(full.c_str()).code, -1);
+}
+
+TEST_F(FileLoaderTest, NamesThatArePathsOrDevicesAreRefused) {
+    Settings(base + "A", base + "C");
+    struct Case {
+        const char* name;
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {"\\\\host\\share\\NOPE.PNG", -1, ""},
+        {"//host/share/NOPE.PNG", -1, ""},
+        {"Q:\\ELSEWHERE\\NOPE.PNG", -1, ""},
+        {"Q:NOPE.PNG", -1, ""},
+        {"\\\\.\\PIPE\\X", -1, ""},
+        {"CON", -1, ""},
+        {"nul.png", -1, ""},
+        {"TEX\\COM1.PNG", -1, ""},
+        {"LPT9", -1, ""},
+        // The bare file name of a path from a file is still found beside the model.
+        {"Q:\\ELSEWHERE\\S.PNG", 0, "secondary"},
+        {"\\\\host\\share\\S.PNG", 0, "secondary"},
+        {"CONSOLE.X", -1, ""},
+    };
+    for (const Case& c : cases) {
+        Result r = Load(c.name);
+        EXPECT_EQ(r.code, c.code) << c.name;
+        EXPECT_EQ(r.text, c.text) << c.name;
+    }
+    EXPECT_TRUE(NamesDevice("A\\AUX.TXT"));
+    EXPECT_TRUE(NamesDevice("C:\\DATA\\CONOUT$"));
+    EXPECT_FALSE(NamesDevice("C:\\DATA\\CONSOLE.X"));
+    EXPECT_FALSE(NamesDevice("COM10"));
 }
 
 TEST_F(FileLoaderTest, MissingFilesUnreadableFilesAndNonFileNames) {
