@@ -1,0 +1,35 @@
+// The model formats whose readers are not part of the engine yet: recognisers decline, builders fail.
+
+#include "engine/scene/model_format_hooks.h"
+
+namespace ZTX {
+
+HRESULT Build3DSModelFromBytes(const ModelBuildRequest&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+bool ProbeObjectContainer(const void*, uint32_t) {
+    return false;
+}
+
+HRESULT BuildObjectContainerModel(const ModelBuildRequest&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+bool IsZCOBlob(const void*, uint32_t) {
+    return false;
+}
+
+HRESULT BuildZCOBlobModel(const ModelBuildRequest&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+HRESULT BuildTaggedContainerModel(const ModelBuildRequest&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+} // namespace ZTX
