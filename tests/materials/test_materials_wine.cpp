@@ -3,6 +3,7 @@
 #include "engine/context/all_globals.h"
 #include "engine/core/file_loader.h"
 #include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "formats/material/material_library.h"
 
 #include <cstring>
@@ -12,6 +13,15 @@
 using namespace ZTX;
 
 namespace {
+
+// Texture names inside a record are searched for, never opened as the paths they are: the temporary folder
+// the test writes them to is the texture loader's directory while the record loads.
+struct TexturesBeside {
+    explicit TexturesBeside(const std::string& path) {
+        SetTextureLoadDirectory(path.substr(0, path.find_last_of("\\/")).c_str());
+    }
+    ~TexturesBeside() { SetTextureLoadDirectory(nullptr); }
+};
 
 const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new test::EngineEnvironment);
 
@@ -91,6 +101,7 @@ TEST(Materials, LoadingAnImageGivesAWhiteTexturedMaterial) {
 
 TEST(Materials, LoadingARecordLoadsItsTextures) {
     test::TempFile bmp("vi_mat_base.bmp", test::EncodeBmp24(test::Quadrants(8)));
+    TexturesBeside beside(bmp.path);
     DescGuard src;
     src.d->material.Diffuse = {0.2f, 0.4f, 0.6f, 1.0f};
     src.d->keepColor = 1;
@@ -107,6 +118,7 @@ TEST(Materials, LoadingARecordLoadsItsTextures) {
 
 TEST(Materials, DescriptionRules) {
     test::TempFile bmp("vi_mat_refl.bmp", test::EncodeBmp24(test::Quadrants(8)));
+    TexturesBeside beside(bmp.path);
     {
         // Power: below 1 but not 0 becomes 5.
         const float powers[][2] = {{0.5f, 5.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {20.0f, 20.0f}};
@@ -175,6 +187,7 @@ TEST(Materials, DescriptionRules) {
 
 TEST(Materials, LibraryWrittenAndReadBackGivesTheSameDescriptions) {
     test::TempFile bmp("vi_mat_lib.bmp", test::EncodeBmp24(test::Quadrants(8)));
+    TexturesBeside beside(bmp.path);
     DescGuard a, b;
     a.d->material.Diffuse = {1.0f, 0.0f, 0.2f, 0.4f};
     a.d->material.Ambient = {0.2f, 0.2f, 0.2f, 1.0f};

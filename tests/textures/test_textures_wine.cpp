@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include "engine/context/all_globals.h"
+#include "engine/core/file_loader.h"
 #include "engine/render/blob_stream.h"
 
 using namespace ZTX;
@@ -89,6 +90,7 @@ TEST(Textures, ParametersChooseFormatLevelsAndSize) {
 
 TEST(Textures, SameNameLoadsOnceAndComesBackFromTheReleaseCache) {
     test::TempFile file("vi_tex_shared.bmp", test::EncodeBmp24(test::Quadrants(8)));
+    SetUserFilePath(file.path.c_str()); // an absolute path is opened as it stands only as the user's own
     Texture_* a = nullptr;
     Texture_* b = nullptr;
     ASSERT_EQ(LoadTexture(file.path.c_str(), nullptr, &a), S_OK);
@@ -116,6 +118,7 @@ TEST(Textures, SameNameLoadsOnceAndComesBackFromTheReleaseCache) {
     EXPECT_EQ(again, cached);
     EXPECT_EQ(again->RefCount(), 1);
     ReleaseTexture(&again);
+    SetUserFilePath(nullptr);
     // Without a second device the cache had no secondary copy to drop: say so rather than pass.
     WINE_KIT_REQUIRE(second.get(), "the dropped second-device copy was not checked: " << second.reason());
 }
