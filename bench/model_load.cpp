@@ -1,0 +1,183 @@
+// Model load benchmark: a height field of about one million triangles written as a ZT3D model, a Q3DD model
+// and a text .x file, each loaded through the model loader by path (no cache), with the load time and the
+// process's peak memory. Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x.
+// Writes its files into the folder given (a Wine path such as Z:\tmp\bench); bench/model_load.sh runs it and
+// compares with assimp when that is installed.
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/context/engine.h"
+#include "engine/scene/model.h"
+#include "engine/scene/model_loader.h"
+#include "tests/support/geometry_writer/container_writer.h"
+#include "tests/support/geometry_writer/mesh_stream_writer.h"
+
+using namespace ZTX;
+namespace gw = vi::geomw;
+
+namespace {
+
+constexpr int kParts = 8;
+constexpr uint32_t kColumns = 256, kRows = 253; // 128520 triangles a part
+
+float Height(float x, float y) {
+    return std::sin(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
+}
+
+gw::MeshDesc Part(int part) {
+    gw::MeshDesc m;
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c) {
+            const float x = c * 0.1f, y = r * 0.1f + part * 25.3f;
+            m.vertices.push_back({x, y, Height(x, y), c / 255.0f, r / 252.0f});
+        }
+    gw::SubsetDesc sub;
+    sub.words[0] = part;
+    for (uint32_t r = 0; r + 1 < kRows; ++r) {
+        gw::StripDesc strip;
+        for (uint32_t c = 0; c < kColumns; ++c) {
+            strip.vertices.push_back(r * kColumns + c);
+            strip.vertices.push_back((r + 1) * kColumns + c);
+        }
+        sub.strips.push_back(std::move(strip));
+    }
+    m.subsets.push_back(std::move(sub));
+    return m;
+}
+
+gw::Bytes Container() {
+    gw::ContainerDesc c;
+    std::memcpy(c.magic, "ZTGE", 5);
+    for (int p = 0; p < kParts; ++p) {
+        gw::StreamOptions o;
+        o.fvf = 0x102;
+        o.qn = 0;
+        o.ring_bits = 11;
+        c.parts.push_back(gw::EncodeMeshStream(Part(p), o).bytes);
+    }
+    return gw::WriteContainer(c);
+}
+
+void Put32(gw::Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+
+gw::Bytes Wrapped(const char* magic, const gw::Bytes& geometry) {
+    gw::Bytes b(20 + geometry.size(), 0);
+    std::memcpy(b.data(), magic, 4);
+    Put32(b, 16, uint32_t(geometry.size()));
+    std::memcpy(b.data() + 20, geometry.data(), geometry.size());
+    return b;
+}
+
+// The parts as one text .x mesh (positions and texture coordinates).
+std::string TextX(int parts) {
+    std::string s = "xof 0303txt 0032\nMesh grid {\n";
+    const uint32_t perPart = kColumns * kRows;
+    s += std::to_string(perPart * parts) + ";\n";
+    char line[96];
+    for (int p = 0; p < parts; ++p)
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                const float x = c * 0.1f, y = r * 0.1f + p * 25.3f;
+                const bool last = p == parts - 1 && r == kRows - 1 && c == kColumns - 1;
+                std::snprintf(line, sizeof(line), "%.4f;%.4f;%.4f;%s\n", x, y, Height(x, y),
+                              last ? ";" : ",");
+                s += line;
+            }
+    const uint32_t faces = uint32_t(parts) * (kRows - 1) * (kColumns - 1) * 2;
+    s += std::to_string(faces) + ";\n";
+    uint32_t written = 0;
+    for (int p = 0; p < parts; ++p)
+        for (uint32_t r = 0; r + 1 < kRows; ++r)
+            for (uint32_t c = 0; c + 1 < kColumns; ++c) {
+                const uint32_t a = p * perPart + r * kColumns + c, b = a + 1, d = a + kColumns, e = d + 1;
+                for (int t = 0; t < 2; ++t) {
+                    ++written;
+                    std::snprintf(line, sizeof(line), "3;%u,%u,%u;%s\n", a, t ? e : b, t ? d : e,
+                                  written == faces ? ";" : ",");
+                    s += line;
+                }
+            }
+    s += "MeshTextureCoords {\n" + std::to_string(perPart * parts) + ";\n";
+    for (int p = 0; p < parts; ++p)
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                const bool last = p == parts - 1 && r == kRows - 1 && c == kColumns - 1;
+                std::snprintf(line, sizeof(line), "%.4f;%.4f;%s\n", c / 255.0f, r / 252.0f, last ? ";" : ",");
+                s += line;
+            }
+    s += "}\n}\n";
+    return s;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+void Measure(const char* format, const std::string& path) {
+    LARGE_INTEGER frequency, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&t0);
+    Model_* model = nullptr;
+    const HRESULT hr = LoadModel(path.c_str(), 0, 1, &model);
+    QueryPerformanceCounter(&t1);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    uint32_t faces = 0;
+    if (model)
+        for (uint32_t i = 0; i < model->subsetCount; ++i)
+            faces += model->subsets[i].faceCount;
+    std::printf("%-12s result 0x%08lX  faces %8u  load %9.1f ms  peak %7.1f MiB  %s\n", format,
+                static_cast<unsigned long>(hr), faces,
+                1000.0 * double(t1.QuadPart - t0.QuadPart) / frequency.QuadPart,
+                double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0), path.c_str());
+    if (model)
+        model->Release();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_model_load FOLDER\n");
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "\\";
+    const gw::Bytes geometry = Container();
+    const gw::Bytes zt3d = Wrapped("ZT3D", geometry);
+    const gw::Bytes q3dd = Wrapped("Q3DD", geometry);
+    const std::string x = TextX(kParts), xPart = TextX(1);
+    if (!WriteFile(dir + "grid.zt3d", zt3d.data(), zt3d.size()) ||
+        !WriteFile(dir + "grid.q3dd", q3dd.data(), q3dd.size()) ||
+        !WriteFile(dir + "grid.x", x.data(), x.size()) ||
+        !WriteFile(dir + "grid_part.x", xPart.data(), xPart.size())) {
+        std::fprintf(stderr, "bench_model_load: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    if (ZXStart(nullptr) != 0) {
+        std::fprintf(stderr, "bench_model_load: the engine did not start\n");
+        ZXStop();
+        return 1;
+    }
+    Measure("ZT3D", dir + "grid.zt3d");
+    Measure("Q3DD", dir + "grid.q3dd");
+    Measure("x", dir + "grid.x");
+    Measure("x (one part)", dir + "grid_part.x");
+    ZXStop();
+    return 0;
+}
