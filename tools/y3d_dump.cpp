@@ -3,6 +3,8 @@
 // Usage: y3d_dump [--full] FILE   (--full lists vertices and faces of every part, whatever its size)
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -349,12 +351,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: y3d_dump [--full] FILE\n");
         return 2;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A directory opens as a stream but throws on the first read: only regular files are read.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, ec))
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         std::fprintf(stderr, "y3d_dump: cannot open %s\n", path);
         return 2;
     }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    try {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "y3d_dump: cannot read %s\n", path);
+        return 2;
+    }
 
     const Guid* accepted[] = {&kAcceptedA, &kAcceptedB, nullptr};
     Y3DContainerState state;
