@@ -243,7 +243,7 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
     if (payload.size() - start < kRecordSize || std::memcmp(&payload[start], "Q7K1", 4) != 0)
         return false;
     ByteReader rec(payload.data() + start, kRecordSize);
-    uint32_t header_offset, table_offset, table_size;
+    uint32_t header_offset = 0, table_offset = 0, table_size = 0;
     rec.skip(20);
     rec.u32(header_offset);
     rec.skip(4);
@@ -266,9 +266,10 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
     ByteReader r(payload.data() + header_at, payload.size() - header_at);
     if (!r.has(kHeaderSize))
         return false;
-    uint8_t bits;
-    float value;
-    uint16_t name_size, names_size, light_count, material_count, name_count, part_count;
+    uint8_t bits = 0;
+    float value = 0;
+    uint16_t name_size = 0, names_size = 0, light_count = 0, material_count = 0, name_count = 0,
+             part_count = 0;
     for (float& f : object.first)
         r.f32(f);
     for (float& f : object.second)
@@ -325,7 +326,7 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
         return fail();
     object.materials.resize(material_count);
     for (auto& m : object.materials) {
-        uint16_t w[5];
+        uint16_t w[5] = {};
         r.bytes(m.colour, 3);
         r.bytes(m.specular, 3);
         for (uint16_t& x : w)
