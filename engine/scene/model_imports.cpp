@@ -20,7 +20,7 @@ namespace ZTX {
 namespace {
 
 constexpr uint32_t kMaxImportedSubsets = 1u << 20;
-constexpr size_t kMaxPartFaces = 1u << 20;
+constexpr size_t kMaxPartFaces = vi::geom::kMaxMeshPartFaces; // the decoder stops there
 
 // One device mesh from a decoded part; null when the part's arrays do not agree or an index lies outside its
 // vertices. Attribute ids at or above the subset count all become the subset count (faces no subset draws).

@@ -67,6 +67,18 @@ class BitReader {
     uint32_t peek32_far_from_end() const {
         return static_cast<uint32_t>(load_word(data_ + (pos_ >> 3)) >> (pos_ & 7));
     }
+    // The bits from bit_pos on as a word (at least 57 of them valid); bits past the end read as 0.
+    uint64_t window_at(uint64_t bit_pos) const {
+        const size_t byte = static_cast<size_t>(bit_pos >> 3);
+        if (bit_pos >= size_bits())
+            return 0;
+        if (byte + 8 <= size_)
+            return load_word(data_ + byte) >> (bit_pos & 7);
+        uint64_t word = 0;
+        for (size_t i = 0; byte + i < size_; ++i)
+            word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+        return word >> (bit_pos & 7);
+    }
     // Eight bytes at p as a little-endian word.
     static uint64_t load_word(const uint8_t* p) {
         uint64_t word;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 namespace vi::geom {
 
@@ -13,13 +14,18 @@ int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t
     out.clear();
     if (!bytes)
         return kGeomInvalidArg;
-    if (size < 12)
+    auto refuse = [&](GeometryFault fault) {
+        out.clear();
+        out.fault = fault;
         return kGeomFail;
-    fmt::ByteReader r(bytes, size);
+    };
+    if (size < 12)
+        return refuse(GeometryFault::container_too_short);
+    fmt::ByteReader file(bytes, size);
     uint32_t magic = 0, part_count = 0, total = 0;
-    r.u32(magic);
-    r.u32(part_count);
-    r.u32(total);
+    file.u32(magic);
+    file.u32(part_count);
+    file.u32(total);
     size_t header = 0;
     switch (magic) {
     case kMagicZTGY:
@@ -32,54 +38,58 @@ int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t
         header = 12;
         break;
     default:
-        return kGeomFail;
+        return refuse(GeometryFault::container_magic);
     }
     if (total > size)
-        return kGeomFail;
-    // The parts keep within the container's own total size; a total that cannot hold the header is refused.
-    const size_t bound = total;
-    if (bound < header)
-        return kGeomFail;
+        return refuse(GeometryFault::container_total_size);
+    // Everything, parts included, keeps within the container's own total size.
+    fmt::ByteReader r;
+    file.seek(0);
+    file.sub(total, r);
+    if (!r.skip(header))
+        return refuse(GeometryFault::container_header_truncated);
     out.magic = magic;
-    size_t pos = header;
     try {
+        fmt::ByteReader fields(bytes, header);
+        fields.skip(12);
         if (magic != kMagicZTGE) {
-            r.bytes(out.flag_bytes, 4);
-            r.f32(out.model_value);
+            fields.bytes(out.flag_bytes, 4);
+            fields.f32(out.model_value);
         }
         if (magic == kMagicZTGY) {
             uint32_t points = 0;
-            r.u32(points);
-            r.u8(out.flag_byte);
-            r.f32(out.crease_angle);
+            fields.u32(points);
+            fields.u8(out.flag_byte);
+            fields.f32(out.crease_angle);
             // Whole records that fit; parts start after all P records (none when those run past the data).
-            const size_t fit = std::min<size_t>(points, (bound - header) / sizeof(GeometryLightPoint));
+            const size_t fit = std::min<size_t>(points, r.remaining() / sizeof(GeometryLightPoint));
             out.light_points.resize(fit);
-            fmt::ByteReader lp(bytes + header, bound - header);
             for (auto& p : out.light_points) {
                 for (float& f : p.position)
-                    lp.f32(f);
+                    r.f32(f);
                 for (float& f : p.color)
-                    lp.f32(f);
+                    r.f32(f);
             }
-            pos = fit == points ? header + fit * sizeof(GeometryLightPoint) : bound;
+            if (fit < points)
+                r.skip(r.remaining());
         }
         for (uint32_t i = 0; i < part_count; ++i) {
-            if (bound - pos < 4)
+            const size_t at = r.pos();
+            uint32_t length = 0;
+            if (!r.u32(length))
                 break;
-            const uint32_t length = fmt::ByteReader::load_le<uint32_t>(bytes + pos);
-            pos += 4;
-            const size_t available = bound - pos;
-            // A part's stream is bounded by its own length word.
-            const size_t stream = std::min<size_t>(length, available);
+            // A part's stream is bounded by its own length word and by the container.
+            std::span<const uint8_t> stream;
+            r.view(std::min<size_t>(length, r.remaining()), stream);
             DecodedMeshPart part;
-            if (!DecodeMeshStream(max_version, bytes + pos, stream, &part, out.subset_count,
-                                  out.subset_records))
+            MeshStreamReport report;
+            const bool ok =
+                DecodeMeshStream(max_version, stream, &part, out.subset_count, out.subset_records, &report);
+            if (report.fault != GeometryFault::none)
+                out.notices.push_back({report.fault, report.table_fault, i, at, ok});
+            if (!ok)
                 break;
             out.parts.push_back(std::move(part));
-            if (length > available)
-                break;
-            pos += length;
         }
     } catch (const std::bad_alloc&) {
         // Keep what was decoded.

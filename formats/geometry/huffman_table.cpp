@@ -14,18 +14,18 @@ constexpr unsigned kMaxLookupBits = 12;
 // its bits, so without a bound a block of n bytes could make some 16n nodes (12 bytes each).
 constexpr uint32_t kMaxTreeNodes = uint32_t{1} << 22;
 
-uint32_t low_mask(unsigned n) {
+uint32_t LowMask(unsigned n) {
     return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
 }
 
 // Longest root-to-leaf path, walked with an explicit stack.
-unsigned tree_depth(const std::vector<HuffmanNode>& nodes) {
+unsigned TreeDepth(const std::vector<HuffmanNode>& nodes) {
     unsigned deepest = 0;
     std::vector<std::pair<uint32_t, unsigned>> stack{{0u, 0u}};
     while (!stack.empty()) {
         auto [n, depth] = stack.back();
         stack.pop_back();
-        if (nodes[n].is_leaf()) {
+        if (nodes[n].IsLeaf()) {
             deepest = std::max(deepest, depth);
             continue;
         }
@@ -35,8 +35,8 @@ unsigned tree_depth(const std::vector<HuffmanNode>& nodes) {
     return deepest;
 }
 
-void build_lookup(HuffmanTable& t) {
-    const unsigned depth = tree_depth(t.nodes);
+void BuildLookup(HuffmanTable& t) {
+    const unsigned depth = TreeDepth(t.nodes);
     if (depth == 0)
         return; // one leaf: nothing to walk
     t.lookup_bits = std::min(depth, kMaxLookupBits);
@@ -44,18 +44,18 @@ void build_lookup(HuffmanTable& t) {
     for (uint32_t pattern = 0; pattern < t.lookup.size(); ++pattern) {
         uint32_t node = 0;
         unsigned len = 0;
-        while (len < t.lookup_bits && !t.nodes[node].is_leaf()) {
+        while (len < t.lookup_bits && !t.nodes[node].IsLeaf()) {
             node = ((pattern >> len) & 1u) ? t.nodes[node].right : t.nodes[node].left;
             ++len;
         }
-        const bool leaf = t.nodes[node].is_leaf();
+        const bool leaf = t.nodes[node].IsLeaf();
         t.lookup[pattern] = {node, leaf ? t.nodes[node].symbol : 0u, static_cast<uint16_t>(len),
                              static_cast<uint16_t>(leaf)};
     }
 }
 
 // Needs symbol_mask and escape_symbol set; lengths are at most kMaxLookupBits, below 1 << kFastShift.
-void build_fast_lookup(HuffmanTable& t) {
+void BuildFastLookup(HuffmanTable& t) {
     static_assert(kMaxLookupBits < (1u << HuffmanTable::kFastShift));
     if (t.symbols_per_value != 1 || t.lookup.empty() || t.symbol_mask >> (32 - HuffmanTable::kFastShift))
         return;
@@ -76,21 +76,21 @@ bool ReadRawBits(unsigned n, fmt::BitReader& bits, uint32_t& value) {
     return bits.bits(n, value);
 }
 
-bool BuildHuffmanTree(HuffmanTable& table, uint32_t node_count, fmt::BitReader& bits) {
+GeometryFault BuildHuffmanTree(HuffmanTable& table, uint32_t node_count, fmt::BitReader& bits) {
     auto& nodes = table.nodes;
     nodes.clear();
     if (node_count == 0)
-        return false;
+        return GeometryFault::table_tree_nodes;
     nodes.emplace_back();
     std::vector<uint32_t> pending_right; // right children whose subtrees are still to be read
     uint32_t current = 0;
     for (;;) {
         uint32_t inner;
         if (!bits.bit(inner))
-            return false;
+            return GeometryFault::table_tree_bits;
         if (inner) {
             if (node_count - nodes.size() < 2)
-                return false;
+                return GeometryFault::table_tree_nodes;
             const uint32_t left = static_cast<uint32_t>(nodes.size());
             nodes.emplace_back();
             nodes.emplace_back();
@@ -102,32 +102,44 @@ bool BuildHuffmanTree(HuffmanTable& table, uint32_t node_count, fmt::BitReader& 
         }
         uint32_t symbol;
         if (!bits.bits(table.symbol_width, symbol))
-            return false;
+            return GeometryFault::table_tree_bits;
         nodes[current].symbol = symbol;
         if (pending_right.empty())
-            return true;
+            return GeometryFault::none;
         current = pending_right.back();
         pending_right.pop_back();
     }
 }
 
-int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& table) {
-    if (!block || size == 0)
+int32_t ParseHuffmanTable(std::span<const uint8_t> block, HuffmanTable& table, GeometryFault* fault) {
+    GeometryFault unused;
+    GeometryFault& why = fault ? *fault : unused;
+    why = GeometryFault::none;
+    if (!block.data() || block.empty())
         return kGeomInvalidArg;
     table = HuffmanTable{};
-    if (size < 6)
+    auto refuse = [&](GeometryFault f) {
+        table = HuffmanTable{};
+        why = f;
         return kGeomFail;
-    fmt::ByteReader r(block, size);
+    };
+    if (block.size() < 6)
+        return refuse(GeometryFault::table_too_short);
+    fmt::ByteReader r(block);
     uint32_t magic = 0;
     r.u32(magic);
     if (magic == kMagicZTHN) {
         uint16_t d = 0;
         r.u16(d);
+        if (d > kMaxTableValueWidth)
+            return refuse(GeometryFault::table_value_width);
         table.value_width = d;
         return kGeomOk;
     }
-    if (size < 16 || magic != kMagicZTHF)
-        return kGeomFail;
+    if (magic != kMagicZTHF)
+        return refuse(GeometryFault::table_magic);
+    if (block.size() < 16)
+        return refuse(GeometryFault::table_too_short);
     uint8_t version = 0, e = 0;
     uint16_t d = 0;
     uint32_t node_count = 0, escape = 0;
@@ -136,21 +148,39 @@ int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& tab
     r.u16(d);
     r.u32(node_count);
     r.u32(escape);
-    if (version != 1 || e == 0 || e > 32)
-        return kGeomFail;
+    if (version != 1)
+        return refuse(GeometryFault::table_version);
+    if (e == 0 || e > 32)
+        return refuse(GeometryFault::table_symbol_width);
+    // Wider values would cost up to ceil(d / e) symbol decodes each, of no bits with a one-leaf tree.
+    if (d > kMaxTableValueWidth)
+        return refuse(GeometryFault::table_value_width);
     table.symbol_width = e;
     table.value_width = d;
     table.symbols_per_value = (d + e - 1u) / e;
     table.escape_symbol = escape;
-    table.symbol_mask = low_mask(std::min<uint32_t>(e, d));
-    fmt::BitReader tree(block + 16, size - 16);
-    if (!BuildHuffmanTree(table, std::min(node_count, kMaxTreeNodes), tree)) {
-        table = HuffmanTable{};
-        return kGeomFail;
+    table.symbol_mask = LowMask(std::min<uint32_t>(e, d));
+    std::span<const uint8_t> tree_bytes;
+    r.view(r.remaining(), tree_bytes);
+    fmt::BitReader tree(tree_bytes);
+    if (const GeometryFault f = BuildHuffmanTree(table, std::min(node_count, kMaxTreeNodes), tree);
+        f != GeometryFault::none)
+        return refuse(f);
+    if (table.nodes.size() == 1 && table.nodes[0].symbol != escape) {
+        // Every symbol is the leaf's: the value is known without decoding.
+        table.constant = true;
+        uint32_t value = 0;
+        for (uint32_t done = 0; done < d; done += e)
+            value |= (table.nodes[0].symbol & LowMask(std::min<uint32_t>(e, d - done))) << done;
+        table.constant_value = value;
     }
-    build_lookup(table);
-    build_fast_lookup(table);
+    BuildLookup(table);
+    BuildFastLookup(table);
     return kGeomOk;
+}
+
+int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& table, GeometryFault* fault) {
+    return ParseHuffmanTable(std::span<const uint8_t>(block, block ? size : 0), table, fault);
 }
 
 int32_t ReadHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable** out) {
@@ -198,7 +228,7 @@ bool DecodeHuffmanSymbol(const HuffmanTable& t, fmt::BitReader& bits, uint32_t& 
             node = hit.node;
         }
     }
-    while (!t.nodes[node].is_leaf()) {
+    while (!t.nodes[node].IsLeaf()) {
         uint32_t b;
         if (!bits.bit(b)) {
             bits.seek(start);
@@ -223,16 +253,22 @@ bool DecodeTableValue(const HuffmanTable& t, fmt::BitReader& bits, unsigned widt
     if (width == 0 || width > 32 || t.tag != kHuffmanTableTag)
         return false;
     const uint32_t d = t.value_width;
+    if (t.constant) {
+        if (bits.at_end())
+            return false;
+        value = t.constant_value & LowMask(width);
+        return true;
+    }
     if (t.symbols_per_value == 1 && t.lookup_bits && bits.remaining() > 64) {
         // One symbol whose code the lookup resolves, far from the end: no escape and no end rule apply.
         const auto& hit = t.lookup[bits.peek(t.lookup_bits)];
         if (hit.leaf && hit.symbol != t.escape_symbol) {
             bits.skip(hit.length);
-            value = hit.symbol & low_mask(std::min(t.symbol_width, d)) & low_mask(width);
+            value = hit.symbol & LowMask(std::min(t.symbol_width, d)) & LowMask(width);
             return true;
         }
     }
-    if (t.is_raw()) {
+    if (t.IsRaw()) {
         if (!bits.has(d))
             return false;
         const unsigned kept = std::min<uint32_t>(d, width);
@@ -254,12 +290,12 @@ bool DecodeTableValue(const HuffmanTable& t, fmt::BitReader& bits, unsigned widt
         }
         const uint32_t take = std::min(e, d - done);
         if (done < width) {
-            const uint32_t part = symbol & low_mask(take);
+            const uint32_t part = symbol & LowMask(take);
             v |= part << done; // bits shifted past 32 drop out
         }
         done += take;
     }
-    value = v & low_mask(width);
+    value = v & LowMask(width);
     return true;
 }
 
@@ -283,7 +319,7 @@ int32_t DecodeHuffmanValue(const HuffmanTable* t, uint8_t* dest, uint64_t dest_b
 
     const uint32_t d = t->value_width;
     uint64_t written = 0;
-    if (t->is_raw()) {
+    if (t->IsRaw()) {
         if (!bits.has(d))
             return kGeomFail;
         for (uint32_t i = 0; i < d; ++i) {

@@ -4,9 +4,11 @@
 // escape symbol; a d-bit value is ceil(d / e) symbols, least significant first.
 
 #include "formats/common/bit_reader.h"
+#include "formats/geometry/geometry_records.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vi::geom {
@@ -20,7 +22,7 @@ struct HuffmanNode {
     uint32_t symbol = 0;
     uint32_t left = 0;
     uint32_t right = 0;
-    bool is_leaf() const { return left == 0; }
+    bool IsLeaf() const { return left == 0; }
 };
 
 struct HuffmanTable {
@@ -48,11 +50,22 @@ struct HuffmanTable {
     static constexpr unsigned kFastShift = 5;
     std::vector<uint32_t> fast;
 
-    bool is_raw() const { return symbol_width == 0; }
+    // A tree of one leaf other than the escape: every value is this one and costs no bits.
+    bool constant = false;
+    uint32_t constant_value = 0;
+
+    bool IsRaw() const { return symbol_width == 0; }
 };
 
-// Parses a ZTHN or ZTHF block into table. kGeomOk, kGeomInvalidArg (no bytes or size 0) or kGeomFail.
-int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& table);
+// Widest value a table may code: every value is kept in a 32-bit word.
+constexpr uint32_t kMaxTableValueWidth = 32;
+
+// Parses a ZTHN or ZTHF block into table. kGeomOk, kGeomInvalidArg (no bytes or size 0) or kGeomFail, with
+// the reason in *fault when given.
+int32_t ParseHuffmanTable(std::span<const uint8_t> block, HuffmanTable& table,
+                          GeometryFault* fault = nullptr);
+int32_t ParseHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable& table,
+                          GeometryFault* fault = nullptr);
 
 // Allocating form: *out is set to null first, then to a new table on success.
 int32_t ReadHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable** out);
@@ -60,7 +73,8 @@ int32_t ReadHuffmanTable(const uint8_t* block, uint32_t size, HuffmanTable** out
 int32_t FreeHuffmanTable(HuffmanTable** table);
 
 // Reads the pre-order code tree at the bit cursor into table.nodes, using at most node_count entries.
-bool BuildHuffmanTree(HuffmanTable& table, uint32_t node_count, fmt::BitReader& bits);
+// GeometryFault::none, table_tree_nodes or table_tree_bits.
+GeometryFault BuildHuffmanTree(HuffmanTable& table, uint32_t node_count, fmt::BitReader& bits);
 
 // One symbol; on failure the reader keeps its position.
 bool DecodeHuffmanSymbol(const HuffmanTable& table, fmt::BitReader& bits, uint32_t& symbol);

@@ -26,6 +26,7 @@ namespace {
 
 constexpr unsigned kMaxRingBits = 17; // a ring of 65536 entries covers every 16-bit vertex number
 constexpr unsigned kMaxValueWidth = 32;
+constexpr size_t kInitialFaceSlots = size_t{1} << 18;
 
 struct StreamHeader {
     uint32_t version = 0;
@@ -54,29 +55,51 @@ constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,    kTableStripLength, kTab
                                          kTablePosition, kTableNormal,      kTableBlend,
                                          kTableTexture,  kTableUnused1,     kTableUnused2};
 
-// The low `bits` bits of v (1 to 32) as a two's complement number.
-int32_t sign_extend(uint32_t v, unsigned bits) {
+// The low `bits` bits of v (0 to 32) as a two's complement number.
+int32_t SignExtend(uint32_t v, unsigned bits) {
+    if (bits == 0)
+        return 0;
     const unsigned shift = 32 - bits;
     return static_cast<int32_t>(v << shift) >> shift;
 }
 
 // 1 / (2^bits - 1) as a float; 0 for a width no present group can have (groups are checked where used).
-float reciprocal_of_maxcode(unsigned bits) {
+float ReciprocalOfMaxcode(unsigned bits) {
     if (bits == 0 || bits > 32)
         return 0.0f;
     const double maxcode = static_cast<double>((uint64_t{1} << bits) - 1);
     return static_cast<float>(1.0 / maxcode);
 }
 
+float LoadFloat(std::span<const uint8_t> vertex, unsigned offset) {
+    float f;
+    std::memcpy(&f, vertex.subspan(offset, 4).data(), 4);
+    return f;
+}
+void StoreFloat(std::span<uint8_t> vertex, unsigned offset, float f) {
+    std::memcpy(vertex.subspan(offset, 4).data(), &f, 4);
+}
+
 class MeshStreamDecoder {
   public:
-    MeshStreamDecoder(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    MeshStreamDecoder(std::span<const uint8_t> stream, MeshStreamReport& report)
+        : stream_(stream), report_(report) {}
 
-    bool read_header(uint32_t max_version);
-    bool read_tables();
-    bool first_pass();
-    void second_pass(uint32_t counter_base);
-    bool finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
+    bool ReadHeader(uint32_t max_version);
+    bool ReadTables();
+    bool FirstPass();
+    void SecondPass(uint32_t counter_base);
+    bool Finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
+    // Puts the work done so far into the report.
+    void CountWork() {
+        report_.bit_offset = report_.bits_read = bits_.pos();
+        report_.symbol_walks = walks_;
+        report_.values = values_;
+        report_.faces = static_cast<uint32_t>(faces_);
+        report_.vertices = created_;
+        report_.face_slots = attributes_.size();
+        report_.vertex_bytes = vertices_.size();
+    }
 
   private:
     struct Transform {
@@ -84,51 +107,59 @@ class MeshStreamDecoder {
         double t[3];
     };
 
-    bool decode_subset(uint32_t s, uint32_t attribute);
-    bool decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
-                      uint32_t ref_strip, const Transform& xf, uint32_t& vertex);
-    bool new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
-                    const Transform& xf, uint32_t number);
-    bool decode_absolute(uint32_t number);
-    bool decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
-    bool read_transform(uint32_t anchor, Transform& xf);
-    void push_ring(uint32_t number, bool counting) {
+    bool Fail(GeometryFault fault) {
+        report_.fault = fault;
+        return false;
+    }
+    bool DecodeSubset(uint32_t s, uint32_t attribute);
+    bool DecodeEntry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
+                     uint32_t& vertex);
+    bool NewVertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
+                   uint32_t number);
+    bool DecodeAbsolute(uint32_t number);
+    bool DecodePredicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
+    bool ReadTransform(uint32_t anchor, Transform& xf);
+    // One value coded with table t; counts the symbol decodes it takes.
+    bool ReadValue(const HuffmanTable& t, unsigned width, uint32_t& value) {
+        if (!DecodeTableValueFast(t, bits_, width, value))
+            return false;
+        ++values_;
+        walks_ += t.constant ? 0 : t.symbols_per_value;
+        return true;
+    }
+    void PushRing(uint32_t number, bool counting) {
         ring_pos_ = (ring_pos_ + 1) & ring_mask_; // the ring size is a power of two
         ring_[ring_pos_] = static_cast<uint16_t>(number);
         if (counting)
             ++created_;
     }
 
-    float load(uint32_t vertex, unsigned offset) const {
-        float f;
-        std::memcpy(&f, vertices_.data() + size_t{vertex} * stride_ + offset * 4u, 4);
-        return f;
+    std::span<uint8_t> Vertex(uint32_t number) {
+        return std::span<uint8_t>(vertices_).subspan(size_t{number} * stride_, stride_);
     }
-    void store(uint32_t vertex, unsigned offset, float f) {
-        std::memcpy(vertices_.data() + size_t{vertex} * stride_ + offset * 4u, &f, 4);
+    // Place 0 to 2 of a vertex (0 for a place the format does not code).
+    double PositionPlace(uint32_t number, int place) {
+        return position_offset_[place] < 0 ? 0.0 : LoadFloat(Vertex(number), position_offset_[place] * 4u);
     }
-    static float load_at(const uint8_t* p) {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-    }
-    static void store_at(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
-    void add_face(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
+    bool AddFace(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
+        if (faces_ >= kMaxMeshPartFaces)
+            return Fail(GeometryFault::face_limit);
         if (faces_ == attributes_.size()) {
-            const size_t grown = std::max<size_t>(64, faces_ * 2);
+            const size_t grown = std::min<size_t>(kMaxMeshPartFaces, std::max<size_t>(64, faces_ * 2));
             attributes_.resize(grown);
             indices_.resize(grown * 3);
         }
-        uint16_t* f = indices_.data() + faces_ * 3;
+        const std::span<uint16_t> f = std::span<uint16_t>(indices_).subspan(faces_ * 3, 3);
         f[0] = a;
         f[1] = b;
         f[2] = c;
         attributes_[faces_++] = attribute;
+        return true;
     }
     // Room for vertex number created_ (the buffer is zero-filled ahead).
-    bool add_vertex_slot() {
+    bool AddVertexSlot() {
         if (created_ >= header_.vertex_capacity)
-            return false;
+            return Fail(GeometryFault::vertex_capacity);
         if (created_ >= vertex_slots_) {
             vertex_slots_ =
                 std::min<size_t>(header_.vertex_capacity, std::max<size_t>(64, vertex_slots_ * 2));
@@ -136,7 +167,7 @@ class MeshStreamDecoder {
         }
         return true;
     }
-    unsigned group_bits(ComponentGroup g) const {
+    unsigned GroupBits(ComponentGroup g) const {
         switch (g) {
         case ComponentGroup::Position:
             return header_.qp;
@@ -150,13 +181,15 @@ class MeshStreamDecoder {
         return 0;
     }
 
-    const uint8_t* bytes_;
-    size_t size_;
+    std::span<const uint8_t> stream_;
+    MeshStreamReport& report_;
     StreamHeader header_;
     VertexLayout layout_;
     CodedComponent comps_[45] = {};
     unsigned comp_count_ = 0;
-    float inv_[4] = {}; // per group: 1 / maxcode as a float
+    int position_offset_[3] = {-1, -1, -1}; // float offset in the vertex of places 0 to 2
+    int position_comp_[3] = {-1, -1, -1};   // their component index (for the box)
+    float inv_[4] = {};                     // per group: 1 / maxcode as a float
     const HuffmanTable* group_table_[4] = {};
     uint32_t stride_ = 0;
 
@@ -166,6 +199,8 @@ class MeshStreamDecoder {
     fmt::BitReader bits_;
     std::vector<uint32_t> resets_;
     std::vector<SubsetCounts> subsets_;
+    uint64_t walks_ = 0;
+    uint64_t values_ = 0;
 
     // Second-pass state.
     std::vector<uint8_t> vertices_;
@@ -199,10 +234,10 @@ class MeshStreamDecoder {
     std::vector<DecodedSubset> decoded_subsets_;
 };
 
-bool MeshStreamDecoder::read_header(uint32_t max_version) {
-    if (size_ < kMeshStreamHeaderSize)
-        return false;
-    fmt::ByteReader r(bytes_, size_);
+bool MeshStreamDecoder::ReadHeader(uint32_t max_version) {
+    if (stream_.size() < kMeshStreamHeaderSize)
+        return Fail(GeometryFault::stream_too_short);
+    fmt::ByteReader r(stream_);
     StreamHeader& h = header_;
     uint32_t reserved;
     uint8_t reserved8;
@@ -225,46 +260,48 @@ bool MeshStreamDecoder::read_header(uint32_t max_version) {
     r.u8(h.qn);
     r.u8(reserved8);
     if (h.version < 1 || h.version > 2 || h.version > max_version)
-        return false;
-    // Only codes whose stream layout is Direct3D's own: others would misplace components or overrun vertices.
-    if (!FvfLayoutIsExact(h.fvf))
-        return false;
+        return Fail(GeometryFault::stream_version);
+    layout_ = VertexLayoutFromFVF(h.fvf, h.qn);
+    if (!MeshVertexOffsets(layout_, comps_, comp_count_))
+        return Fail(GeometryFault::vertex_format);
     if (h.reset_width > kMaxValueWidth || h.strip_width > kMaxValueWidth || h.entry_width > kMaxValueWidth ||
         h.back_width > kMaxValueWidth || h.qn > kMaxValueWidth)
-        return false;
-    layout_ = VertexLayoutFromFVF(h.fvf, h.qn);
+        return Fail(GeometryFault::field_width);
     auto width_ok = [](unsigned count, unsigned bits) { return count == 0 || (bits >= 1 && bits <= 32); };
     if (!width_ok(layout_.position, h.qp) || !width_ok(layout_.blend, h.qb) ||
         !width_ok(layout_.texture, h.qt))
-        return false;
+        return Fail(GeometryFault::quantisation_width);
     if (h.ring_bits < 1 || h.ring_bits > kMaxRingBits)
-        return false;
-    stride_ = FvfVertexSize(h.fvf);
-    comp_count_ = MeshVertexOffsets(layout_, comps_);
-    inv_[static_cast<int>(ComponentGroup::Position)] = reciprocal_of_maxcode(h.qp);
-    inv_[static_cast<int>(ComponentGroup::Normal)] = reciprocal_of_maxcode(h.qn);
-    inv_[static_cast<int>(ComponentGroup::Blend)] = reciprocal_of_maxcode(h.qb);
-    inv_[static_cast<int>(ComponentGroup::Texture)] = reciprocal_of_maxcode(h.qt);
+        return Fail(GeometryFault::ring_bits);
+    stride_ = FvfVertexOf(h.fvf).size;
+    for (unsigned j = 0; j < comp_count_; ++j)
+        if (comps_[j].group == ComponentGroup::Position && comps_[j].place < 3) {
+            position_offset_[comps_[j].place] = comps_[j].offset;
+            position_comp_[comps_[j].place] = static_cast<int>(j);
+        }
+    inv_[static_cast<int>(ComponentGroup::Position)] = ReciprocalOfMaxcode(h.qp);
+    inv_[static_cast<int>(ComponentGroup::Normal)] = ReciprocalOfMaxcode(h.qn);
+    inv_[static_cast<int>(ComponentGroup::Blend)] = ReciprocalOfMaxcode(h.qb);
+    inv_[static_cast<int>(ComponentGroup::Texture)] = ReciprocalOfMaxcode(h.qt);
     return true;
 }
 
-bool MeshStreamDecoder::read_tables() {
+bool MeshStreamDecoder::ReadTables() {
     if (!(header_.table_flags & kTableStripLength))
-        return false;
-    size_t pos = kMeshStreamHeaderSize;
+        return Fail(GeometryFault::strip_table_missing);
+    fmt::ByteReader r(stream_);
+    r.skip(kMeshStreamHeaderSize);
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!(header_.table_flags & kSlotFlags[slot]))
             continue;
-        if (size_ - pos < 4)
-            return false;
-        const uint32_t m = fmt::ByteReader::load_le<uint32_t>(bytes_ + pos);
+        uint32_t length = 0;
+        std::span<const uint8_t> block;
         // The block lies within the stream and ends before its last byte.
-        if (m >= size_ - pos - 4)
-            return false;
-        if (ParseHuffmanTable(bytes_ + pos + 4, m, tables_[slot]) != kGeomOk)
-            return false;
+        if (!r.u32(length) || length >= r.remaining() || !r.view(length, block))
+            return Fail(GeometryFault::table_beyond_stream);
+        if (ParseHuffmanTable(block, tables_[slot], &report_.table_fault) != kGeomOk)
+            return Fail(GeometryFault::table_refused);
         has_table_[slot] = true;
-        pos += 4 + size_t{m};
     }
     group_table_[static_cast<int>(ComponentGroup::Position)] =
         has_table_[kPosition] ? &tables_[kPosition] : nullptr;
@@ -273,19 +310,21 @@ bool MeshStreamDecoder::read_tables() {
     group_table_[static_cast<int>(ComponentGroup::Blend)] = has_table_[kBlend] ? &tables_[kBlend] : nullptr;
     group_table_[static_cast<int>(ComponentGroup::Texture)] =
         has_table_[kTexture] ? &tables_[kTexture] : nullptr;
-    bits_ = fmt::BitReader(bytes_ + pos, size_ - pos);
+    std::span<const uint8_t> rest;
+    r.view(r.remaining(), rest);
+    bits_ = fmt::BitReader(rest);
     return true;
 }
 
-bool MeshStreamDecoder::first_pass() {
+bool MeshStreamDecoder::FirstPass() {
     if (has_table_[kReset]) {
         // Only as many reset values can be used as vertices exist; a code of 0 bits repeats its value.
         const size_t keep = size_t{header_.vertex_capacity} + 1;
         for (uint32_t i = 0; i < header_.reset_count; ++i) {
             const uint64_t before = bits_.pos();
             uint32_t v;
-            if (!DecodeTableValueFast(tables_[kReset], bits_, header_.reset_width, v))
-                return false;
+            if (!ReadValue(tables_[kReset], header_.reset_width, v))
+                return Fail(GeometryFault::counts_truncated);
             if (resets_.size() < keep)
                 resets_.push_back(v);
             if (bits_.pos() == before) {
@@ -299,17 +338,17 @@ bool MeshStreamDecoder::first_pass() {
     for (auto& sc : subsets_) {
         uint32_t bit = 0;
         if (!bits_.bits(header_.strip_width, sc.strips) || !bits_.bits(header_.entry_width, sc.entries))
-            return false;
+            return Fail(GeometryFault::counts_truncated);
         if (header_.table_flags & kTableNoTextureBits) {
             if (!bits_.bit(bit))
-                return false;
+                return Fail(GeometryFault::counts_truncated);
             sc.no_texture = bit != 0;
         }
     }
     return true;
 }
 
-void MeshStreamDecoder::second_pass(uint32_t counter_base) {
+void MeshStreamDecoder::SecondPass(uint32_t counter_base) {
     ring_.assign(size_t{1} << (header_.ring_bits - 1), 0xFFFF);
     ring_mask_ = ring_.size() - 1;
     // Every created vertex and every face costs at least one bit of what remains.
@@ -320,20 +359,24 @@ void MeshStreamDecoder::second_pass(uint32_t counter_base) {
     for (const auto& sc : subsets_)
         entries += sc.entries;
     // Faces: at most one per entry; start with room for that (up to a cap) and grow beyond it if needed.
-    const size_t faces = static_cast<size_t>(std::min<uint64_t>({entries, bits_left, uint64_t{1} << 18}));
+    const size_t faces = static_cast<size_t>(std::min<uint64_t>({entries, bits_left, kInitialFaceSlots}));
     indices_.resize(faces * 3);
     attributes_.resize(faces);
     for (uint32_t s = 0; s < subsets_.size(); ++s) {
         decoded_subsets_.push_back({counter_base + s, static_cast<uint32_t>(faces_), 0});
-        const bool ok = decode_subset(s, counter_base + s);
+        const bool ok = DecodeSubset(s, counter_base + s);
         decoded_subsets_.back().face_count =
             static_cast<uint32_t>(faces_) - decoded_subsets_.back().first_face;
-        if (!ok)
+        if (!ok) {
+            if (report_.fault == GeometryFault::none)
+                report_.fault = GeometryFault::bits_ended;
+            report_.subset = s;
             break;
+        }
     }
 }
 
-bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
+bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
     const SubsetCounts& sc = subsets_[s];
     std::fill(std::begin(box_min_), std::end(box_min_), 0.0f);
     std::fill(std::begin(box_max_), std::end(box_max_), 0.0f);
@@ -350,7 +393,7 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
         const CodedComponent& c = comps_[j];
         ComponentParams& p = params_[j];
         p.offset = c.offset * 4u;
-        p.bits = group_bits(c.group);
+        p.bits = GroupBits(c.group);
         p.skip = c.group == ComponentGroup::Texture && sc.no_texture;
         p.table = group_table_[static_cast<int>(c.group)];
         p.lo = box_min_[j];
@@ -380,28 +423,30 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
     uint64_t used = 0;
     for (uint32_t st = 0; st < sc.strips; ++st) {
         uint32_t len;
-        if (!DecodeTableValueFast(tables_[kStrip], bits_, length_width, len))
+        if (!ReadValue(tables_[kStrip], length_width, len))
             return false;
         const bool instanced = len == 0;
         uint32_t ref = 0;
         Transform xf{};
         if (instanced) {
-            if (!bits_.bits(header_.strip_width, ref) || ref >= st)
+            if (!bits_.bits(header_.strip_width, ref))
                 return false;
+            if (ref >= st)
+                return Fail(GeometryFault::strip_reference);
             len = strip_len_[ref];
-            if (!read_transform(entries_[strip_start_[ref]], xf))
+            if (!ReadTransform(entries_[strip_start_[ref]], xf))
                 return false;
         }
         const uint64_t n = uint64_t{len} + 2;
         if (n > sc.entries - used) // the strips fit within the subset's entry count
-            return false;
+            return Fail(GeometryFault::strips_overrun_entries);
         used += n;
         const size_t base = entries_.size();
         strip_start_.push_back(static_cast<uint32_t>(base));
         strip_len_.push_back(len);
         for (uint64_t k = 0; k < n; ++k) {
             uint32_t v;
-            if (!decode_entry(sc, base, static_cast<uint32_t>(k), instanced, ref, xf, v))
+            if (!DecodeEntry(base, static_cast<uint32_t>(k), instanced, ref, xf, v))
                 return false;
             entries_.push_back(static_cast<uint16_t>(v));
             if (k < 2)
@@ -410,26 +455,27 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
             if (a == v || b == v || a == b)
                 continue;
             const bool even = k % 2 == 0;
-            add_face(even ? a : b, even ? b : a, static_cast<uint16_t>(v), attribute);
+            if (!AddFace(even ? a : b, even ? b : a, static_cast<uint16_t>(v), attribute))
+                return false;
         }
     }
     return true;
 }
 
-bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
-                                     uint32_t ref_strip, const Transform& xf, uint32_t& vertex) {
+bool MeshStreamDecoder::DecodeEntry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                                    const Transform& xf, uint32_t& vertex) {
     uint32_t is_ref;
     if (!bits_.bit(is_ref))
         return false;
     if (!is_ref) {
-        if (!add_vertex_slot())
+        if (!AddVertexSlot())
             return false;
         const uint32_t number = created_;
-        if (!new_vertex(sc, strip_base, k, instanced, ref_strip, xf, number)) {
-            std::memset(vertices_.data() + size_t{number} * stride_, 0, stride_);
+        if (!NewVertex(strip_base, k, instanced, ref_strip, xf, number)) {
+            std::fill(Vertex(number).begin(), Vertex(number).end(), uint8_t{0});
             return false;
         }
-        push_ring(number, true);
+        PushRing(number, true);
         vertex = number;
         return true;
     }
@@ -447,9 +493,9 @@ bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, 
         referenced = (counter - value) & 0xFFFFu;
     } else {
         if (!has_table_[kRing])
-            return false;
+            return Fail(GeometryFault::ring_table_missing);
         uint32_t value;
-        if (!DecodeTableValueFast(tables_[kRing], bits_, header_.ring_bits, value))
+        if (!ReadValue(tables_[kRing], header_.ring_bits, value))
             return false;
         const uint32_t copy_mask = 1u << (header_.ring_bits - 1);
         copy = (value & copy_mask) != 0;
@@ -459,92 +505,91 @@ bool MeshStreamDecoder::decode_entry(const SubsetCounts& sc, size_t strip_base, 
     }
     // Only vertices already created (never the ring's empty 0xFFFF, never the copy's own slot).
     if (referenced >= created_)
-        return false;
+        return Fail(GeometryFault::reference_not_created);
     vertex = referenced;
     if (copy) {
-        if (!add_vertex_slot())
+        if (!AddVertexSlot())
             return false;
         vertex = created_++;
-        std::memcpy(vertices_.data() + size_t{vertex} * stride_,
-                    vertices_.data() + size_t{referenced} * stride_, stride_);
+        const std::span<uint8_t> from = Vertex(referenced);
+        std::copy(from.begin(), from.end(), Vertex(vertex).begin());
     }
-    push_ring(referenced, false);
+    PushRing(referenced, false);
     return true;
 }
 
-bool MeshStreamDecoder::new_vertex(const SubsetCounts& sc, size_t strip_base, uint32_t k, bool instanced,
-                                   uint32_t ref_strip, const Transform& xf, uint32_t number) {
+bool MeshStreamDecoder::NewVertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                                  const Transform& xf, uint32_t number) {
     if (instanced) {
-        const uint32_t source = entries_[strip_start_[ref_strip] + k];
-        std::memcpy(vertices_.data() + size_t{number} * stride_, vertices_.data() + size_t{source} * stride_,
-                    stride_);
-        const double x = load(number, 0), y = load(number, 1), z = load(number, 2);
-        for (unsigned c = 0; c < 3; ++c)
-            store(number, c, static_cast<float>(x * xf.m[0][c] + y * xf.m[1][c] + z * xf.m[2][c] + xf.t[c]));
+        const std::span<uint8_t> from = Vertex(entries_[strip_start_[ref_strip] + k]);
+        const std::span<uint8_t> to = Vertex(number);
+        std::copy(from.begin(), from.end(), to.begin());
+        const double x = PositionPlace(number, 0), y = PositionPlace(number, 1), z = PositionPlace(number, 2);
+        for (int c = 0; c < 3; ++c)
+            if (position_offset_[c] >= 0)
+                StoreFloat(to, position_offset_[c] * 4u,
+                           static_cast<float>(x * xf.m[0][c] + y * xf.m[1][c] + z * xf.m[2][c] + xf.t[c]));
         return true;
     }
     if (k == 0 || !has_table_[kPosition])
-        return decode_absolute(number);
+        return DecodeAbsolute(number);
     if (reset_index_ < resets_.size() && resets_[reset_index_] == predicted_since_reset_) {
         ++reset_index_;
         predicted_since_reset_ = 0;
-        return decode_absolute(number);
+        return DecodeAbsolute(number);
     }
     ++predicted_since_reset_;
     const uint32_t p1 = entries_[strip_base + k - 1];
     const uint32_t p2 = k >= 2 ? entries_[strip_base + k - 2] : p1;
     const uint32_t p3 = k >= 3 ? entries_[strip_base + k - 3] : p2;
-    return decode_predicted(number, p1, p2, p3, (k % 2) != 0);
+    return DecodePredicted(number, p1, p2, p3, (k % 2) != 0);
 }
 
 // value = min + ((u x (max - min)) x inv), in double, stored as a float; inv is 1 / maxcode rounded to a
 // float. The order and widths are part of the format: predictions build on these values.
-bool MeshStreamDecoder::decode_absolute(uint32_t number) {
-    uint8_t* v = vertices_.data() + size_t{number} * stride_;
+bool MeshStreamDecoder::DecodeAbsolute(uint32_t number) {
+    const std::span<uint8_t> v = Vertex(number);
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
-            store_at(v + p.offset, 0.0f);
+            StoreFloat(v, p.offset, 0.0f);
             continue;
         }
         uint32_t u;
         if (!bits_.bits(p.bits, u))
             return false;
-        store_at(v + p.offset, static_cast<float>(p.lo + ((static_cast<double>(u) * p.extent) * p.inv)));
+        StoreFloat(v, p.offset, static_cast<float>(p.lo + ((static_cast<double>(u) * p.extent) * p.inv)));
     }
     return true;
 }
 
-bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
-    uint8_t* v = vertices_.data() + size_t{number} * stride_;
-    const uint8_t* a = vertices_.data() + size_t{p1} * stride_;
-    const uint8_t* b = vertices_.data() + size_t{p2} * stride_;
-    const uint8_t* c = vertices_.data() + size_t{p3} * stride_;
+bool MeshStreamDecoder::DecodePredicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
+    const std::span<uint8_t> v = Vertex(number);
+    const std::span<const uint8_t> a = Vertex(p1), b = Vertex(p2), c = Vertex(p3);
     // The next bits live in a register (buffer, with avail of them valid) and the position in a local: the
     // vertex stores could alias the reader otherwise. The reader itself is only used, and brought up to date,
     // for the codes the packed lookup does not resolve.
-    const uint8_t* data = bits_.data();
-    const uint64_t end = bits_.size_bits();
     uint64_t pos = bits_.pos(); // position of the buffer's first bit
     uint64_t buffer = 0;
     unsigned avail = 0;
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
-            store_at(v + p.offset, 0.0f);
+            StoreFloat(v, p.offset, 0.0f);
             continue;
         }
         const HuffmanTable* t = p.table;
         if (!t) {
             bits_.seek(pos);
-            return false;
+            return Fail(GeometryFault::residual_table_missing);
         }
         uint32_t raw;
         bool resolved = false;
         if (!t->fast.empty()) {
-            // A refill gives at least 56 bits; a lookup takes at most 12 of them.
-            if (avail < t->lookup_bits && end - pos > 64) {
-                buffer = fmt::BitReader::load_word(data + (pos >> 3)) >> (pos & 7);
+            // A refill gives at least 56 bits; a lookup takes at most 12 of them. Near the end the reader
+            // decodes, so that the end rules apply.
+            if (avail < t->lookup_bits && bits_.size_bits() - pos > 64) {
+                buffer = bits_.window_at(pos);
                 avail = 56;
             }
             if (avail >= t->lookup_bits) {
@@ -556,33 +601,35 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
                     pos += length;
                     raw = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - p.bits));
                     resolved = true;
+                    ++walks_;
+                    ++values_;
                 }
             }
         }
         if (!resolved) {
             bits_.seek(pos);
-            if (!DecodeTableValue(*t, bits_, p.bits, raw))
+            if (!ReadValue(*t, p.bits, raw))
                 return false;
             pos = bits_.pos();
             avail = 0;
         }
-        const double v1 = load_at(a + p.offset), v2 = load_at(b + p.offset), v3 = load_at(c + p.offset);
+        const double v1 = LoadFloat(a, p.offset), v2 = LoadFloat(b, p.offset), v3 = LoadFloat(c, p.offset);
         const float prediction = odd ? static_cast<float>(static_cast<float>(v2 - v3) + v1)
                                      : static_cast<float>(static_cast<float>(v1 - v2) + v3);
-        const int32_t residual = sign_extend(raw, p.bits);
+        const int32_t residual = SignExtend(raw, p.bits);
         const float delta =
             p.float_delta
                 ? static_cast<float>(residual) * p.twice_step
                 : static_cast<float>(static_cast<double>(residual) * static_cast<double>(p.step) * 2.0);
-        store_at(v + p.offset,
-                 static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
+        StoreFloat(v, p.offset,
+                   static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
     }
     bits_.seek(pos);
     return true;
 }
 
 // The strip transform is built and applied in double; positions are rounded to floats once, at the end.
-bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
+bool MeshStreamDecoder::ReadTransform(uint32_t anchor, Transform& xf) {
     uint32_t raw[4], t[3], s1, s2, has_scale;
     for (auto& x : raw)
         if (!bits_.bits(14, x))
@@ -621,20 +668,26 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
     }
     // Translation: the anchor maps to itself plus the coded offset in units of the subset's position box.
     const double inv_p = inv_[static_cast<int>(ComponentGroup::Position)];
-    const double ax = load(anchor, 0), ay = load(anchor, 1), az = load(anchor, 2);
+    const double ax = PositionPlace(anchor, 0), ay = PositionPlace(anchor, 1), az = PositionPlace(anchor, 2);
+    const double anchor_at[3] = {ax, ay, az};
     for (int i = 0; i < 3; ++i) {
-        const double extent = static_cast<double>(box_max_[i]) - static_cast<double>(box_min_[i]);
-        const double offset = static_cast<double>(sign_extend(t[i], header_.qp)) * extent * 2.0 * inv_p;
-        const double anchor_i = load(anchor, static_cast<unsigned>(i));
-        xf.t[i] = (anchor_i + offset) - (ax * xf.m[0][i] + ay * xf.m[1][i] + az * xf.m[2][i]);
+        const int j = position_comp_[i];
+        const double extent =
+            j < 0 ? 0.0 : static_cast<double>(box_max_[j]) - static_cast<double>(box_min_[j]);
+        const double offset = static_cast<double>(SignExtend(t[i], header_.qp)) * extent * 2.0 * inv_p;
+        xf.t[i] = (anchor_at[i] + offset) - (ax * xf.m[0][i] + ay * xf.m[1][i] + az * xf.m[2][i]);
     }
     return true;
 }
 
-bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
+bool MeshStreamDecoder::Finish(DecodedMeshPart& part, uint32_t& subset_counter,
                                std::vector<SubsetRecord>& records) {
-    if (faces_ == 0)
+    CountWork();
+    if (faces_ == 0) {
+        if (report_.fault == GeometryFault::none)
+            report_.fault = GeometryFault::no_faces;
         return false;
+    }
     indices_.resize(faces_ * 3);
     attributes_.resize(faces_);
     // Subsets after the last one with a face take no number, and their records are not handed on.
@@ -646,7 +699,7 @@ bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
         for (uint32_t v = 0; v < created_; ++v)
             for (unsigned j = 0; j < comp_count_; ++j)
                 if (comps_[j].group == ComponentGroup::Normal)
-                    store(v, comps_[j].offset, 0.0f);
+                    StoreFloat(Vertex(v), comps_[j].offset * 4u, 0.0f);
     }
     part.fvf = header_.fvf;
     part.vertex_stride = stride_;
@@ -664,24 +717,40 @@ bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
 
 } // namespace
 
-bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, DecodedMeshPart* part,
-                      uint32_t& subset_counter, std::vector<SubsetRecord>& records) {
-    if (!part || !bytes)
+bool DecodeMeshStream(uint32_t max_version, std::span<const uint8_t> stream, DecodedMeshPart* part,
+                      uint32_t& subset_counter, std::vector<SubsetRecord>& records,
+                      MeshStreamReport* report) {
+    MeshStreamReport unused;
+    MeshStreamReport& out_report = report ? *report : unused;
+    out_report = MeshStreamReport{};
+    if (!part || !stream.data())
         return false;
     FpEnvGuard fp;
     try {
-        MeshStreamDecoder dec(bytes, size);
-        if (!dec.read_header(max_version) || !dec.read_tables() || !dec.first_pass())
+        MeshStreamDecoder dec(stream, out_report);
+        if (!dec.ReadHeader(max_version) || !dec.ReadTables())
             return false;
-        dec.second_pass(subset_counter);
+        if (!dec.FirstPass()) {
+            dec.CountWork();
+            return false;
+        }
+        dec.SecondPass(subset_counter);
         DecodedMeshPart out;
-        if (!dec.finish(out, subset_counter, records))
+        if (!dec.Finish(out, subset_counter, records))
             return false;
         *part = std::move(out);
         return true;
     } catch (const std::bad_alloc&) {
+        out_report.fault = GeometryFault::out_of_memory;
         return false;
     }
+}
+
+bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, DecodedMeshPart* part,
+                      uint32_t& subset_counter, std::vector<SubsetRecord>& records,
+                      MeshStreamReport* report) {
+    return DecodeMeshStream(max_version, std::span<const uint8_t>(bytes, bytes ? size : 0), part,
+                            subset_counter, records, report);
 }
 
 } // namespace vi::geom

@@ -3,7 +3,7 @@
 namespace vi::geom {
 namespace {
 
-unsigned texture_set_count(uint32_t fvf) {
+unsigned StreamTextureSets(uint32_t fvf) {
     if (fvf & 0x100)
         return 1;
     if (fvf & 0x200)
@@ -15,7 +15,7 @@ unsigned texture_set_count(uint32_t fvf) {
     return 0;
 }
 
-uint32_t set_format(uint32_t fvf, unsigned set) {
+uint32_t SetFormat(uint32_t fvf, unsigned set) {
     return (fvf >> (16 + 2 * set)) & 3u;
 }
 
@@ -28,100 +28,89 @@ VertexLayout VertexLayoutFromFVF(uint32_t fvf, unsigned qn) {
     l.blend = static_cast<uint8_t>(((fvf & 0x6) == 0x6 ? 1 : 0) + ((fvf & 0x8) ? 1 : 0) +
                                    ((fvf & 0xA) == 0xA ? 1 : 0));
     l.normal = static_cast<uint8_t>((fvf & kFvfNormal) && qn != 0 ? 3 : 0);
-    l.texture_sets = static_cast<uint8_t>(texture_set_count(fvf));
+    l.texture_sets = static_cast<uint8_t>(StreamTextureSets(fvf));
     for (unsigned i = 0; i < l.texture_sets; ++i) {
-        l.set_components[i] = set_format(fvf, i) == 3 ? 1 : 2;
+        l.set_components[i] = SetFormat(fvf, i) == 3 ? 1 : 2;
         l.texture = static_cast<uint8_t>(l.texture + l.set_components[i]);
     }
-    l.diffuse = (fvf & kFvfDiffuse) != 0;
-    l.specular = (fvf & kFvfSpecular) != 0;
-    // What is laid down per vertex: position and place 3, blend weights, the normal slot, point size,
-    // diffuse, specular, texture components.
-    l.written_floats = l.position + l.blend + ((fvf & kFvfNormal) ? 3 : 0) + ((fvf & kFvfPointSize) ? 1 : 0) +
-                       (l.diffuse ? 1 : 0) + (l.specular ? 1 : 0) + l.texture;
     return l;
 }
 
-uint32_t FvfVertexSize(uint32_t fvf) {
-    uint32_t floats = 0;
+FvfVertex FvfVertexOf(uint32_t fvf) {
+    FvfVertex v;
+    unsigned weights = 0;
     switch (fvf & kFvfPositionMask) {
     case 0x0:
         break;
-    case 0x2:
-        floats = 3;
-        break; // XYZ
-    case 0x4:
-        floats = 4;
-        break; // XYZRHW
+    case kFvfXyz:
+        v.position_floats = 3;
+        break;
+    case kFvfXyzRhw:
+    case kFvfXyzW:
+        v.position_floats = 4;
+        break;
     case 0x6:
-        floats = 4;
-        break; // XYZB1
     case 0x8:
-        floats = 5;
-        break; // XYZB2
     case 0xA:
-        floats = 6;
-        break; // XYZB3
     case 0xC:
-        floats = 7;
-        break; // XYZB4
     case 0xE:
-        floats = 8;
-        break; // XYZB5
-    case 0x4002:
-        floats = 4;
-        break; // XYZW
+        v.position_floats = 3;
+        weights = ((fvf & kFvfPositionMask) - 0x4) / 2; // XYZB1 to XYZB5
+        break;
     default:
-        return 0;
+        return {};
     }
+    if (fvf & (kFvfReserved0 | kFvfReservedBit13))
+        return {};
+    const uint32_t packed = fvf & (kFvfLastBetaUbyte4 | kFvfLastBetaColor);
+    if (packed == (kFvfLastBetaUbyte4 | kFvfLastBetaColor) || (packed && weights == 0))
+        return {};
+    v.weights_at = v.position_floats;
+    v.weight_floats = static_cast<uint8_t>(weights - (packed ? 1 : 0));
+    unsigned at = v.position_floats + weights;
+    v.normal_at = static_cast<uint8_t>(at);
     if (fvf & kFvfNormal)
-        floats += 3;
-    if (fvf & kFvfPointSize)
-        floats += 1;
-    if (fvf & kFvfDiffuse)
-        floats += 1;
-    if (fvf & kFvfSpecular)
-        floats += 1;
+        at += 3;
+    at += ((fvf & kFvfPointSize) ? 1 : 0) + ((fvf & kFvfDiffuse) ? 1 : 0) + ((fvf & kFvfSpecular) ? 1 : 0);
     const uint32_t sets = (fvf >> 8) & 0xF;
     if (sets > 8)
-        return 0;
-    static constexpr uint32_t kSetFloats[4] = {2, 3, 4, 1};
-    for (uint32_t i = 0; i < sets; ++i)
-        floats += kSetFloats[set_format(fvf, i)];
-    return floats * 4;
-}
-
-bool FvfLayoutIsExact(uint32_t fvf) {
-    if ((fvf & kFvfPositionMask) != kFvfXyz)
-        return false;
-    const uint32_t sets = (fvf >> 8) & 0xF;
-    if (sets != texture_set_count(fvf))
-        return false;
+        return {};
+    static constexpr uint8_t kSetFloats[4] = {2, 3, 4, 1};
+    v.texture_sets = static_cast<uint8_t>(sets);
     for (uint32_t i = 0; i < sets; ++i) {
-        const uint32_t f = set_format(fvf, i);
-        if (f != 0 && f != 3)
-            return false;
+        v.set_at[i] = static_cast<uint8_t>(at);
+        v.set_floats[i] = kSetFloats[SetFormat(fvf, i)];
+        at += v.set_floats[i];
     }
-    const VertexLayout l = VertexLayoutFromFVF(fvf, 1);
-    return l.written_floats * 4 == FvfVertexSize(fvf);
+    v.size = at * 4;
+    return v;
 }
 
-unsigned MeshVertexOffsets(const VertexLayout& l, CodedComponent (&out)[45]) {
-    // Output order: position, place 3, blend weights, normal slot, point size, diffuse, specular, texture.
-    const unsigned normal_at = l.position + l.blend;
-    unsigned tex_at = normal_at + ((l.fvf & kFvfNormal) ? 3 : 0) + ((l.fvf & kFvfPointSize) ? 1 : 0) +
-                      (l.diffuse ? 1 : 0) + (l.specular ? 1 : 0);
+bool MeshVertexOffsets(const VertexLayout& l, CodedComponent (&out)[45], unsigned& count) {
+    const FvfVertex d = FvfVertexOf(l.fvf);
+    count = 0;
+    if (d.size == 0 || l.position > d.position_floats || l.blend > d.weight_floats ||
+        l.texture_sets > d.texture_sets)
+        return false;
+    for (unsigned s = 0; s < l.texture_sets; ++s)
+        if (l.set_components[s] > d.set_floats[s])
+            return false;
     unsigned n = 0;
     for (unsigned i = 0; i < l.position; ++i)
-        out[n++] = {ComponentGroup::Position, 0, static_cast<uint16_t>(i)};
+        out[n++] = {ComponentGroup::Position, static_cast<uint8_t>(i), static_cast<uint16_t>(i)};
     for (unsigned i = 0; i < l.normal; ++i)
-        out[n++] = {ComponentGroup::Normal, 0, static_cast<uint16_t>(normal_at + i)};
+        out[n++] = {ComponentGroup::Normal, static_cast<uint8_t>(42 + i),
+                    static_cast<uint16_t>(d.normal_at + i)};
     for (unsigned i = 0; i < l.blend; ++i)
-        out[n++] = {ComponentGroup::Blend, 0, static_cast<uint16_t>(l.position + i)};
+        out[n++] = {ComponentGroup::Blend, static_cast<uint8_t>(4 + i),
+                    static_cast<uint16_t>(d.weights_at + i)};
+    unsigned place = 9;
     for (unsigned s = 0; s < l.texture_sets; ++s)
         for (unsigned i = 0; i < l.set_components[s]; ++i)
-            out[n++] = {ComponentGroup::Texture, static_cast<uint8_t>(s), static_cast<uint16_t>(tex_at++)};
-    return n;
+            out[n++] = {ComponentGroup::Texture, static_cast<uint8_t>(place++),
+                        static_cast<uint16_t>(d.set_at[s] + i)};
+    count = n;
+    return true;
 }
 
 } // namespace vi::geom

@@ -9,9 +9,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedMeshPart part;
     std::vector<SubsetRecord> records;
     uint32_t counter = 3;
-    const bool ok = DecodeMeshStream(2, data, size, &part, counter, records);
+    MeshStreamReport report;
+    const bool ok = DecodeMeshStream(2, data, size, &part, counter, records, &report);
+    // The work is bounded by the bits: each code-tree walk takes one, and each value at most a vertex's
+    // components per entry bit.
+    if (report.symbol_walks > report.bits_read || report.values > 64 * (report.bits_read + 1))
+        std::abort();
+    if (report.faces > kMaxMeshPartFaces || report.face_slots > kMaxMeshPartFaces)
+        std::abort();
     if (!ok) {
-        if (counter != 3 || !records.empty())
+        if (counter != 3 || !records.empty() || report.fault == GeometryFault::none)
             std::abort();
         return 0;
     }

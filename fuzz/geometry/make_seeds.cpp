@@ -136,6 +136,70 @@ int main(int argc, char** argv) {
         in.insert(in.end(), 16, 0x00);
         save(root + "/geometry_huffman", "hostile-deep-tree", in);
     }
+    {
+        // Expanded streams (u16 KiB, fill byte, stream): one strip of 2^21 entries after three fresh
+        // vertices, then the fill 0x55, ring references of no bits (a one-leaf ring table of value 2) that
+        // cycle over the three vertices and make a face every two bits, past the face limit. The second seed
+        // has a ring table of 65535-bit values, which once cost 65535 symbol decodes per reference.
+        auto one_leaf = [](uint8_t e, uint16_t d, uint32_t symbol) {
+            BitWriter leaf;
+            leaf.bit(0);
+            leaf.put(symbol, e);
+            ByteWriter w;
+            w.tag("ZTHF");
+            w.u8(1);
+            w.u8(e);
+            w.u16(d);
+            w.u32(1);
+            w.u32(symbol ^ 1);
+            w.append(leaf.bytes());
+            return w.take();
+        };
+        const uint32_t entries = 1u << 21;
+        unsigned length_width = 0;
+        for (uint32_t x = entries - 2; x; x >>= 1)
+            ++length_width;
+        for (const auto& [name, ring] :
+             {std::pair<const char*, Bytes>{"face-limit", one_leaf(3, 3, 2)},
+              std::pair<const char*, Bytes>{"wide-one-leaf", one_leaf(1, 0xFFFF, 1)}}) {
+            // The strip-count width makes the preamble's bits even, so that the fill's pairs are entries.
+            StreamHeader h;
+            BitWriter bits;
+            for (uint8_t strip_width : {1, 2}) {
+                h = StreamHeader{};
+                h.fvf = 0x2;
+                h.table_flags = 0x4 | 0x8;
+                h.k = entries - 2;
+                h.strip_width = strip_width;
+                h.entry_width = 32;
+                h.ring_bits = 3;
+                h.vertex_capacity = 3;
+                bits = BitWriter{};
+                bits.put(1, strip_width);
+                bits.put(entries, 32);
+                for (int c = 0; c < 3; ++c) {
+                    bits.f32(0.0f);
+                    bits.f32(255.0f);
+                }
+                bits.put(0, 48);
+                bits.put(entries - 2, length_width);
+                for (uint32_t v : {0u, 1u, 2u}) {
+                    bits.bit(0);
+                    bits.put(v & 1, 8);
+                    bits.put(v >> 1, 8);
+                    bits.put(0, 8);
+                }
+                if (bits.bit_count() % 2 == 0)
+                    break;
+            }
+            while (bits.bit_count() % 8) // ring references up to the fill
+                bits.put(0b01, 2);
+            Bytes in{0x00, 0x02, 0x55}; // 512 KiB
+            const Bytes stream = BuildStream(h, {CodeTable::Raw(length_width).block(), ring}, bits, false);
+            in.insert(in.end(), stream.begin(), stream.end());
+            save(root + "/geometry_mesh_stream_expanded", name, in);
+        }
+    }
     save(root + "/geometry_container", "ztge", WriteContainer(desc));
     std::snprintf(desc.magic, sizeof desc.magic, "ZTGX");
     desc.parts.resize(1);

@@ -49,13 +49,14 @@ struct Decoded {
     vi::geom::DecodedMeshPart part;
     std::vector<vi::geom::SubsetRecord> records;
     uint32_t counter = 0;
+    vi::geom::MeshStreamReport report;
 };
 
 inline Decoded decode(const Bytes& stream, uint32_t max_version = 2, uint32_t counter = 0) {
     Decoded d;
     d.counter = counter;
-    d.ok =
-        vi::geom::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter, d.records);
+    d.ok = vi::geom::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter,
+                                      d.records, &d.report);
     return d;
 }
 

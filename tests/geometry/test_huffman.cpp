@@ -71,29 +71,40 @@ TEST(HuffmanTable, BlockAcceptanceAndRefusal) {
         huge.bit(0);
         huge.put(i & 1, 1);
     }
+    Bytes zthn33 = CodeTable::Raw(9).block();
+    zthn33[4] = 33;
+    using F = GeometryFault;
     struct Case {
         const char* name;
         Bytes block;
-        int32_t expected;
+        F fault; // none: accepted
     } cases[] = {
-        {"ZTHN of exactly 6 bytes", CodeTable::Raw(9).block(), kGeomOk},
-        {"ZTHF one leaf", one_leaf, kGeomOk},
-        {"ZTHF three leaves", three_leaf_tree(8), kGeomOk},
-        {"ZTHF of 15 bytes", Bytes(one_leaf.begin(), one_leaf.begin() + 15), kGeomFail},
-        {"5 bytes", Bytes{'Z', 'T', 'H', 'N', 0}, kGeomFail},
-        {"version 2", zthf(2, 4, 4, 1, 0, leaf), kGeomFail},
-        {"symbol width 0", zthf(1, 0, 4, 1, 0, leaf), kGeomFail},
-        {"symbol width 33", zthf(1, 33, 4, 1, 0, leaf), kGeomFail},
-        {"other magic", Bytes{'Z', 'T', 'H', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kGeomFail},
-        {"node count 0", zthf(1, 4, 4, 0, 0, leaf), kGeomFail},
-        {"tree needs more nodes than counted", short_nodes, kGeomFail},
-        {"tree bits past the block", zthf(1, 32, 32, 1, 0, leaf), kGeomFail},
-        {"tree beyond the node bound", zthf(1, 1, 1, 0xFFFFFFFFu, 5, huge), kGeomFail},
+        {"ZTHN of exactly 6 bytes", CodeTable::Raw(9).block(), F::none},
+        {"ZTHN of 32-bit values", CodeTable::Raw(32).block(), F::none},
+        {"ZTHF one leaf", one_leaf, F::none},
+        {"ZTHF three leaves", three_leaf_tree(8), F::none},
+        {"ZTHF of 32-bit values", three_leaf_tree(32), F::none},
+        {"ZTHF of 15 bytes", Bytes(one_leaf.begin(), one_leaf.begin() + 15), F::table_too_short},
+        {"5 bytes", Bytes{'Z', 'T', 'H', 'N', 0}, F::table_too_short},
+        {"version 2", zthf(2, 4, 4, 1, 0, leaf), F::table_version},
+        {"symbol width 0", zthf(1, 0, 4, 1, 0, leaf), F::table_symbol_width},
+        {"symbol width 33", zthf(1, 33, 4, 1, 0, leaf), F::table_symbol_width},
+        {"ZTHF of 33-bit values", three_leaf_tree(33), F::table_value_width},
+        {"ZTHF of 65535-bit values", zthf(1, 4, 0xFFFF, 1, 0, leaf), F::table_value_width},
+        {"ZTHN of 33-bit values", zthn33, F::table_value_width},
+        {"other magic", Bytes{'Z', 'T', 'H', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, F::table_magic},
+        {"node count 0", zthf(1, 4, 4, 0, 0, leaf), F::table_tree_nodes},
+        {"tree needs more nodes than counted", short_nodes, F::table_tree_nodes},
+        {"tree bits past the block", zthf(1, 32, 32, 1, 0, leaf), F::table_tree_bits},
+        {"tree beyond the node bound", zthf(1, 1, 1, 0xFFFFFFFFu, 5, huge), F::table_tree_nodes},
     };
     for (auto& c : cases) {
         HuffmanTable t;
-        EXPECT_EQ(ParseHuffmanTable(c.block.data(), static_cast<uint32_t>(c.block.size()), t), c.expected)
+        GeometryFault fault = F::out_of_memory;
+        EXPECT_EQ(ParseHuffmanTable(c.block.data(), static_cast<uint32_t>(c.block.size()), t, &fault),
+                  c.fault == F::none ? kGeomOk : kGeomFail)
             << c.name;
+        EXPECT_EQ(fault, c.fault) << c.name << ": " << GeometryFaultName(fault);
     }
     HuffmanTable t;
     EXPECT_EQ(ParseHuffmanTable(nullptr, 6, t), kGeomInvalidArg);

@@ -335,22 +335,38 @@ TEST(MeshStream, StreamCutInTheSecondSubsetKeepsWhatWasDecoded) {
     EXPECT_TRUE(none.records.empty());
 }
 
-TEST(VertexLayout, FormatsAndTheirCodedComponents) {
+TEST(VertexLayout, CodedGroupsAndWhereTheyLand) {
+    // Offsets in floats of the first position, blend, normal and texture component (-1: none coded).
     struct Case {
         uint32_t fvf;
         unsigned qn;
         unsigned position, blend, normal, texture;
-        bool exact;
+        uint32_t size; // Direct3D's vertex, 0: refused
+        int blend_at, normal_at, texture_at;
     } cases[] = {
-        {0x002, 0, 3, 0, 0, 0, true},    {0x112, 8, 3, 0, 3, 2, true},
-        {0x112, 0, 3, 0, 0, 2, true}, // the normal slot stays, nothing is coded for it
-        {0x212, 8, 3, 0, 3, 4, true},    {0x1C2, 0, 3, 0, 0, 2, true}, // diffuse and specular slots
-        {0x30102, 0, 3, 0, 0, 1, true},                                // one 1-component set
-        {0x402, 0, 3, 0, 0, 8, true},                                  // four sets
-        {0x10102, 0, 3, 0, 0, 2, false},                               // a 3-component set counted as 2
-        {0x302, 0, 3, 0, 0, 2, false},                                 // three sets counted as one
-        {0x006, 0, 4, 1, 0, 0, false},                                 // five floats for a four-float vertex
-        {0x004, 0, 1, 0, 0, 0, false},   {0x00A, 0, 3, 2, 0, 0, false},
+        {0x002, 0, 3, 0, 0, 0, 12, -1, -1, -1},
+        {0x112, 8, 3, 0, 3, 2, 32, -1, 3, 6},
+        {0x112, 0, 3, 0, 0, 2, 32, -1, -1, 6}, // the normal slot stays, nothing is coded for it
+        {0x1C2, 0, 3, 0, 0, 2, 28, -1, -1, 5}, // diffuse and specular slots
+        {0x30102, 0, 3, 0, 0, 1, 16, -1, -1, 3},
+        {0x10102, 0, 3, 0, 0, 2, 24, -1, -1, 3}, // a 3-float set holds the 2 coded components
+        {0x302, 0, 3, 0, 0, 2, 36, -1, -1, 3},   // three sets: the first is coded, the others stay zero
+        {0x004, 0, 1, 0, 0, 0, 16, -1, -1, -1},  // XYZRHW: one coded float
+        {0x4002, 0, 3, 0, 0, 0, 16, -1, -1, -1}, // XYZW
+        {0x008, 0, 0, 1, 0, 0, 20, 3, -1, -1},   // XYZB2: no position bit, one weight
+        {0x11A, 8, 3, 2, 3, 2, 44, 3, 6, 9},     // XYZB3: two weights in three slots, then the normal
+        {0x00C, 0, 1, 1, 0, 0, 28, 3, -1, -1},   // XYZB4: one position float, one weight
+        {0x00E, 0, 4, 3, 0, 0, 0, 3, -1, -1},    // XYZB5: four position floats, three in the vertex
+        {0x100A, 0, 3, 2, 0, 0, 24, 3, -1, -1},  // XYZB3, last weight packed: two float slots
+        {0x006, 0, 4, 1, 0, 0, 0, 3, -1, -1},    // XYZB1: four position floats, three in the vertex
+        {0x100C, 0, 1, 1, 0, 0, 28, 3, -1, -1},  // XYZB4 with its last weight packed
+        {0x1008, 0, 0, 1, 0, 0, 20, 3, -1, -1},  // XYZB2 packed: the one float weight is coded
+        {0x000, 0, 0, 0, 0, 0, 0, -1, -1, -1},   // no position type
+        {0x902, 0, 3, 0, 0, 2, 0, -1, -1, 3},    // nine texture sets
+        {0x2002, 0, 3, 0, 0, 0, 0, -1, -1, -1},  // reserved bit
+        {0x003, 0, 3, 0, 0, 0, 0, -1, -1, -1},   // reserved bit
+        {0x1002, 0, 3, 0, 0, 0, 0, -1, -1, -1},  // packed last weight without weights
+        {0x900A, 0, 3, 2, 0, 0, 0, 3, -1, -1},   // both packings
     };
     for (const auto& c : cases) {
         const VertexLayout l = VertexLayoutFromFVF(c.fvf, c.qn);
@@ -358,11 +374,25 @@ TEST(VertexLayout, FormatsAndTheirCodedComponents) {
         EXPECT_EQ(l.blend, c.blend) << std::hex << c.fvf;
         EXPECT_EQ(l.normal, c.normal) << std::hex << c.fvf;
         EXPECT_EQ(l.texture, c.texture) << std::hex << c.fvf;
-        EXPECT_EQ(FvfLayoutIsExact(c.fvf), c.exact) << std::hex << c.fvf;
+        CodedComponent comps[45];
+        unsigned n = 0;
+        const bool fits = MeshVertexOffsets(l, comps, n);
+        EXPECT_EQ(fits, c.size != 0) << std::hex << c.fvf;
+        if (c.size == 0)
+            continue;
+        EXPECT_EQ(FvfVertexOf(c.fvf).size, c.size) << std::hex << c.fvf;
+        ASSERT_EQ(n, l.Coded()) << std::hex << c.fvf;
+        int first[4] = {-1, -1, -1, -1};
+        for (unsigned i = 0; i < n; ++i) {
+            int& f = first[static_cast<int>(comps[i].group)];
+            if (f < 0)
+                f = comps[i].offset;
+            EXPECT_LT(comps[i].offset * 4u, c.size) << std::hex << c.fvf;
+        }
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Blend)], c.blend_at) << std::hex << c.fvf;
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Normal)], c.normal_at) << std::hex << c.fvf;
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Texture)], c.texture_at) << std::hex << c.fvf;
     }
-    EXPECT_EQ(FvfVertexSize(0x112), 32u);
-    EXPECT_EQ(FvfVertexSize(0x006), 16u);
-    EXPECT_EQ(FvfVertexSize(0x1C2), 28u);
 }
 
 TEST(MeshStream, NormalsAreCarriedOnlyWhenCodedWithTheirTable) {

@@ -71,7 +71,7 @@ MeshDesc random_mesh(std::mt19937& rng, unsigned comps, unsigned subsets, bool i
 
 void expect_same(const vi::geomw::EncodedStream& enc, const Decoded& d, uint32_t base,
                  const std::string& what) {
-    ASSERT_TRUE(d.ok) << what;
+    ASSERT_TRUE(d.ok) << what << ": " << GeometryFaultName(d.report.fault);
     EXPECT_EQ(d.part.vertex_count, enc.vertex_count) << what;
     EXPECT_EQ(d.part.vertex_stride, enc.stride) << what;
     EXPECT_TRUE(d.part.vertices == enc.vertices) << what; // bit for bit
@@ -106,6 +106,14 @@ TEST(RoundTrip, RandomMeshesDecodeToTheEncodersFloats) {
         {0x1C2, 24, 0, 16, 17, 2, false, true, true, true, true, 2}, // all absolute
         {0x30102, 32, 0, 32, 4, 4, true, true, true, false, true, 2},
         {0x112, 14, 9, 11, 6, 1, true, true, false, true, true, 1},
+        // Other Direct3D vertex formats: each coded group where that format's vertex holds it.
+        {0x11A, 16, 10, 12, 5, 1, true, true, true, true, true, 2},  // XYZB3: two coded weights of three
+        {0x100C, 16, 0, 12, 5, 1, true, true, true, true, false, 2}, // XYZB4, one position float
+        {0x008, 16, 0, 12, 5, 1, true, true, true, false, false, 2}, // XYZB2, no position bit
+        {0x144, 16, 0, 12, 5, 1, true, true, true, true, false, 2},  // XYZRHW with diffuse
+        {0x4012, 16, 8, 12, 5, 1, true, true, true, true, true, 2},  // XYZW
+        {0x10302, 16, 0, 12, 5, 2, true, true, true, true, true, 2}, // three sets, the first of 3 floats
+        {0x81BA, 16, 9, 12, 5, 1, false, true, true, true, true, 2}, // XYZB3 packed, psize, specular
     };
     std::mt19937 rng(12345);
     int run = 0;
@@ -131,6 +139,38 @@ TEST(RoundTrip, RandomMeshesDecodeToTheEncodersFloats) {
             expect_same(enc, decode(enc.bytes, 2, base), base, "run " + std::to_string(run));
         }
     }
+}
+
+TEST(RoundTrip, BlendWeightStreamFollowedByASecondStream) {
+    std::mt19937 rng(21);
+    StreamOptions blend;
+    blend.fvf = 0x11A; // XYZB3 | NORMAL | TEX1: 44-byte vertices
+    blend.qn = 10;
+    StreamOptions plain;
+    const auto first =
+        EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(0x11A, 10), 2, true), blend);
+    const auto second =
+        EncodeMeshStream(random_mesh(rng, vi::geomw::CodedComponents(0x112, 12), 2, true), plain);
+    vi::geomw::ContainerDesc desc;
+    desc.parts = {first.bytes, second.bytes};
+    const Bytes bytes = vi::geomw::WriteContainer(desc);
+    GeometryContainer c;
+    ASSERT_EQ(ReadGeometryContainer(2, bytes.data(), bytes.size(), c), kGeomOk);
+    ASSERT_EQ(c.parts.size(), 2u);
+    EXPECT_TRUE(c.notices.empty());
+    const DecodedMeshPart& p = c.parts[0];
+    EXPECT_EQ(p.fvf, 0x11Au);
+    EXPECT_EQ(p.vertex_stride, 44u);
+    EXPECT_TRUE(p.vertices == first.vertices);
+    EXPECT_TRUE(c.parts[1].vertices == second.vertices);
+    EXPECT_EQ(c.subset_count, first.numbered + second.numbered);
+    // The two coded weights fill the first two of three weight slots; the normal follows all three.
+    for (uint32_t v = 0; v < p.vertex_count; ++v)
+        EXPECT_EQ(vf(p, v, 5), 0.0f) << v;
+    float normal_length = 0;
+    for (unsigned i = 6; i < 9; ++i)
+        normal_length += vf(p, 0, i) * vf(p, 0, i);
+    EXPECT_GT(normal_length, 0.0f);
 }
 
 TEST(RoundTrip, EncoderExercisesEveryEntryKind) {

@@ -526,3 +526,39 @@ TEST(SceneImport, DecodedArraysAreCheckedBeforeUse) {
         m->Release();
     }
 }
+
+TEST(SceneImport, BlendWeightPartAndThePartAfterItBothBecomeBuckets) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    // The cube with two blend weights per corner (XYZB3 | NORMAL | TEX1, no coded normals), then the plain
+    // cube.
+    gw::MeshDesc m;
+    for (uint32_t i = 0; i < 8; ++i)
+        m.vertices.push_back({float(i & 1), float(i >> 1 & 1), float(i >> 2 & 1), 0.25f, 0.75f, float(i & 1),
+                              float(i >> 1 & 1)});
+    gw::SubsetDesc subset;
+    for (const auto& c : kCubeSides)
+        subset.strips.push_back({{c[0], c[1], c[2], c[3]}});
+    m.subsets.push_back(subset);
+    gw::StreamOptions o;
+    o.fvf = 0x11A;
+    o.qn = 0;
+    gw::ContainerDesc desc;
+    desc.parts = {gw::EncodeMeshStream(m, o).bytes, CubeStream(1, 1)};
+    Model_* model = FromContainer(gw::WriteContainer(desc), 1);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->Built());
+    EXPECT_EQ(model->bucketCount, 2u);
+    ASSERT_EQ(model->subsetCount, 2u);
+    for (uint32_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(model->subsets[s].bucket, s);
+        EXPECT_EQ(+model->subsets[s].faceCount, 12u);
+    }
+    // Positions came through the clone to the model's format: every vertex is a cube corner.
+    ForEachVertex(*model, [](const DeviceVertexStruct_TYP& v) {
+        for (float c : v.position)
+            EXPECT_TRUE(std::fabs(c) < 1e-3f || std::fabs(c - 1.0f) < 1e-3f) << c;
+        EXPECT_NEAR(v.u0, v.position[0], 1e-3f); // both cubes map u to x
+        EXPECT_NEAR(v.v0, v.position[1], 1e-3f);
+    });
+    model->Release();
+}

@@ -17,7 +17,8 @@ unsigned bit_length(uint64_t x) {
     return n;
 }
 
-enum Slot { kReset, kStrip, kRing, kPos, kNorm, kTex, kSlotCount };
+enum Slot { kReset, kStrip, kRing, kPos, kNorm, kBlend, kTex, kSlotCount };
+enum Group { kGroupPosition, kGroupNormal, kGroupTexture, kGroupBlend };
 
 // One coded item of the bit stream: raw bits, or a value for one of the tables.
 struct Op {
@@ -32,9 +33,9 @@ struct Encoder {
     std::mt19937 rng;
 
     // Component description of the FVF, worked out here from the format rules.
-    unsigned npos = 0, nnorm = 0, ntex = 0, ncomp = 0;
+    unsigned npos = 0, nnorm = 0, nblend = 0, ntex = 0, ncomp = 0;
     std::vector<unsigned> width;     // bits per component
-    std::vector<int> group;          // 0 position, 1 normal, 2 texture
+    std::vector<int> group;          // Group of each component
     std::vector<unsigned> out_float; // float slot of each component in the output vertex
     unsigned stride_floats = 0;
 
@@ -57,11 +58,12 @@ struct Encoder {
         return static_cast<float>(1.0 / static_cast<double>((1ull << bits) - 1));
     }
 
+    // Coded components by the stream's rules (position, normal, blend weights, texture sets), each placed
+    // where Direct3D's vertex of the format holds that element.
     void layout() {
         const uint32_t fvf = opt.fvf;
-        if ((fvf & 0x400E) != 0x2)
-            throw std::invalid_argument("encoder writes XYZ formats only");
-        npos = 3;
+        npos = ((fvf & 0x2) ? 3 : 0) + ((fvf & 0x4) ? 1 : 0);
+        nblend = ((fvf & 0x6) == 0x6 ? 1 : 0) + ((fvf & 0x8) ? 1 : 0) + ((fvf & 0xA) == 0xA ? 1 : 0);
         nnorm = (fvf & 0x10) && opt.qn ? 3 : 0;
         unsigned sets = 0;
         for (unsigned bit = 0; bit < 4; ++bit)
@@ -75,28 +77,68 @@ struct Encoder {
             set_size.push_back(f == 3 ? 1 : 2);
             ntex += set_size.back();
         }
-        ncomp = npos + nnorm + ntex;
-        unsigned at = 3;
-        for (unsigned i = 0; i < npos; ++i) {
-            width.push_back(opt.qp);
-            group.push_back(0);
-            out_float.push_back(i);
+        ncomp = npos + nnorm + nblend + ntex;
+
+        // Direct3D's vertex: x, y, z (and the RHW or W float), the blend weights of XYZB1 to XYZB5 (a packed
+        // last weight holds no float), normal, point size, diffuse, specular, then every texture set at its
+        // own size.
+        unsigned position_floats = 3, weights = 0;
+        switch (fvf & 0x400E) {
+        case 0x2:
+            break;
+        case 0x4:
+        case 0x4002:
+            position_floats = 4;
+            break;
+        case 0x6:
+        case 0x8:
+        case 0xA:
+        case 0xC:
+        case 0xE:
+            weights = ((fvf & 0xE) - 4) / 2;
+            break;
+        default:
+            throw std::invalid_argument("no Direct3D vertex for this position type");
         }
+        const unsigned float_weights = weights - ((fvf & 0x9000) && weights ? 1 : 0);
+        if (npos > position_floats || nblend > float_weights)
+            throw std::invalid_argument("position or blend weights do not fit the vertex");
+        const unsigned block = position_floats + weights;
+        unsigned at = block;
         const unsigned normal_slot = at;
         if (fvf & 0x10)
             at += 3;
-        for (unsigned i = 0; i < nnorm; ++i) {
-            width.push_back(opt.qn);
-            group.push_back(1);
-            out_float.push_back(normal_slot + i);
-        }
         at += ((fvf & 0x20) ? 1 : 0) + ((fvf & 0x40) ? 1 : 0) + ((fvf & 0x80) ? 1 : 0);
-        for (unsigned i = 0; i < ntex; ++i) {
-            width.push_back(opt.qt);
-            group.push_back(2);
-            out_float.push_back(at++);
+        std::vector<unsigned> set_at;
+        const unsigned d3d_sets = (fvf >> 8) & 0xF;
+        static const unsigned kSetFloats[4] = {2, 3, 4, 1};
+        for (unsigned s = 0; s < d3d_sets; ++s) {
+            set_at.push_back(at);
+            at += kSetFloats[(fvf >> (16 + 2 * s)) & 3];
         }
         stride_floats = at;
+
+        for (unsigned i = 0; i < npos; ++i) {
+            width.push_back(opt.qp);
+            group.push_back(kGroupPosition);
+            out_float.push_back(i);
+        }
+        for (unsigned i = 0; i < nnorm; ++i) {
+            width.push_back(opt.qn);
+            group.push_back(kGroupNormal);
+            out_float.push_back(normal_slot + i);
+        }
+        for (unsigned i = 0; i < nblend; ++i) {
+            width.push_back(opt.qb);
+            group.push_back(kGroupBlend);
+            out_float.push_back(position_floats + i);
+        }
+        for (unsigned s = 0; s < sets; ++s)
+            for (unsigned i = 0; i < set_size[s]; ++i) {
+                width.push_back(opt.qt);
+                group.push_back(kGroupTexture);
+                out_float.push_back(set_at.at(s) + i);
+            }
     }
 
     void raw(uint32_t v, unsigned w) { body.push_back({v, static_cast<uint8_t>(w), -1}); }
@@ -149,7 +191,7 @@ struct Encoder {
                     first = false;
                 }
         for (unsigned c = 0; c < ncomp; ++c) {
-            if (group[c] == 2 && sub.no_texture) {
+            if (group[c] == kGroupTexture && sub.no_texture) {
                 lo[c] = hi[c] = 0.0f;
                 continue;
             }
@@ -173,6 +215,8 @@ struct Encoder {
             if (st.instanced) {
                 if (st.ref >= strip_numbers.size())
                     throw std::invalid_argument("instanced strip names a later strip");
+                if (npos < 3)
+                    throw std::invalid_argument("instanced strips need an XYZ position");
                 count = strip_numbers[st.ref].size();
                 coded(kStrip, 0, 0);
                 raw(st.ref, 0);
@@ -300,7 +344,7 @@ struct Encoder {
             // Prediction from the strip's last three entries, as the decoder forms it.
             const uint32_t p1 = nums[k - 1], p2 = k >= 2 ? nums[k - 2] : p1, p3 = k >= 3 ? nums[k - 3] : p2;
             for (unsigned c = 0; c < ncomp; ++c) {
-                if (group[c] == 2 && no_texture)
+                if (group[c] == kGroupTexture && no_texture)
                     continue;
                 const double a = decoded[p1][c], b = decoded[p2][c], d = decoded[p3][c];
                 const float pred =
@@ -328,16 +372,16 @@ struct Encoder {
             } else {
                 ++since_reset;
                 ++out.predicted;
-                const int table_of[3] = {kPos, kNorm, kTex};
+                const int table_of[4] = {kPos, kNorm, kTex, kBlend};
                 for (unsigned c = 0; c < ncomp; ++c)
-                    if (!(group[c] == 2 && no_texture))
+                    if (!(group[c] == kGroupTexture && no_texture))
                         coded(table_of[group[c]], residual[c], width[c]);
             }
         }
         if (absolute_code) {
             ++out.absolute;
             for (unsigned c = 0; c < ncomp; ++c) {
-                if (group[c] == 2 && no_texture) {
+                if (group[c] == kGroupTexture && no_texture) {
                     decoded[n][c] = 0.0f;
                     continue;
                 }
@@ -347,7 +391,7 @@ struct Encoder {
             }
         } else {
             for (unsigned c = 0; c < ncomp; ++c)
-                if (group[c] == 2 && no_texture)
+                if (group[c] == kGroupTexture && no_texture)
                     decoded[n][c] = 0.0f;
         }
         push_ring(n, true);
@@ -424,6 +468,8 @@ struct Encoder {
             add(kPos, 0x10, opt.qp);
             if (nnorm)
                 add(kNorm, 0x200, opt.qn);
+            if (nblend)
+                add(kBlend, 0x20, opt.qb);
             if (ntex)
                 add(kTex, 0x40, opt.qt);
         }
@@ -459,7 +505,7 @@ struct Encoder {
         h.entry_width = static_cast<uint8_t>(entry_width);
         h.back_width = 16;
         h.qp = static_cast<uint8_t>(opt.qp);
-        h.qb = 8;
+        h.qb = static_cast<uint8_t>(opt.qb);
         h.qt = static_cast<uint8_t>(opt.qt);
         h.ring_bits = static_cast<uint8_t>(opt.ring_bits);
         h.qn = static_cast<uint8_t>(opt.qn);
@@ -472,7 +518,7 @@ struct Encoder {
         out.vertices.assign(size_t{created} * out.stride, 0);
         for (uint32_t v = 0; v < created; ++v)
             for (unsigned c = 0; c < ncomp; ++c) {
-                if (group[c] == 1 && !out.carries_normals)
+                if (group[c] == kGroupNormal && !out.carries_normals)
                     continue;
                 std::memcpy(out.vertices.data() + size_t{v} * out.stride + out_float[c] * 4, &decoded[v][c],
                             4);

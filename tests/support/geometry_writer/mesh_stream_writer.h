@@ -14,7 +14,7 @@ namespace vi::geomw {
 struct StreamOptions {
     uint32_t version = 2;
     uint32_t fvf = 0x112; // XYZ | NORMAL | TEX1
-    unsigned qp = 16, qn = 12, qt = 12;
+    unsigned qp = 16, qn = 12, qt = 12, qb = 8;
     unsigned ring_bits = 5;
     bool predict = true;       // residual tables; without them every vertex is absolute
     bool ring = true;          // ring references (else back-references only)
@@ -43,8 +43,8 @@ struct SubsetDesc {
 };
 
 struct MeshDesc {
-    std::vector<std::vector<float>>
-        vertices; // per vertex: position, normal, texture components in that order
+    // Per vertex the coded components in stream order: position, normal, blend weights, texture.
+    std::vector<std::vector<float>> vertices;
     std::vector<SubsetDesc> subsets;
 };
 
@@ -62,7 +62,7 @@ struct EncodedStream {
     uint32_t absolute = 0, predicted = 0, references = 0, copies = 0, resets = 0;
 };
 
-// Coded float components per vertex for the FVF (position, normal when qn > 0, texture).
+// Coded float components per vertex for the FVF (position, normal when qn > 0, blend weights, texture).
 unsigned CodedComponents(uint32_t fvf, unsigned qn);
 
 EncodedStream EncodeMeshStream(const MeshDesc& mesh, const StreamOptions& options);
