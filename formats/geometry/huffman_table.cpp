@@ -25,7 +25,7 @@ unsigned TreeDepth(const std::vector<HuffmanNode>& nodes) {
     while (!stack.empty()) {
         auto [n, depth] = stack.back();
         stack.pop_back();
-        if (nodes[n].IsLeaf()) {
+        if (nodes[n].is_leaf()) {
             deepest = std::max(deepest, depth);
             continue;
         }
@@ -44,11 +44,11 @@ void BuildLookup(HuffmanTable& t) {
     for (uint32_t pattern = 0; pattern < t.lookup.size(); ++pattern) {
         uint32_t node = 0;
         unsigned len = 0;
-        while (len < t.lookup_bits && !t.nodes[node].IsLeaf()) {
+        while (len < t.lookup_bits && !t.nodes[node].is_leaf()) {
             node = ((pattern >> len) & 1u) ? t.nodes[node].right : t.nodes[node].left;
             ++len;
         }
-        const bool leaf = t.nodes[node].IsLeaf();
+        const bool leaf = t.nodes[node].is_leaf();
         t.lookup[pattern] = {node, leaf ? t.nodes[node].symbol : 0u, static_cast<uint16_t>(len),
                              static_cast<uint16_t>(leaf)};
     }
@@ -228,7 +228,7 @@ bool DecodeHuffmanSymbol(const HuffmanTable& t, fmt::BitReader& bits, uint32_t& 
             node = hit.node;
         }
     }
-    while (!t.nodes[node].IsLeaf()) {
+    while (!t.nodes[node].is_leaf()) {
         uint32_t b;
         if (!bits.bit(b)) {
             bits.seek(start);
@@ -268,7 +268,7 @@ bool DecodeTableValue(const HuffmanTable& t, fmt::BitReader& bits, unsigned widt
             return true;
         }
     }
-    if (t.IsRaw()) {
+    if (t.is_raw()) {
         if (!bits.has(d))
             return false;
         const unsigned kept = std::min<uint32_t>(d, width);
@@ -319,7 +319,7 @@ int32_t DecodeHuffmanValue(const HuffmanTable* t, uint8_t* dest, uint64_t dest_b
 
     const uint32_t d = t->value_width;
     uint64_t written = 0;
-    if (t->IsRaw()) {
+    if (t->is_raw()) {
         if (!bits.has(d))
             return kGeomFail;
         for (uint32_t i = 0; i < d; ++i) {

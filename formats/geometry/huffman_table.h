@@ -22,7 +22,7 @@ struct HuffmanNode {
     uint32_t symbol = 0;
     uint32_t left = 0;
     uint32_t right = 0;
-    bool IsLeaf() const { return left == 0; }
+    bool is_leaf() const { return left == 0; }
 };
 
 struct HuffmanTable {
@@ -54,7 +54,7 @@ struct HuffmanTable {
     bool constant = false;
     uint32_t constant_value = 0;
 
-    bool IsRaw() const { return symbol_width == 0; }
+    bool is_raw() const { return symbol_width == 0; }
 };
 
 // Widest value a table may code: every value is kept in a 32-bit word.

@@ -85,13 +85,13 @@ class MeshStreamDecoder {
     MeshStreamDecoder(std::span<const uint8_t> stream, MeshStreamReport& report)
         : stream_(stream), report_(report) {}
 
-    bool ReadHeader(uint32_t max_version);
-    bool ReadTables();
-    bool FirstPass();
-    void SecondPass(uint32_t counter_base);
-    bool Finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
+    bool read_header(uint32_t max_version);
+    bool read_tables();
+    bool first_pass();
+    void second_pass(uint32_t counter_base);
+    bool finish(DecodedMeshPart& part, uint32_t& subset_counter, std::vector<SubsetRecord>& records);
     // Puts the work done so far into the report.
-    void CountWork() {
+    void count_work() {
         report_.bit_offset = report_.bits_read = bits_.pos();
         report_.symbol_walks = walks_;
         report_.values = values_;
@@ -107,43 +107,43 @@ class MeshStreamDecoder {
         double t[3];
     };
 
-    bool Fail(GeometryFault fault) {
+    bool fail(GeometryFault fault) {
         report_.fault = fault;
         return false;
     }
-    bool DecodeSubset(uint32_t s, uint32_t attribute);
-    bool DecodeEntry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
-                     uint32_t& vertex);
-    bool NewVertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
-                   uint32_t number);
-    bool DecodeAbsolute(uint32_t number);
-    bool DecodePredicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
-    bool ReadTransform(uint32_t anchor, Transform& xf);
+    bool decode_subset(uint32_t s, uint32_t attribute);
+    bool decode_entry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
+                      uint32_t& vertex);
+    bool new_vertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip, const Transform& xf,
+                    uint32_t number);
+    bool decode_absolute(uint32_t number);
+    bool decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd);
+    bool read_transform(uint32_t anchor, Transform& xf);
     // One value coded with table t; counts the symbol decodes it takes.
-    bool ReadValue(const HuffmanTable& t, unsigned width, uint32_t& value) {
+    bool read_value(const HuffmanTable& t, unsigned width, uint32_t& value) {
         if (!DecodeTableValueFast(t, bits_, width, value))
             return false;
         ++values_;
         walks_ += t.constant ? 0 : t.symbols_per_value;
         return true;
     }
-    void PushRing(uint32_t number, bool counting) {
+    void push_ring(uint32_t number, bool counting) {
         ring_pos_ = (ring_pos_ + 1) & ring_mask_; // the ring size is a power of two
         ring_[ring_pos_] = static_cast<uint16_t>(number);
         if (counting)
             ++created_;
     }
 
-    std::span<uint8_t> Vertex(uint32_t number) {
+    std::span<uint8_t> vertex_at(uint32_t number) {
         return std::span<uint8_t>(vertices_).subspan(size_t{number} * stride_, stride_);
     }
     // Place 0 to 2 of a vertex (0 for a place the format does not code).
-    double PositionPlace(uint32_t number, int place) {
-        return position_offset_[place] < 0 ? 0.0 : LoadFloat(Vertex(number), position_offset_[place] * 4u);
+    double position_place(uint32_t number, int place) {
+        return position_offset_[place] < 0 ? 0.0 : LoadFloat(vertex_at(number), position_offset_[place] * 4u);
     }
-    bool AddFace(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
+    bool add_face(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
         if (faces_ >= kMaxMeshPartFaces)
-            return Fail(GeometryFault::face_limit);
+            return fail(GeometryFault::face_limit);
         if (faces_ == attributes_.size()) {
             const size_t grown = std::min<size_t>(kMaxMeshPartFaces, std::max<size_t>(64, faces_ * 2));
             attributes_.resize(grown);
@@ -157,9 +157,9 @@ class MeshStreamDecoder {
         return true;
     }
     // Room for vertex number created_ (the buffer is zero-filled ahead).
-    bool AddVertexSlot() {
+    bool add_vertex_slot() {
         if (created_ >= header_.vertex_capacity)
-            return Fail(GeometryFault::vertex_capacity);
+            return fail(GeometryFault::vertex_capacity);
         if (created_ >= vertex_slots_) {
             vertex_slots_ =
                 std::min<size_t>(header_.vertex_capacity, std::max<size_t>(64, vertex_slots_ * 2));
@@ -167,15 +167,15 @@ class MeshStreamDecoder {
         }
         return true;
     }
-    unsigned GroupBits(ComponentGroup g) const {
+    unsigned group_bits(ComponentGroup g) const {
         switch (g) {
-        case ComponentGroup::Position:
+        case ComponentGroup::position:
             return header_.qp;
-        case ComponentGroup::Normal:
+        case ComponentGroup::normal:
             return header_.qn;
-        case ComponentGroup::Blend:
+        case ComponentGroup::blend:
             return header_.qb;
-        case ComponentGroup::Texture:
+        case ComponentGroup::texture:
             return header_.qt;
         }
         return 0;
@@ -234,9 +234,9 @@ class MeshStreamDecoder {
     std::vector<DecodedSubset> decoded_subsets_;
 };
 
-bool MeshStreamDecoder::ReadHeader(uint32_t max_version) {
+bool MeshStreamDecoder::read_header(uint32_t max_version) {
     if (stream_.size() < kMeshStreamHeaderSize)
-        return Fail(GeometryFault::stream_too_short);
+        return fail(GeometryFault::stream_too_short);
     fmt::ByteReader r(stream_);
     StreamHeader& h = header_;
     uint32_t reserved;
@@ -260,35 +260,35 @@ bool MeshStreamDecoder::ReadHeader(uint32_t max_version) {
     r.u8(h.qn);
     r.u8(reserved8);
     if (h.version < 1 || h.version > 2 || h.version > max_version)
-        return Fail(GeometryFault::stream_version);
+        return fail(GeometryFault::stream_version);
     layout_ = VertexLayoutFromFVF(h.fvf, h.qn);
     if (!MeshVertexOffsets(layout_, comps_, comp_count_))
-        return Fail(GeometryFault::vertex_format);
+        return fail(GeometryFault::vertex_format);
     if (h.reset_width > kMaxValueWidth || h.strip_width > kMaxValueWidth || h.entry_width > kMaxValueWidth ||
         h.back_width > kMaxValueWidth || h.qn > kMaxValueWidth)
-        return Fail(GeometryFault::field_width);
+        return fail(GeometryFault::field_width);
     auto width_ok = [](unsigned count, unsigned bits) { return count == 0 || (bits >= 1 && bits <= 32); };
     if (!width_ok(layout_.position, h.qp) || !width_ok(layout_.blend, h.qb) ||
         !width_ok(layout_.texture, h.qt))
-        return Fail(GeometryFault::quantisation_width);
+        return fail(GeometryFault::quantisation_width);
     if (h.ring_bits < 1 || h.ring_bits > kMaxRingBits)
-        return Fail(GeometryFault::ring_bits);
+        return fail(GeometryFault::ring_bits);
     stride_ = FvfVertexOf(h.fvf).size;
     for (unsigned j = 0; j < comp_count_; ++j)
-        if (comps_[j].group == ComponentGroup::Position && comps_[j].place < 3) {
+        if (comps_[j].group == ComponentGroup::position && comps_[j].place < 3) {
             position_offset_[comps_[j].place] = comps_[j].offset;
             position_comp_[comps_[j].place] = static_cast<int>(j);
         }
-    inv_[static_cast<int>(ComponentGroup::Position)] = ReciprocalOfMaxcode(h.qp);
-    inv_[static_cast<int>(ComponentGroup::Normal)] = ReciprocalOfMaxcode(h.qn);
-    inv_[static_cast<int>(ComponentGroup::Blend)] = ReciprocalOfMaxcode(h.qb);
-    inv_[static_cast<int>(ComponentGroup::Texture)] = ReciprocalOfMaxcode(h.qt);
+    inv_[static_cast<int>(ComponentGroup::position)] = ReciprocalOfMaxcode(h.qp);
+    inv_[static_cast<int>(ComponentGroup::normal)] = ReciprocalOfMaxcode(h.qn);
+    inv_[static_cast<int>(ComponentGroup::blend)] = ReciprocalOfMaxcode(h.qb);
+    inv_[static_cast<int>(ComponentGroup::texture)] = ReciprocalOfMaxcode(h.qt);
     return true;
 }
 
-bool MeshStreamDecoder::ReadTables() {
+bool MeshStreamDecoder::read_tables() {
     if (!(header_.table_flags & kTableStripLength))
-        return Fail(GeometryFault::strip_table_missing);
+        return fail(GeometryFault::strip_table_missing);
     fmt::ByteReader r(stream_);
     r.skip(kMeshStreamHeaderSize);
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -298,17 +298,17 @@ bool MeshStreamDecoder::ReadTables() {
         std::span<const uint8_t> block;
         // The block lies within the stream and ends before its last byte.
         if (!r.u32(length) || length >= r.remaining() || !r.view(length, block))
-            return Fail(GeometryFault::table_beyond_stream);
+            return fail(GeometryFault::table_beyond_stream);
         if (ParseHuffmanTable(block, tables_[slot], &report_.table_fault) != kGeomOk)
-            return Fail(GeometryFault::table_refused);
+            return fail(GeometryFault::table_refused);
         has_table_[slot] = true;
     }
-    group_table_[static_cast<int>(ComponentGroup::Position)] =
+    group_table_[static_cast<int>(ComponentGroup::position)] =
         has_table_[kPosition] ? &tables_[kPosition] : nullptr;
-    group_table_[static_cast<int>(ComponentGroup::Normal)] =
+    group_table_[static_cast<int>(ComponentGroup::normal)] =
         has_table_[kNormal] ? &tables_[kNormal] : nullptr;
-    group_table_[static_cast<int>(ComponentGroup::Blend)] = has_table_[kBlend] ? &tables_[kBlend] : nullptr;
-    group_table_[static_cast<int>(ComponentGroup::Texture)] =
+    group_table_[static_cast<int>(ComponentGroup::blend)] = has_table_[kBlend] ? &tables_[kBlend] : nullptr;
+    group_table_[static_cast<int>(ComponentGroup::texture)] =
         has_table_[kTexture] ? &tables_[kTexture] : nullptr;
     std::span<const uint8_t> rest;
     r.view(r.remaining(), rest);
@@ -316,15 +316,15 @@ bool MeshStreamDecoder::ReadTables() {
     return true;
 }
 
-bool MeshStreamDecoder::FirstPass() {
+bool MeshStreamDecoder::first_pass() {
     if (has_table_[kReset]) {
         // Only as many reset values can be used as vertices exist; a code of 0 bits repeats its value.
         const size_t keep = size_t{header_.vertex_capacity} + 1;
         for (uint32_t i = 0; i < header_.reset_count; ++i) {
             const uint64_t before = bits_.pos();
             uint32_t v;
-            if (!ReadValue(tables_[kReset], header_.reset_width, v))
-                return Fail(GeometryFault::counts_truncated);
+            if (!read_value(tables_[kReset], header_.reset_width, v))
+                return fail(GeometryFault::counts_truncated);
             if (resets_.size() < keep)
                 resets_.push_back(v);
             if (bits_.pos() == before) {
@@ -338,17 +338,17 @@ bool MeshStreamDecoder::FirstPass() {
     for (auto& sc : subsets_) {
         uint32_t bit = 0;
         if (!bits_.bits(header_.strip_width, sc.strips) || !bits_.bits(header_.entry_width, sc.entries))
-            return Fail(GeometryFault::counts_truncated);
+            return fail(GeometryFault::counts_truncated);
         if (header_.table_flags & kTableNoTextureBits) {
             if (!bits_.bit(bit))
-                return Fail(GeometryFault::counts_truncated);
+                return fail(GeometryFault::counts_truncated);
             sc.no_texture = bit != 0;
         }
     }
     return true;
 }
 
-void MeshStreamDecoder::SecondPass(uint32_t counter_base) {
+void MeshStreamDecoder::second_pass(uint32_t counter_base) {
     ring_.assign(size_t{1} << (header_.ring_bits - 1), 0xFFFF);
     ring_mask_ = ring_.size() - 1;
     // Every created vertex and every face costs at least one bit of what remains.
@@ -364,7 +364,7 @@ void MeshStreamDecoder::SecondPass(uint32_t counter_base) {
     attributes_.resize(faces);
     for (uint32_t s = 0; s < subsets_.size(); ++s) {
         decoded_subsets_.push_back({counter_base + s, static_cast<uint32_t>(faces_), 0});
-        const bool ok = DecodeSubset(s, counter_base + s);
+        const bool ok = decode_subset(s, counter_base + s);
         decoded_subsets_.back().face_count =
             static_cast<uint32_t>(faces_) - decoded_subsets_.back().first_face;
         if (!ok) {
@@ -376,12 +376,12 @@ void MeshStreamDecoder::SecondPass(uint32_t counter_base) {
     }
 }
 
-bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
+bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
     const SubsetCounts& sc = subsets_[s];
     std::fill(std::begin(box_min_), std::end(box_min_), 0.0f);
     std::fill(std::begin(box_max_), std::end(box_max_), 0.0f);
     for (unsigned j = 0; j < comp_count_; ++j) {
-        if (comps_[j].group == ComponentGroup::Texture && sc.no_texture)
+        if (comps_[j].group == ComponentGroup::texture && sc.no_texture)
             continue;
         uint32_t lo, hi;
         if (!bits_.bits(32, lo) || !bits_.bits(32, hi))
@@ -393,8 +393,8 @@ bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
         const CodedComponent& c = comps_[j];
         ComponentParams& p = params_[j];
         p.offset = c.offset * 4u;
-        p.bits = GroupBits(c.group);
-        p.skip = c.group == ComponentGroup::Texture && sc.no_texture;
+        p.bits = group_bits(c.group);
+        p.skip = c.group == ComponentGroup::texture && sc.no_texture;
         p.table = group_table_[static_cast<int>(c.group)];
         p.lo = box_min_[j];
         p.extent = static_cast<double>(box_max_[j]) - static_cast<double>(box_min_[j]);
@@ -423,7 +423,7 @@ bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
     uint64_t used = 0;
     for (uint32_t st = 0; st < sc.strips; ++st) {
         uint32_t len;
-        if (!ReadValue(tables_[kStrip], length_width, len))
+        if (!read_value(tables_[kStrip], length_width, len))
             return false;
         const bool instanced = len == 0;
         uint32_t ref = 0;
@@ -432,21 +432,21 @@ bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
             if (!bits_.bits(header_.strip_width, ref))
                 return false;
             if (ref >= st)
-                return Fail(GeometryFault::strip_reference);
+                return fail(GeometryFault::strip_reference);
             len = strip_len_[ref];
-            if (!ReadTransform(entries_[strip_start_[ref]], xf))
+            if (!read_transform(entries_[strip_start_[ref]], xf))
                 return false;
         }
         const uint64_t n = uint64_t{len} + 2;
         if (n > sc.entries - used) // the strips fit within the subset's entry count
-            return Fail(GeometryFault::strips_overrun_entries);
+            return fail(GeometryFault::strips_overrun_entries);
         used += n;
         const size_t base = entries_.size();
         strip_start_.push_back(static_cast<uint32_t>(base));
         strip_len_.push_back(len);
         for (uint64_t k = 0; k < n; ++k) {
             uint32_t v;
-            if (!DecodeEntry(base, static_cast<uint32_t>(k), instanced, ref, xf, v))
+            if (!decode_entry(base, static_cast<uint32_t>(k), instanced, ref, xf, v))
                 return false;
             entries_.push_back(static_cast<uint16_t>(v));
             if (k < 2)
@@ -455,27 +455,27 @@ bool MeshStreamDecoder::DecodeSubset(uint32_t s, uint32_t attribute) {
             if (a == v || b == v || a == b)
                 continue;
             const bool even = k % 2 == 0;
-            if (!AddFace(even ? a : b, even ? b : a, static_cast<uint16_t>(v), attribute))
+            if (!add_face(even ? a : b, even ? b : a, static_cast<uint16_t>(v), attribute))
                 return false;
         }
     }
     return true;
 }
 
-bool MeshStreamDecoder::DecodeEntry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
-                                    const Transform& xf, uint32_t& vertex) {
+bool MeshStreamDecoder::decode_entry(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                                     const Transform& xf, uint32_t& vertex) {
     uint32_t is_ref;
     if (!bits_.bit(is_ref))
         return false;
     if (!is_ref) {
-        if (!AddVertexSlot())
+        if (!add_vertex_slot())
             return false;
         const uint32_t number = created_;
-        if (!NewVertex(strip_base, k, instanced, ref_strip, xf, number)) {
-            std::fill(Vertex(number).begin(), Vertex(number).end(), uint8_t{0});
+        if (!new_vertex(strip_base, k, instanced, ref_strip, xf, number)) {
+            std::fill(vertex_at(number).begin(), vertex_at(number).end(), uint8_t{0});
             return false;
         }
-        PushRing(number, true);
+        push_ring(number, true);
         vertex = number;
         return true;
     }
@@ -493,9 +493,9 @@ bool MeshStreamDecoder::DecodeEntry(size_t strip_base, uint32_t k, bool instance
         referenced = (counter - value) & 0xFFFFu;
     } else {
         if (!has_table_[kRing])
-            return Fail(GeometryFault::ring_table_missing);
+            return fail(GeometryFault::ring_table_missing);
         uint32_t value;
-        if (!ReadValue(tables_[kRing], header_.ring_bits, value))
+        if (!read_value(tables_[kRing], header_.ring_bits, value))
             return false;
         const uint32_t copy_mask = 1u << (header_.ring_bits - 1);
         copy = (value & copy_mask) != 0;
@@ -505,26 +505,27 @@ bool MeshStreamDecoder::DecodeEntry(size_t strip_base, uint32_t k, bool instance
     }
     // Only vertices already created (never the ring's empty 0xFFFF, never the copy's own slot).
     if (referenced >= created_)
-        return Fail(GeometryFault::reference_not_created);
+        return fail(GeometryFault::reference_not_created);
     vertex = referenced;
     if (copy) {
-        if (!AddVertexSlot())
+        if (!add_vertex_slot())
             return false;
         vertex = created_++;
-        const std::span<uint8_t> from = Vertex(referenced);
-        std::copy(from.begin(), from.end(), Vertex(vertex).begin());
+        const std::span<uint8_t> from = vertex_at(referenced);
+        std::copy(from.begin(), from.end(), vertex_at(vertex).begin());
     }
-    PushRing(referenced, false);
+    push_ring(referenced, false);
     return true;
 }
 
-bool MeshStreamDecoder::NewVertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
-                                  const Transform& xf, uint32_t number) {
+bool MeshStreamDecoder::new_vertex(size_t strip_base, uint32_t k, bool instanced, uint32_t ref_strip,
+                                   const Transform& xf, uint32_t number) {
     if (instanced) {
-        const std::span<uint8_t> from = Vertex(entries_[strip_start_[ref_strip] + k]);
-        const std::span<uint8_t> to = Vertex(number);
+        const std::span<uint8_t> from = vertex_at(entries_[strip_start_[ref_strip] + k]);
+        const std::span<uint8_t> to = vertex_at(number);
         std::copy(from.begin(), from.end(), to.begin());
-        const double x = PositionPlace(number, 0), y = PositionPlace(number, 1), z = PositionPlace(number, 2);
+        const double x = position_place(number, 0), y = position_place(number, 1),
+                     z = position_place(number, 2);
         for (int c = 0; c < 3; ++c)
             if (position_offset_[c] >= 0)
                 StoreFloat(to, position_offset_[c] * 4u,
@@ -532,23 +533,23 @@ bool MeshStreamDecoder::NewVertex(size_t strip_base, uint32_t k, bool instanced,
         return true;
     }
     if (k == 0 || !has_table_[kPosition])
-        return DecodeAbsolute(number);
+        return decode_absolute(number);
     if (reset_index_ < resets_.size() && resets_[reset_index_] == predicted_since_reset_) {
         ++reset_index_;
         predicted_since_reset_ = 0;
-        return DecodeAbsolute(number);
+        return decode_absolute(number);
     }
     ++predicted_since_reset_;
     const uint32_t p1 = entries_[strip_base + k - 1];
     const uint32_t p2 = k >= 2 ? entries_[strip_base + k - 2] : p1;
     const uint32_t p3 = k >= 3 ? entries_[strip_base + k - 3] : p2;
-    return DecodePredicted(number, p1, p2, p3, (k % 2) != 0);
+    return decode_predicted(number, p1, p2, p3, (k % 2) != 0);
 }
 
 // value = min + ((u x (max - min)) x inv), in double, stored as a float; inv is 1 / maxcode rounded to a
 // float. The order and widths are part of the format: predictions build on these values.
-bool MeshStreamDecoder::DecodeAbsolute(uint32_t number) {
-    const std::span<uint8_t> v = Vertex(number);
+bool MeshStreamDecoder::decode_absolute(uint32_t number) {
+    const std::span<uint8_t> v = vertex_at(number);
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
@@ -563,9 +564,9 @@ bool MeshStreamDecoder::DecodeAbsolute(uint32_t number) {
     return true;
 }
 
-bool MeshStreamDecoder::DecodePredicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
-    const std::span<uint8_t> v = Vertex(number);
-    const std::span<const uint8_t> a = Vertex(p1), b = Vertex(p2), c = Vertex(p3);
+bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t p2, uint32_t p3, bool odd) {
+    const std::span<uint8_t> v = vertex_at(number);
+    const std::span<const uint8_t> a = vertex_at(p1), b = vertex_at(p2), c = vertex_at(p3);
     // The next bits live in a register (buffer, with avail of them valid) and the position in a local: the
     // vertex stores could alias the reader otherwise. The reader itself is only used, and brought up to date,
     // for the codes the packed lookup does not resolve.
@@ -581,7 +582,7 @@ bool MeshStreamDecoder::DecodePredicted(uint32_t number, uint32_t p1, uint32_t p
         const HuffmanTable* t = p.table;
         if (!t) {
             bits_.seek(pos);
-            return Fail(GeometryFault::residual_table_missing);
+            return fail(GeometryFault::residual_table_missing);
         }
         uint32_t raw;
         bool resolved = false;
@@ -608,7 +609,7 @@ bool MeshStreamDecoder::DecodePredicted(uint32_t number, uint32_t p1, uint32_t p
         }
         if (!resolved) {
             bits_.seek(pos);
-            if (!ReadValue(*t, p.bits, raw))
+            if (!read_value(*t, p.bits, raw))
                 return false;
             pos = bits_.pos();
             avail = 0;
@@ -629,7 +630,7 @@ bool MeshStreamDecoder::DecodePredicted(uint32_t number, uint32_t p1, uint32_t p
 }
 
 // The strip transform is built and applied in double; positions are rounded to floats once, at the end.
-bool MeshStreamDecoder::ReadTransform(uint32_t anchor, Transform& xf) {
+bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
     uint32_t raw[4], t[3], s1, s2, has_scale;
     for (auto& x : raw)
         if (!bits_.bits(14, x))
@@ -667,8 +668,9 @@ bool MeshStreamDecoder::ReadTransform(uint32_t anchor, Transform& xf) {
         xf.m[2][i] = r2[i] * scale;
     }
     // Translation: the anchor maps to itself plus the coded offset in units of the subset's position box.
-    const double inv_p = inv_[static_cast<int>(ComponentGroup::Position)];
-    const double ax = PositionPlace(anchor, 0), ay = PositionPlace(anchor, 1), az = PositionPlace(anchor, 2);
+    const double inv_p = inv_[static_cast<int>(ComponentGroup::position)];
+    const double ax = position_place(anchor, 0), ay = position_place(anchor, 1),
+                 az = position_place(anchor, 2);
     const double anchor_at[3] = {ax, ay, az};
     for (int i = 0; i < 3; ++i) {
         const int j = position_comp_[i];
@@ -680,9 +682,9 @@ bool MeshStreamDecoder::ReadTransform(uint32_t anchor, Transform& xf) {
     return true;
 }
 
-bool MeshStreamDecoder::Finish(DecodedMeshPart& part, uint32_t& subset_counter,
+bool MeshStreamDecoder::finish(DecodedMeshPart& part, uint32_t& subset_counter,
                                std::vector<SubsetRecord>& records) {
-    CountWork();
+    count_work();
     if (faces_ == 0) {
         if (report_.fault == GeometryFault::none)
             report_.fault = GeometryFault::no_faces;
@@ -698,8 +700,8 @@ bool MeshStreamDecoder::Finish(DecodedMeshPart& part, uint32_t& subset_counter,
         // Normals were decoded for predictions only; the mesh gets computed ones.
         for (uint32_t v = 0; v < created_; ++v)
             for (unsigned j = 0; j < comp_count_; ++j)
-                if (comps_[j].group == ComponentGroup::Normal)
-                    StoreFloat(Vertex(v), comps_[j].offset * 4u, 0.0f);
+                if (comps_[j].group == ComponentGroup::normal)
+                    StoreFloat(vertex_at(v), comps_[j].offset * 4u, 0.0f);
     }
     part.fvf = header_.fvf;
     part.vertex_stride = stride_;
@@ -728,15 +730,15 @@ bool DecodeMeshStream(uint32_t max_version, std::span<const uint8_t> stream, Dec
     FpEnvGuard fp;
     try {
         MeshStreamDecoder dec(stream, out_report);
-        if (!dec.ReadHeader(max_version) || !dec.ReadTables())
+        if (!dec.read_header(max_version) || !dec.read_tables())
             return false;
-        if (!dec.FirstPass()) {
-            dec.CountWork();
+        if (!dec.first_pass()) {
+            dec.count_work();
             return false;
         }
-        dec.SecondPass(subset_counter);
+        dec.second_pass(subset_counter);
         DecodedMeshPart out;
-        if (!dec.Finish(out, subset_counter, records))
+        if (!dec.finish(out, subset_counter, records))
             return false;
         *part = std::move(out);
         return true;

@@ -97,17 +97,17 @@ bool MeshVertexOffsets(const VertexLayout& l, CodedComponent (&out)[45], unsigne
             return false;
     unsigned n = 0;
     for (unsigned i = 0; i < l.position; ++i)
-        out[n++] = {ComponentGroup::Position, static_cast<uint8_t>(i), static_cast<uint16_t>(i)};
+        out[n++] = {ComponentGroup::position, static_cast<uint8_t>(i), static_cast<uint16_t>(i)};
     for (unsigned i = 0; i < l.normal; ++i)
-        out[n++] = {ComponentGroup::Normal, static_cast<uint8_t>(42 + i),
+        out[n++] = {ComponentGroup::normal, static_cast<uint8_t>(42 + i),
                     static_cast<uint16_t>(d.normal_at + i)};
     for (unsigned i = 0; i < l.blend; ++i)
-        out[n++] = {ComponentGroup::Blend, static_cast<uint8_t>(4 + i),
+        out[n++] = {ComponentGroup::blend, static_cast<uint8_t>(4 + i),
                     static_cast<uint16_t>(d.weights_at + i)};
     unsigned place = 9;
     for (unsigned s = 0; s < l.texture_sets; ++s)
         for (unsigned i = 0; i < l.set_components[s]; ++i)
-            out[n++] = {ComponentGroup::Texture, static_cast<uint8_t>(place++),
+            out[n++] = {ComponentGroup::texture, static_cast<uint8_t>(place++),
                         static_cast<uint16_t>(d.set_at[s] + i)};
     count = n;
     return true;

@@ -20,7 +20,7 @@ constexpr uint32_t kFvfLastBetaUbyte4 = 0x1000;
 constexpr uint32_t kFvfReservedBit13 = 0x2000;
 constexpr uint32_t kFvfLastBetaColor = 0x8000;
 
-enum class ComponentGroup : uint8_t { Position, Normal, Blend, Texture };
+enum class ComponentGroup : uint8_t { position, normal, blend, texture };
 
 // Float components per group as the stream codes them.
 struct VertexLayout {
@@ -32,7 +32,7 @@ struct VertexLayout {
     uint8_t texture_sets = 0;
     uint8_t set_components[8] = {};
 
-    unsigned Coded() const { return position + normal + blend + texture; }
+    unsigned coded() const { return position + normal + blend + texture; }
 };
 
 // The stream's layout rules; qn is the stream's normal width (0: no normals are coded).

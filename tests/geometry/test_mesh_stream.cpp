@@ -381,7 +381,7 @@ TEST(VertexLayout, CodedGroupsAndWhereTheyLand) {
         if (c.size == 0)
             continue;
         EXPECT_EQ(FvfVertexOf(c.fvf).size, c.size) << std::hex << c.fvf;
-        ASSERT_EQ(n, l.Coded()) << std::hex << c.fvf;
+        ASSERT_EQ(n, l.coded()) << std::hex << c.fvf;
         int first[4] = {-1, -1, -1, -1};
         for (unsigned i = 0; i < n; ++i) {
             int& f = first[static_cast<int>(comps[i].group)];
@@ -389,9 +389,9 @@ TEST(VertexLayout, CodedGroupsAndWhereTheyLand) {
                 f = comps[i].offset;
             EXPECT_LT(comps[i].offset * 4u, c.size) << std::hex << c.fvf;
         }
-        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Blend)], c.blend_at) << std::hex << c.fvf;
-        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Normal)], c.normal_at) << std::hex << c.fvf;
-        EXPECT_EQ(first[static_cast<int>(ComponentGroup::Texture)], c.texture_at) << std::hex << c.fvf;
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::blend)], c.blend_at) << std::hex << c.fvf;
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::normal)], c.normal_at) << std::hex << c.fvf;
+        EXPECT_EQ(first[static_cast<int>(ComponentGroup::texture)], c.texture_at) << std::hex << c.fvf;
     }
 }
 
