@@ -70,10 +70,10 @@ class BitReader {
     // The bits from bit_pos on as a word (at least 57 of them valid); bits past the end read as 0.
     uint64_t window_at(uint64_t bit_pos) const {
         const size_t byte = static_cast<size_t>(bit_pos >> 3);
-        if (bit_pos >= size_bits())
-            return 0;
         if (byte + 8 <= size_)
             return load_word(data_ + byte) >> (bit_pos & 7);
+        if (bit_pos >= size_bits())
+            return 0;
         uint64_t word = 0;
         for (size_t i = 0; byte + i < size_; ++i)
             word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);

@@ -55,10 +55,8 @@ constexpr uint32_t kSlotFlags[kSlots] = {kTableReset,    kTableStripLength, kTab
                                          kTablePosition, kTableNormal,      kTableBlend,
                                          kTableTexture,  kTableUnused1,     kTableUnused2};
 
-// The low `bits` bits of v (0 to 32) as a two's complement number.
+// The low `bits` bits of v (1 to 32) as a two's complement number.
 int32_t SignExtend(uint32_t v, unsigned bits) {
-    if (bits == 0)
-        return 0;
     const unsigned shift = 32 - bits;
     return static_cast<int32_t>(v << shift) >> shift;
 }
@@ -71,13 +69,14 @@ float ReciprocalOfMaxcode(unsigned bits) {
     return static_cast<float>(1.0 / maxcode);
 }
 
+// A float at a byte offset of a vertex (offsets come from the format's layout, within the vertex).
 float LoadFloat(std::span<const uint8_t> vertex, unsigned offset) {
     float f;
-    std::memcpy(&f, vertex.subspan(offset, 4).data(), 4);
+    std::memcpy(&f, &vertex[offset], 4);
     return f;
 }
 void StoreFloat(std::span<uint8_t> vertex, unsigned offset, float f) {
-    std::memcpy(vertex.subspan(offset, 4).data(), &f, 4);
+    std::memcpy(&vertex[offset], &f, 4);
 }
 
 class MeshStreamDecoder {
@@ -135,24 +134,25 @@ class MeshStreamDecoder {
     }
 
     std::span<uint8_t> vertex_at(uint32_t number) {
-        return std::span<uint8_t>(vertices_).subspan(size_t{number} * stride_, stride_);
+        return std::span<uint8_t>(vertices_.data(), vertices_.size())
+            .subspan(size_t{number} * stride_, stride_);
     }
     // Place 0 to 2 of a vertex (0 for a place the format does not code).
     double position_place(uint32_t number, int place) {
         return position_offset_[place] < 0 ? 0.0 : LoadFloat(vertex_at(number), position_offset_[place] * 4u);
     }
     bool add_face(uint16_t a, uint16_t b, uint16_t c, uint32_t attribute) {
-        if (faces_ >= kMaxMeshPartFaces)
-            return fail(GeometryFault::face_limit);
         if (faces_ == attributes_.size()) {
+            // The arrays never hold more than the limit, so a full array at the limit is the limit.
+            if (faces_ >= kMaxMeshPartFaces)
+                return fail(GeometryFault::face_limit);
             const size_t grown = std::min<size_t>(kMaxMeshPartFaces, std::max<size_t>(64, faces_ * 2));
             attributes_.resize(grown);
             indices_.resize(grown * 3);
         }
-        const std::span<uint16_t> f = std::span<uint16_t>(indices_).subspan(faces_ * 3, 3);
-        f[0] = a;
-        f[1] = b;
-        f[2] = c;
+        indices_[faces_ * 3] = a;
+        indices_[faces_ * 3 + 1] = b;
+        indices_[faces_ * 3 + 2] = c;
         attributes_[faces_++] = attribute;
         return true;
     }
@@ -223,7 +223,9 @@ class MeshStreamDecoder {
         bool float_delta; // residual x 2 x step is exact in double and rounds alike in float
     };
     ComponentParams params_[45] = {};
-    size_t vertex_slots_ = 0;           // vertices the buffer holds
+    unsigned coded_components_ =
+        0;                    // of the current subset (texture components of a no-texture subset are not)
+    size_t vertex_slots_ = 0; // vertices the buffer holds
     std::vector<uint16_t> entries_;     // vertex numbers of the current subset's entries
     std::vector<uint32_t> strip_start_; // per strip of the current subset: first entry
     std::vector<uint32_t> strip_len_;   // per strip: its length value
@@ -405,6 +407,9 @@ bool MeshStreamDecoder::decode_subset(uint32_t s, uint32_t attribute) {
         // double, so one float multiplication rounds it the same way.
         p.float_delta = p.bits <= 24 && std::isfinite(p.twice_step);
     }
+    coded_components_ = 0;
+    for (unsigned j = 0; j < comp_count_; ++j)
+        coded_components_ += params_[j].skip ? 0 : 1;
     SubsetRecord rec{-1, -1, -1};
     if (header_.version >= 2) {
         uint32_t w[3];
@@ -472,7 +477,7 @@ bool MeshStreamDecoder::decode_entry(size_t strip_base, uint32_t k, bool instanc
             return false;
         const uint32_t number = created_;
         if (!new_vertex(strip_base, k, instanced, ref_strip, xf, number)) {
-            std::fill(vertex_at(number).begin(), vertex_at(number).end(), uint8_t{0});
+            std::memset(vertex_at(number).data(), 0, stride_);
             return false;
         }
         push_ring(number, true);
@@ -512,7 +517,7 @@ bool MeshStreamDecoder::decode_entry(size_t strip_base, uint32_t k, bool instanc
             return false;
         vertex = created_++;
         const std::span<uint8_t> from = vertex_at(referenced);
-        std::copy(from.begin(), from.end(), vertex_at(vertex).begin());
+        std::memcpy(vertex_at(vertex).data(), from.data(), stride_);
     }
     push_ring(referenced, false);
     return true;
@@ -523,7 +528,7 @@ bool MeshStreamDecoder::new_vertex(size_t strip_base, uint32_t k, bool instanced
     if (instanced) {
         const std::span<uint8_t> from = vertex_at(entries_[strip_start_[ref_strip] + k]);
         const std::span<uint8_t> to = vertex_at(number);
-        std::copy(from.begin(), from.end(), to.begin());
+        std::memcpy(to.data(), from.data(), stride_);
         const double x = position_place(number, 0), y = position_place(number, 1),
                      z = position_place(number, 2);
         for (int c = 0; c < 3; ++c)
@@ -570,9 +575,21 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
     // The next bits live in a register (buffer, with avail of them valid) and the position in a local: the
     // vertex stores could alias the reader otherwise. The reader itself is only used, and brought up to date,
     // for the codes the packed lookup does not resolve.
+    const uint64_t end = bits_.size_bits();
     uint64_t pos = bits_.pos(); // position of the buffer's first bit
     uint64_t buffer = 0;
     unsigned avail = 0;
+    // Values the packed lookup resolves take one symbol each; they are counted at the end as the values
+    // read here that the reader did not count.
+    const uint64_t slow_before = values_;
+    auto count_fast = [&](unsigned components) { // the first `components` were read
+        unsigned coded = 0;
+        for (unsigned i = 0; i < components; ++i)
+            coded += params_[i].skip ? 0 : 1;
+        const uint64_t fast = coded - (values_ - slow_before);
+        walks_ += fast;
+        values_ += fast;
+    };
     for (unsigned j = 0; j < comp_count_; ++j) {
         const ComponentParams& p = params_[j];
         if (p.skip) {
@@ -582,6 +599,7 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
         const HuffmanTable* t = p.table;
         if (!t) {
             bits_.seek(pos);
+            count_fast(j);
             return fail(GeometryFault::residual_table_missing);
         }
         uint32_t raw;
@@ -589,7 +607,7 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
         if (!t->fast.empty()) {
             // A refill gives at least 56 bits; a lookup takes at most 12 of them. Near the end the reader
             // decodes, so that the end rules apply.
-            if (avail < t->lookup_bits && bits_.size_bits() - pos > 64) {
+            if (avail < t->lookup_bits && end - pos > 64) {
                 buffer = bits_.window_at(pos);
                 avail = 56;
             }
@@ -602,15 +620,15 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
                     pos += length;
                     raw = (hit >> HuffmanTable::kFastShift) & (0xFFFFFFFFu >> (32 - p.bits));
                     resolved = true;
-                    ++walks_;
-                    ++values_;
                 }
             }
         }
         if (!resolved) {
             bits_.seek(pos);
-            if (!read_value(*t, p.bits, raw))
+            if (!read_value(*t, p.bits, raw)) {
+                count_fast(j);
                 return false;
+            }
             pos = bits_.pos();
             avail = 0;
         }
@@ -626,6 +644,9 @@ bool MeshStreamDecoder::decode_predicted(uint32_t number, uint32_t p1, uint32_t 
                    static_cast<float>(static_cast<double>(delta) + static_cast<double>(prediction)));
     }
     bits_.seek(pos);
+    const uint64_t fast = coded_components_ - (values_ - slow_before);
+    walks_ += fast;
+    values_ += fast;
     return true;
 }
 
@@ -676,7 +697,8 @@ bool MeshStreamDecoder::read_transform(uint32_t anchor, Transform& xf) {
         const int j = position_comp_[i];
         const double extent =
             j < 0 ? 0.0 : static_cast<double>(box_max_[j]) - static_cast<double>(box_min_[j]);
-        const double offset = static_cast<double>(SignExtend(t[i], header_.qp)) * extent * 2.0 * inv_p;
+        const double shift = header_.qp ? static_cast<double>(SignExtend(t[i], header_.qp)) : 0.0;
+        const double offset = shift * extent * 2.0 * inv_p;
         xf.t[i] = (anchor_at[i] + offset) - (ax * xf.m[0][i] + ay * xf.m[1][i] + az * xf.m[2][i]);
     }
     return true;
