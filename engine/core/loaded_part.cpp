@@ -32,10 +32,16 @@ void LoadedPart_::Release() {
         return;
     }
     // Private: neither listed nor cached.
-    GiveBackRawBytes(item, this);
+    DestroyItemAndPart(item, this);
+}
+
+void DestroyItemAndPart(LoadedItemStruct_TYP* item, LoadedPart_* part) {
+    GiveBackRawBytes(item, part);
     FreeItemRecord(item);
-    item_ = nullptr;
-    delete this;
+    if (part) {
+        part->item_ = nullptr;
+        delete part;
+    }
 }
 
 } // namespace ZTX

@@ -6,6 +6,8 @@
 namespace ZTX {
 
 struct LoadedItemStruct_TYP;
+class LoadedPart_;
+void DestroyItemAndPart(LoadedItemStruct_TYP* item, LoadedPart_* part);
 
 class LoadedPart_ {
   public:
@@ -31,8 +33,7 @@ class LoadedPart_ {
     LoadedItemStruct_TYP* Item() const { return item_; }
 
   private:
-    friend class AllLoaders_;
-    friend class ReleaseCache_;
+    friend void DestroyItemAndPart(LoadedItemStruct_TYP* item, LoadedPart_* part);
     int32_t refCount_ = 1;
     LoadedItemStruct_TYP* item_ = nullptr;
 };

@@ -61,14 +61,7 @@ void AllLoaders_::DestroyAll() {
                 break;
             LoadedItemStruct_TYP* item = *it;
             items.erase(it);
-            GiveBackRawBytes(item, item->part);
-            LoadedPart_* part = item->part;
-            item->part = nullptr;
-            if (part) {
-                part->item_ = nullptr;
-                delete part;
-            }
-            FreeItemRecord(item);
+            DestroyItemAndPart(item, item->part);
         }
     }
     for (Loader_* loader : loaders)
@@ -220,13 +213,7 @@ int32_t AllLoaders_::DestroyItem(LoadedItemStruct_TYP* item) {
     if (!item)
         return kEInvalidArg;
     if (item->flags & kItemPrivate) {
-        GiveBackRawBytes(item, item->part);
-        LoadedPart_* part = item->part;
-        FreeItemRecord(item);
-        if (part) {
-            part->item_ = nullptr;
-            delete part;
-        }
+        DestroyItemAndPart(item, item->part);
         return kOk;
     }
     auto it = std::find(items.begin(), items.end(), item);
@@ -239,12 +226,7 @@ int32_t AllLoaders_::DestroyItem(LoadedItemStruct_TYP* item) {
         const LoaderCallbacksStruct_TYP& cb = item->loader->callbacks;
         cb.unloaded(cb.user, item->loader, item->resolvedName);
     }
-    LoadedPart_* part = item->part;
-    FreeItemRecord(item);
-    if (part) {
-        part->item_ = nullptr;
-        delete part;
-    }
+    DestroyItemAndPart(item, item->part);
     return kOk;
 }
 

@@ -97,18 +97,8 @@ int32_t ReleaseLoadedPart(LoadedPart_** part) {
 void AttachPartToItem(LoadedItemStruct_TYP* item, LoadedPart_* part) {
     if (!item)
         return;
-    if (!KeepsRawData(item->kind)) {
-        if (item->owned) {
-            std::free(item->rawBytes);
-        } else if (item->loader) {
-            const LoaderCallbacksStruct_TYP& cb = item->loader->callbacks;
-            cb.release(cb.user, item->rawBytes, item->loaderName, item->cookie, part);
-        }
-        item->rawBytes = nullptr;
-        item->loaderName = nullptr;
-        item->cookie = nullptr;
-        item->owned = 0;
-    }
+    if (!KeepsRawData(item->kind))
+        GiveBackRawBytes(item, part);
     item->part = part;
 }
 

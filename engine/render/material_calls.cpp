@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/quil_vector.h"
+#include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/render_globals.h"
 #include "engine/render/material.h"
@@ -14,6 +15,26 @@
 
 namespace ZTX {
 namespace {
+
+// A material record becomes a material; anything else is tried as an image, which becomes the base texture
+// of a material.
+HRESULT BuildMaterial(LoadedItemStruct_TYP* item, const char* name, Material_** part) {
+    MaterialDescStruct_TYP* desc = nullptr;
+    if (SUCCEEDED(DecodeMaterialDesc(item->rawBytes, item->rawBytes ? item->size : 0, &desc))) {
+        *part = new Material_(*desc, item);
+        FreeMaterialDesc(&desc);
+        return S_OK;
+    }
+    Texture_* image = nullptr;
+    const HRESULT hr =
+        item->rawBytes ? LoadTextureFromMemory(item->rawBytes, item->size, nullptr, &image, name) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    *part =
+        new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false, item);
+    ReleaseTexture(&image); // the material holds the only reference
+    return S_OK;
+}
 
 HRESULT LoadMaterialByName(const char* name, Material_** out, bool isAlternative) {
     if (out)
@@ -32,51 +53,26 @@ HRESULT LoadMaterialByName(const char* name, Material_** out, bool isAlternative
     const int32_t found = context->loaders.FindOrLoadSharedItem(kKindMaterial, name, &item);
     if (found != 0 || !item)
         return found < 0 ? found : E_FAIL;
-    if (item->part) {
-        *out = static_cast<Material_*>(item->part);
-        return S_OK;
+    bool built = false;
+    const HRESULT hr = PartOfItem(context->loaders, item, out, &built,
+                                  [name](LoadedItemStruct_TYP* item, Material_** part) -> HRESULT {
+                                      return BuildMaterial(item, name, part);
+                                  });
+    if (built && !isAlternative) {
+        Material_* material = *out;
+        LoadAlternativesOf<Material_>(
+            context->loaders, kKindMaterial, ItemName(item),
+            [](const char* n, Material_** m) { return LoadMaterialByName(n, m, true); },
+            [material](Material_* alternative, uint32_t tag) {
+                material->alternatives.push_back({alternative, tag});
+            });
     }
-    Material_* material = nullptr;
-    MaterialDescStruct_TYP* desc = nullptr;
-    const HRESULT decoded = DecodeMaterialDesc(item->rawBytes, item->rawBytes ? item->size : 0, &desc);
-    if (SUCCEEDED(decoded)) {
-        material = new Material_(*desc, item);
-        FreeMaterialDesc(&desc);
-    } else {
-        // Not a material record: an image becomes the base texture of a material.
-        Texture_* image = nullptr;
-        const HRESULT hr = item->rawBytes
-                               ? LoadTextureFromMemory(item->rawBytes, item->size, nullptr, &image, name)
-                               : E_FAIL;
-        if (FAILED(hr)) {
-            AttachPartToItem(item, nullptr);
-            context->loaders.DestroyItem(item);
-            return hr;
-        }
-        material = new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false,
-                                 false, item);
-        ReleaseTexture(&image); // the material holds the only reference
-    }
-    if (!isAlternative) {
-        quilVector<LoaderAlternativeStruct_TYP> list;
-        const char* resolved = item->resolvedName ? item->resolvedName : item->requestedName;
-        if (resolved && context->loaders.GetAlternatives(kKindMaterial, resolved, &list) >= 0) {
-            for (uint32_t i = 0; i < list.Size(); ++i) {
-                const LoaderAlternativeStruct_TYP* element = list.UncheckedAt(i);
-                Material_* alternative = nullptr;
-                if (element->name && SUCCEEDED(LoadMaterialByName(element->name, &alternative, true)) &&
-                    alternative)
-                    material->alternatives.push_back({alternative, element->tag});
-            }
-        }
-    }
-    *out = material;
-    return S_OK;
+    return hr;
 }
 
 const char* ResolvedName(const Texture_* texture) {
     const LoadedItemStruct_TYP* item = texture ? texture->Item() : nullptr;
-    return item ? (item->resolvedName ? item->resolvedName : item->requestedName) : nullptr;
+    return item ? ItemName(item) : nullptr;
 }
 
 } // namespace

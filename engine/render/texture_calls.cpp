@@ -5,6 +5,7 @@
 
 #include "engine/render/render_globals.h"
 #include "engine/core/quil_vector.h"
+#include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_decode.h"
@@ -16,24 +17,26 @@ TextureParamsStruct_TYP ParamsOrDefault(const TextureParamsStruct_TYP* params) {
     return params ? *params : DefaultTextureParams();
 }
 
-const char* ItemName(const LoadedItemStruct_TYP* item) {
-    return item->resolvedName ? item->resolvedName : item->requestedName;
+// Loads the alternatives that the loaders report for a new texture's item and appends them to it.
+template <class LoadFn> void LoadAlternatives(AllLoaders_& loaders, Texture_* texture, LoadFn load) {
+    LoadAlternativesOf<Texture_>(
+        loaders, kKindTexture, ItemName(texture->Item()), load,
+        [texture](Texture_* alternative, uint32_t tag) { texture->AddAlternative(alternative, tag); });
 }
 
-// Loads each alternative that the loaders report for the item's name and appends it to the texture.
-template <class LoadFn>
-void LoadAlternatives(RenderGlobals_* context, Texture_* texture, const char* name, LoadFn load) {
-    if (!name)
-        return;
-    quilVector<LoaderAlternativeStruct_TYP> list;
-    if (context->loaders.GetAlternatives(kKindTexture, name, &list) < 0)
-        return;
-    for (uint32_t i = 0; i < list.Size(); ++i) {
-        const LoaderAlternativeStruct_TYP* element = list.UncheckedAt(i);
-        Texture_* alternative = nullptr;
-        if (element->name && SUCCEEDED(load(element->name, &alternative)) && alternative)
-            texture->AddAlternative(alternative, element->tag);
-    }
+// Builds a texture on the item from the given image bytes.
+auto TextureBuilder(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params, bool flip) {
+    return [=](LoadedItemStruct_TYP* item, Texture_** part) -> HRESULT {
+        IDirect3DTexture9* d3dTexture = nullptr;
+        D3DXIMAGE_INFO info{};
+        float hDpi = 0, vDpi = 0;
+        const HRESULT hr = DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture,
+                                                &info, &hDpi, &vDpi);
+        if (FAILED(hr))
+            return hr;
+        *part = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
+        return S_OK;
+    };
 }
 
 HRESULT LoadTextureByName(const char* name, const TextureParamsStruct_TYP* params, Texture_** out,
@@ -50,28 +53,16 @@ HRESULT LoadTextureByName(const char* name, const TextureParamsStruct_TYP* param
     LoadedItemStruct_TYP* item = nullptr;
     if (context->loaders.FindOrLoadSharedItem(kKindTexture, name, &item) != 0 || !item)
         return E_FAIL;
-    if (item->part) {
-        *out = static_cast<Texture_*>(item->part); // the lookup added the reference
-        return S_OK;
-    }
-    CapBmpColorCount(static_cast<uint8_t*>(item->rawBytes), item->rawBytes ? item->size : 0);
-    IDirect3DTexture9* d3dTexture = nullptr;
-    D3DXIMAGE_INFO info{};
-    float hDpi = 0, vDpi = 0;
-    const HRESULT hr = DecodeImageToTexture(item->rawBytes, item->size, ParamsOrDefault(params), false,
-                                            &d3dTexture, &info, &hDpi, &vDpi);
-    if (FAILED(hr)) {
-        AttachPartToItem(item, nullptr);
-        context->loaders.DestroyItem(item);
-        return hr;
-    }
-    auto* texture = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
-    if (!isAlternative)
-        LoadAlternatives(context, texture, ItemName(item), [params](const char* n, Texture_** t) {
+    if (!item->part)
+        CapBmpColorCount(static_cast<uint8_t*>(item->rawBytes), item->rawBytes ? item->size : 0);
+    bool built = false;
+    const HRESULT hr = PartOfItem(context->loaders, item, out, &built,
+                                  TextureBuilder(item->rawBytes, item->size, params, false));
+    if (built && !isAlternative)
+        LoadAlternatives(context->loaders, *out, [params](const char* n, Texture_** t) {
             return LoadTextureByName(n, params, t, true);
         });
-    *out = texture;
-    return S_OK;
+    return hr;
 }
 
 HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
@@ -83,42 +74,23 @@ HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStru
         return E_FAIL;
     if (!bytes || !out)
         return E_INVALIDARG;
-    IDirect3DTexture9* d3dTexture = nullptr;
-    D3DXIMAGE_INFO info{};
-    float hDpi = 0, vDpi = 0;
-    if (!name) {
-        // Private: no item, never cached.
-        const HRESULT hr = DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture,
-                                                &info, &hDpi, &vDpi);
-        if (FAILED(hr))
-            return hr;
-        *out = new Texture_(nullptr, d3dTexture, &info, hDpi, vDpi);
-        return S_OK;
-    }
+    if (!name) // private: no item, never cached
+        return TextureBuilder(bytes, size, params, flip)(nullptr, out);
     LoadedItemStruct_TYP* item = nullptr;
     if (context->loaders.FindOrLoadSharedItem(kKindTexture, name, &item) != 0 || !item) {
         item = nullptr;
         if (context->loaders.AddMemoryItem(size, bytes, kKindTexture, name, &item) != kOk || !item)
             return E_FAIL;
     }
-    if (item->part) {
-        *out = static_cast<Texture_*>(item->part);
-        return S_OK;
-    }
+    // The given bytes are decoded, not the item's.
+    bool built = false;
     const HRESULT hr =
-        DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture, &info, &hDpi, &vDpi);
-    if (FAILED(hr)) {
-        AttachPartToItem(item, nullptr);
-        context->loaders.DestroyItem(item);
-        return hr;
-    }
-    auto* texture = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
-    if (!isAlternative)
-        LoadAlternatives(context, texture, ItemName(item), [=](const char* n, Texture_** t) {
+        PartOfItem(context->loaders, item, out, &built, TextureBuilder(bytes, size, params, flip));
+    if (built && !isAlternative)
+        LoadAlternatives(context->loaders, *out, [=](const char* n, Texture_** t) {
             return LoadFromMemory(bytes, size, params, t, n, flip, true);
         });
-    *out = texture;
-    return S_OK;
+    return hr;
 }
 
 // A one-level texture filled from packed rows. With a palette the indices are expanded through it, since

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
 
 using namespace ZTX;
@@ -116,20 +117,23 @@ class ResourceManagerTest : public ::testing::Test {
         ASSERT_EQ(RegisterLoader(kind, &cb, prepend, &loader.handle), kOk);
     }
 
-    // The loading protocol of every resource type.
+    // The loading protocol of every resource kind; an item of size 0 fails to build with code -7.
     TestPart* Load(const char* name, int32_t kind = kKindTexture, bool useCache = true) {
         LoadedItemStruct_TYP* item = nullptr;
         if (registry->FindOrLoadItem(kind, name, useCache, &item) != 0)
             return nullptr;
-        if (item->part)
-            return static_cast<TestPart*>(item->part);
-        if (item->size == 0) { // the build fails
-            AttachPartToItem(item, nullptr);
-            registry->DestroyItem(item);
-            return nullptr;
-        }
-        return new TestPart(item);
+        TestPart* part = nullptr;
+        lastResult =
+            PartOfItem(*registry, item, &part, &lastBuilt, [](LoadedItemStruct_TYP* item, TestPart** out) {
+                if (item->size == 0)
+                    return -7;
+                *out = new TestPart(item);
+                return 0;
+            });
+        return part;
     }
+    int32_t lastResult = 0;
+    bool lastBuilt = false;
 
     // Loaders outlive the registry: its destruction still calls them.
     TestLoader& NewLoader() { return loaders.emplace_back(); }
@@ -369,13 +373,38 @@ TEST_F(ResourceManagerTest, ShutdownDestroysModelsBeforeTheirMaterials) {
     // TearDown deletes the registry with both alive; the model goes first and releases its material.
 }
 
-TEST_F(ResourceManagerTest, ABufferDeliveredWithSizeZeroGoesBackToItsLoader) {
+TEST_F(ResourceManagerTest, AFailedBuildGivesTheBytesBackAndAsksTheLoaderAgainNextTime) {
     TestLoader& loader = NewLoader();
     loader.files["empty"] = {"", 0};
+    loader.files["a"] = {"", 10};
     Register(loader);
     EXPECT_EQ(Load("empty"), nullptr);
+    EXPECT_EQ(lastResult, -7) << "the build's own code";
     EXPECT_EQ(loader.outstanding, 0);
+    EXPECT_EQ(loader.releases, 1) << "given back once";
     EXPECT_TRUE(registry->items.empty());
+    EXPECT_EQ(Load("empty"), nullptr);
+    EXPECT_EQ(loader.loads, 2) << "the failed name is asked again";
+
+    TestPart* a = Load("a");
+    EXPECT_TRUE(lastBuilt);
+    EXPECT_EQ(Load("a"), a);
+    EXPECT_FALSE(lastBuilt) << "an item's existing part is handed back, not built again";
+    a->Release();
+    a->Release();
+
+    // A build that gives neither a part nor a code fails with E_FAIL.
+    LoadedItemStruct_TYP* item = nullptr;
+    ASSERT_EQ(registry->FindOrLoadItem(kKindTexture, "a", true, &item), 0);
+    item->part->Release(); // the cached part, back to the cache: the item keeps its part
+    ASSERT_EQ(registry->FindOrLoadItem(kKindTexture, "empty", true, &item), 0);
+    TestPart* none = nullptr;
+    bool built = true;
+    EXPECT_EQ(PartOfItem(*registry, item, &none, &built, [](LoadedItemStruct_TYP*, TestPart**) { return 0; }),
+              kEFail);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(registry->items.size(), 1u) << "only the cached one is left";
 }
 
 TEST_F(ResourceManagerTest, KeptRawBytesGoBackThroughTheLoader) {

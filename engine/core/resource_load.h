@@ -1,0 +1,67 @@
+#pragma once
+// The protocol by which every resource kind is loaded, written once. The caller finds or loads the item
+// (FindOrLoadSharedItem, or AddMemoryItem), with the error codes its kind answers; PartOfItem does the rest:
+// the item's part when it has one (the lookup gave it the caller's reference), else a part built from the
+// item's bytes; a failed build gives the bytes back and destroys the item, so the name is asked of the
+// loaders again next time.
+
+#include <cstdint>
+#include <utility>
+
+#include "engine/core/quil_vector.h"
+#include "engine/core/resource_manager.h"
+
+namespace ZTX {
+
+// Gives up an item whose part could not be built: AttachPartToItem(item, null), then DestroyItem.
+inline void DiscardUnbuiltItem(AllLoaders_& loaders, LoadedItemStruct_TYP* item) {
+    AttachPartToItem(item, nullptr);
+    loaders.DestroyItem(item);
+}
+
+// build(item, &part) returns a code and, on success, the new part, whose constructor has attached it to the
+// item. It leaves no part behind when it fails. *built tells a new part from one the item already had.
+// Returns 0, or the build's code (E_FAIL when it gave no part and no code).
+template <class Part, class Build>
+int32_t PartOfItem(AllLoaders_& loaders, LoadedItemStruct_TYP* item, Part** out, bool* built, Build&& build) {
+    *out = nullptr;
+    *built = false;
+    if (item->part) {
+        *out = static_cast<Part*>(item->part);
+        return kOk;
+    }
+    Part* part = nullptr;
+    const int32_t result = std::forward<Build>(build)(item, &part);
+    if (result < 0 || !part) {
+        DiscardUnbuiltItem(loaders, item);
+        return result < 0 ? result : kEFail;
+    }
+    *out = part;
+    *built = true;
+    return kOk;
+}
+
+// Loads each alternative that the loaders report for a resolved name: load(name, &part) for each entry with
+// a name, in list order, and add(part, tag) for each one that loaded.
+template <class Part, class Load, class Add>
+void LoadAlternativesOf(AllLoaders_& loaders, int32_t kind, const char* resolvedName, Load&& load,
+                        Add&& add) {
+    if (!resolvedName)
+        return;
+    quilVector<LoaderAlternativeStruct_TYP> list;
+    if (loaders.GetAlternatives(kind, resolvedName, &list) < 0)
+        return;
+    for (uint32_t i = 0; i < list.Size(); ++i) {
+        const LoaderAlternativeStruct_TYP* element = list.UncheckedAt(i);
+        Part* alternative = nullptr;
+        if (element->name && load(element->name, &alternative) >= 0 && alternative)
+            add(alternative, element->tag);
+    }
+}
+
+// The name an item is known by: the resolved one, else the requested one.
+inline const char* ItemName(const LoadedItemStruct_TYP* item) {
+    return item->resolvedName ? item->resolvedName : item->requestedName;
+}
+
+} // namespace ZTX
