@@ -102,7 +102,8 @@ void CornerRange(const uint32_t* face, uint32_t& lo, uint32_t& hi) {
     hi = std::max({face[0], face[1], face[2]});
 }
 
-// Cuts subsets that hold too many faces or span too many vertices into pieces. Faceless subsets stay.
+// Cuts subsets that hold too many faces or span too many vertices into pieces. Subsets without faces are
+// dropped unless they have lines; every subset keeps the material slot of its input subset.
 bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t faceLimit) {
     bool needed = false;
     for (const auto& s : plan.subsets) {
@@ -127,8 +128,11 @@ bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t f
     for (size_t i = 0; i < plan.subsets.size(); ++i) {
         const SubsetStruct_TYP& s = plan.subsets[i];
         if (s.faceCount == 0) {
-            out.push_back(s);
-            source.push_back(plan.subsetSource[i]);
+            // Without faces and lines there is nothing to keep; its material slot needs no subset.
+            if (s.lineCount != 0) {
+                out.push_back(s);
+                source.push_back(plan.subsetSource[i]);
+            }
             continue;
         }
         SubsetStruct_TYP piece = s;

@@ -248,23 +248,24 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
             fail(E_OUTOFMEMORY);
             return;
         }
+        // A subset of a material without faces has neither slot nor material.
         for (uint32_t i = 0; i < subsetCount; ++i) {
             subsets[i] = MakeEmptySubset();
-            subsets[i].materialSlot = i;
-            subsets[i].animationNodeId = int32_t(i);
+            subsets[i].materialSlot = kNoMaterialSlot;
         }
         for (const auto& r : meshes[0]->attributeTable) {
-            if (r.AttribId >= materialCount)
+            if (r.AttribId >= materialCount || r.FaceCount == 0)
                 continue; // a face whose material index has no record
-            SubsetStruct_TYP& s = subsets[r.AttribId];
+            const uint32_t i = r.AttribId;
+            SubsetStruct_TYP& s = subsets[i];
             s.firstFace = r.FaceStart;
             s.faceCount = r.FaceCount;
-        }
-        for (uint32_t i = 0; i < subsetCount; ++i) {
+            s.materialSlot = i;
+            s.animationNodeId = int32_t(i);
             Texture_* texture = nullptr;
             if (records[i].pTextureFilename && records[i].pTextureFilename[0])
                 LoadTexture(records[i].pTextureFilename, nullptr, &texture);
-            subsets[i].material = CreateXFileMaterial(records[i].MatD3D, texture);
+            s.material = CreateXFileMaterial(records[i].MatD3D, texture);
             if (texture)
                 ReleaseTexture(&texture);
         }

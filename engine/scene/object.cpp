@@ -108,6 +108,7 @@ void Object_::SetTransform(const float* matrix) {
     *world = t.world;
     *inverse = t.inverse;
     determinant = t.determinant;
+    invertible = t.invertible ? 1 : 0;
     boundsValid = 0;
 }
 

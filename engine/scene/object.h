@@ -97,6 +97,9 @@ class Object_ {
     std::vector<void*> shadowBakes;
     int32_t refCount = 1;
     float determinant = 1.0f;
+    // 0 for a singular world matrix (kept, so the object is drawn flattened): inverse is then identity,
+    // not an inverse, and hit tests skip the object.
+    uint8_t invertible = 1;
     uint8_t visible = 0;
     uint8_t portalMarker = 0;
     std::vector<void*> lightSets;

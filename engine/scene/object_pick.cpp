@@ -23,7 +23,8 @@ HRESULT Object_::Pick(uint8_t farthest, View_* view, uint8_t partProjection, con
     if (!result || !point)
         return E_INVALIDARG;
     *result = {};
-    if (!model)
+    // A singular (flattened) world matrix has no inverse to bring the ray into the model: no hit.
+    if (!model || !invertible)
         return S_OK;
     BillboardSwap swap(this, view);
     MakeCurrentObject(model, this);

@@ -13,11 +13,16 @@ ObjectTransform ComposeObjectTransform(const smath::Mat4& base, bool halfTurn, c
     if (given)
         t.world = Multiply(t.world, *given);
     t.inverse = Identity();
-    bool invertible = Inverse(t.world, t.inverse, &t.determinant);
-    if (!invertible || !std::isfinite(t.determinant) || std::fabs(t.determinant) > kMaxWorldDeterminant) {
+    t.invertible = Inverse(t.world, t.inverse, &t.determinant);
+    bool nan = std::isnan(t.determinant);
+    for (const auto& row : t.world.m)
+        for (float x : row)
+            nan = nan || std::isnan(x);
+    if (nan || std::fabs(t.determinant) > kMaxWorldDeterminant) {
         t.world = Identity();
         t.inverse = Identity();
         t.determinant = 1.0f;
+        t.invertible = true;
     }
     return t;
 }

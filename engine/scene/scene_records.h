@@ -15,6 +15,8 @@ constexpr uint32_t kBucketFaceLimit = 65280;
 // Vertex format of the device meshes (position, normal, two texture-coordinate pairs) and its size.
 constexpr uint32_t kModelFVF = 0x212;
 constexpr uint32_t kModelVertexSize = 40;
+// Material slot of a subset that no slot's material reaches (a .x material without faces).
+constexpr uint32_t kNoMaterialSlot = 0xFFFFFFFFu;
 
 #pragma pack(push, 1)
 

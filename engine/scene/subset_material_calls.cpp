@@ -1,5 +1,7 @@
 // The engine calls that set and read the materials of a model's subsets and of an object's slots.
 
+#include <algorithm>
+
 #include "engine/render/material.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
@@ -37,7 +39,13 @@ HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* materia
     if (!object || !object->model)
         return E_INVALIDARG;
     const Model_* model = object->model;
-    if (slot >= model->subsetCount)
+    // Slots are the stored file's subset indices; a split model may have dropped empty subsets, so the
+    // highest slot can lie past the subset count.
+    uint32_t slots = model->subsetCount;
+    for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i)
+        if (model->subsets[i].materialSlot != kNoMaterialSlot)
+            slots = std::max(slots, uint32_t(model->subsets[i].materialSlot) + 1);
+    if (slot >= slots)
         return E_FAIL;
     HRESULT result = S_OK;
     for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {

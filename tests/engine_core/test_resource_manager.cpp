@@ -75,6 +75,7 @@ struct TestLoader {
 };
 
 int g_partsAlive = 0;
+std::vector<std::string> g_destroyed; // names of destroyed parts that have one, in order
 
 // A part as textures, materials and models are built: attach to the item in the constructor. A part may
 // hold other parts, as a model holds its materials, and releases them when it is deleted.
@@ -86,16 +87,20 @@ struct TestPart : LoadedPart_ {
     }
     ~TestPart() override {
         --g_partsAlive;
+        if (!name.empty())
+            g_destroyed.push_back(name);
         for (LoadedPart_* child : children)
             child->Release();
     }
     std::vector<LoadedPart_*> children;
+    std::string name;
 };
 
 class ResourceManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_partsAlive = 0;
+        g_destroyed.clear();
         registry = new AllLoaders_;
         cache.Bind(registry);
         registry->Bind(&cache);
@@ -370,7 +375,12 @@ TEST_F(ResourceManagerTest, ShutdownDestroysModelsBeforeTheirMaterials) {
     TestPart* material = Load("m1");
     TestPart* model = Load("model", kKindModel);
     model->children = {material}; // the model holds the only reference of its material
-    // TearDown deletes the registry with both alive; the model goes first and releases its material.
+    material->name = "material";
+    model->name = "model";
+    // Shutdown with both alive: the model goes first and releases its material, which goes then.
+    delete registry;
+    registry = nullptr;
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"model", "material"}));
 }
 
 TEST_F(ResourceManagerTest, AFailedBuildGivesTheBytesBackAndAsksTheLoaderAgainNextTime) {

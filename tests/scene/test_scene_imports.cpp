@@ -295,8 +295,9 @@ namespace {
 std::string CubeX() {
     std::string x = "xof 0303txt 0032\nMesh cube {\n 8;\n";
     for (uint32_t i = 0; i < 8; ++i) {
-        const char corner[] = {' ', char('0' + (i & 1)), '.', '0', ';', char('0' + (i >> 1 & 1)), '.', '0', ';',
-                               char('0' + (i >> 2 & 1)), '.', '0', ';', i < 7 ? ',' : ';', '\n'};
+        const char corner[] = {
+            ' ', char('0' + (i & 1)),      '.', '0', ';', char('0' + (i >> 1 & 1)), '.', '0',
+            ';', char('0' + (i >> 2 & 1)), '.', '0', ';', i < 7 ? ',' : ';',        '\n'};
         x.append(corner, sizeof corner);
     }
     x += " 12;\n";
@@ -434,32 +435,34 @@ TEST(SceneImport, BinaryXFileLoadsWithMaterials) {
 
 TEST(SceneImport, XFileSubsetsFollowTheFacesMaterialIndex) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
-    struct Case {
-        uint32_t first, second; // material index of each face
-        uint32_t faces[2];      // of subsets 0 and 1
-    } cases[] = {
-        {1, 1, {0, 2}}, // material 0 without faces: subset 1 keeps slot 1
-        {0, 5, {1, 0}}, // index past the two materials: the loader refuses the file, or no subset takes it
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.second);
-        const std::string x = BinaryQuad(c.first, c.second);
-        HRESULT hr = E_FAIL;
-        Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
-        if (SUCCEEDED(hr)) {
-            ASSERT_EQ(m->subsetCount, 2u);
-            for (uint32_t i = 0; i < 2; ++i) {
-                EXPECT_EQ(+m->subsets[i].faceCount, c.faces[i]) << i;
-                EXPECT_EQ(+m->subsets[i].materialSlot, i) << i;
-                EXPECT_NE(m->subsets[i].material, nullptr);
-            }
-        } else {
-            EXPECT_EQ(c.second, 5u);
-            EXPECT_EQ(m->subsetCount, 0u);
-            EXPECT_EQ(m->PrimaryMeshes(), nullptr);
-        }
-        m->Release();
-    }
+    // Two faces, two materials. Only a material with faces gives its subset a slot and a material.
+    const std::string x = BinaryQuad(1, 1);
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(m->subsetCount, 2u);
+    EXPECT_EQ(+m->subsets[0].faceCount, 0u);
+    EXPECT_EQ(+m->subsets[0].materialSlot, kNoMaterialSlot);
+    EXPECT_EQ(m->subsets[0].material, nullptr);
+    EXPECT_EQ(+m->subsets[1].faceCount, 2u);
+    EXPECT_EQ(+m->subsets[1].materialSlot, 1u);
+    ASSERT_NE(m->subsets[1].material, nullptr);
+    EXPECT_EQ(m->subsets[1].material->colors.Diffuse.b, 1.0f);
+    m->Release();
+}
+
+TEST(SceneImport, XFileFaceMaterialPastTheListIsRefusedByTheLoader) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0);
+    // D3DX refuses a face whose material index lies past the material list (in binary and text files
+    // alike), so no stray subset is made: the model keeps the loader's error, no subsets and no meshes.
+    const std::string x = BinaryQuad(0, 5);
+    HRESULT hr = S_OK;
+    Model_* m = new Model_(x.data(), uint32_t(x.size()), nullptr, &hr);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_FALSE(m->Built());
+    EXPECT_EQ(m->subsetCount, 0u);
+    EXPECT_EQ(m->PrimaryMeshes(), nullptr);
+    m->Release();
 }
 
 namespace {

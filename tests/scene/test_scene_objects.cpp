@@ -95,6 +95,19 @@ TEST(SceneObject, HalfTurnDrawMatrixAndDeterminantLimit) {
     EXPECT_EQ(o->determinant, 1.0f);
     EXPECT_EQ(o->world->m[0][0], 1.0f);
     ReleaseObject(&o);
+    // The square flattened onto a line at x = 7 (a zero x scale from a file) stays there, without an
+    // inverse; it is not drawn full size at the origin.
+    D3DXMatrixScaling(&given, 0.0f, 2.0f, 1.0f);
+    given._41 = 7.0f;
+    ASSERT_EQ(CreateObject(m, &o, &given._11), S_OK);
+    EXPECT_EQ(o->invertible, 0);
+    EXPECT_EQ(o->determinant, 0.0f);
+    float lo[3], hi[3];
+    o->GetBounds(lo, hi);
+    EXPECT_NEAR(lo[0], 7.0f, 1e-5);
+    EXPECT_NEAR(hi[0], 7.0f, 1e-5);
+    EXPECT_NEAR(hi[1] - lo[1], 2.0f, 1e-5);
+    ReleaseObject(&o);
     m->Release();
 }
 

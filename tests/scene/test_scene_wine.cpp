@@ -20,6 +20,13 @@ const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(
 
 namespace {
 
+// An animation that counts its destruction.
+struct CountedAnimation : Animation_ {
+    explicit CountedAnimation(int* destroyed) : destroyed(destroyed) {}
+    ~CountedAnimation() override { ++*destroyed; }
+    int* destroyed;
+};
+
 void RequireEngine() {
     ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
 }
@@ -173,20 +180,24 @@ TEST(SceneModel, ChunksStringsReflectionAndAnimation) {
     EXPECT_EQ(SetModelSubsetReflection(m, 0, 5, &r), S_OK);
     EXPECT_EQ(m->subsets[0].tangent[1], 1.0f);
 
-    // Binding the animation the model already holds alone keeps it alive.
-    Animation_* a = new Animation_;
+    // Binding the animation the model already holds alone keeps it alive: the animation counts its own
+    // destruction, so a release before the new reference shows here without reading freed memory.
+    int destroyed = 0;
+    Animation_* a = new CountedAnimation(&destroyed);
     a->nodeIdTable = {-1, 0};
     a->nodes.resize(1);
     void* node = &a->nodes[0];
     m->SetAnimation(a);
     a->Release(); // the model holds the only reference now
+    ASSERT_EQ(destroyed, 0);
     ASSERT_EQ(m->animation, a);
-    EXPECT_EQ(m->animation->RefCount(), 1);
     m->SetAnimation(m->animation);
-    ASSERT_EQ(m->animation, a);
-    EXPECT_EQ(m->animation->RefCount(), 1);
+    ASSERT_EQ(destroyed, 0);
+    EXPECT_EQ(m->animation, a);
+    EXPECT_EQ(a->RefCount(), 1);
     EXPECT_EQ(m->subsets[0].animationNode, node);
     m->SetAnimation(nullptr);
+    EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(m->subsets[0].animationNode, nullptr);
     EXPECT_EQ(m->animation, nullptr);
     m->Release();

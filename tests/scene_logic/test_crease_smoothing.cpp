@@ -53,13 +53,20 @@ TEST(CreaseSmoothing, CubeCornersSplitIntoOneVertexPerSide) {
         EXPECT_EQ(ids.size(), 3u);
 }
 
-TEST(CreaseSmoothing, SmoothSurfacesAndWideAnglesStayJoined) {
+// A flat grid keeps every vertex. Around vertex 1 of the first row the faces are listed (0,1,6), (1,2,7),
+// (1,7,6): a single walk from (0,1,6) passes (1,2,7) before (1,7,6) has carried the front to corner 7, so
+// (1,2,7) would keep a vertex of its own and the grid would be seamed along that row. The walk repeats
+// while a front advances.
+TEST(CreaseSmoothing, FlatGridStaysJoinedWhereOnePassWouldSeamIt) {
     auto g = scene_test::MakeGrid(4, 4);
     auto v = g.vertices;
     auto f = g.faces;
     SplitVerticesByCrease(v, f, kDefaultCreaseAngle);
     EXPECT_EQ(v.size(), g.vertices.size());
     EXPECT_EQ(f, g.faces);
+}
+
+TEST(CreaseSmoothing, AFoldSplitsOnlyBelowItsAngle) {
     // Two faces folded at 90 degrees: split at 30 degrees, joined at 120.
     for (float angle : {kDefaultCreaseAngle, kMaxCreaseAngle}) {
         std::vector<ModelVertexStruct_TYP> w = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/result_codes.h"
 #include "engine/scene/model_build_plan.h"
 #include "scene_fixtures.h"
@@ -87,11 +89,12 @@ TEST(ModelBuildPlan, LargeSubsetBecomesPiecesWithTheSameSourceAndGeometry) {
     ModelBuildPlan plan;
     ASSERT_EQ(PlanModelBuild(in, plan), kOk);
     ExpectConsistent(plan, 64, 50);
-    ASSERT_GE(plan.subsets.size(), 3u + 390 / 50);
-    // The faceless subset stays, in place; the big one becomes pieces of at most 50 faces.
+    ASSERT_GE(plan.subsets.size(), 1u + 390 / 50);
+    // The subset without faces and lines is dropped; the big one becomes pieces of at most 50 faces that
+    // keep its material slot, so materials given by the input's subset index still find them.
     EXPECT_EQ(plan.subsetSource[0], 0u);
-    EXPECT_EQ(plan.subsetSource[1], 1u);
-    EXPECT_EQ(+plan.subsets[1].faceCount, 0u);
+    for (size_t i = 1; i < plan.subsets.size(); ++i)
+        EXPECT_EQ(plan.subsetSource[i], 2u) << i;
     uint32_t pieceFaces = 0, offset = 0;
     std::vector<float> rebuilt;
     for (size_t i = 0; i < plan.subsets.size(); ++i) {
@@ -148,15 +151,16 @@ TEST(ModelBuildPlan, LinesSurviveSplittingAndStayWithTheirSubsets) {
     std::vector<ModelVertexStruct_TYP> lines;
     for (int i = 0; i < 10; ++i)
         lines.push_back(Vertex(float(i), 0, float(i % 2))); // x marks the vertex
-    // Subset 0: faces and two lines; subset 1: lines only; subset 2: faces and a line.
-    SubsetStruct_TYP subsets[3] = {Subset(0, 150, 0, 2), Subset(150, 0, 4, 2), Subset(150, 50, 8, 1)};
+    // Subset 0: faces and two lines; subset 1: lines only; subset 2: neither; subset 3: faces and a line.
+    SubsetStruct_TYP subsets[4] = {Subset(0, 150, 0, 2), Subset(150, 0, 4, 2), Subset(150, 0),
+                                   Subset(150, 50, 8, 1)};
     ModelBuildInput in;
     in.vertices = g.vertices.data();
     in.vertexCount = uint32_t(g.vertices.size());
     in.faces = g.faces.data();
     in.faceCount = 200;
     in.subsets = subsets;
-    in.subsetCount = 3;
+    in.subsetCount = 4;
     in.lineVertices = lines.data();
     in.lineVertexCount = uint32_t(lines.size());
     in.faceLimit = 64;
@@ -173,8 +177,13 @@ TEST(ModelBuildPlan, LinesSurviveSplittingAndStayWithTheirSubsets) {
             seen.push_back({plan.subsetSource[i], plan.lineVertices[s.firstLineVertex + k].position[0]});
     }
     std::vector<std::pair<uint32_t, float>> expected = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 4},
-                                                        {1, 5}, {1, 6}, {1, 7}, {2, 8}, {2, 9}};
+                                                        {1, 5}, {1, 6}, {1, 7}, {3, 8}, {3, 9}};
     EXPECT_EQ(seen, expected);
+    // The line-only subset stays, the empty one is dropped; every subset keeps its input's slot.
+    EXPECT_EQ(std::count(plan.subsetSource.begin(), plan.subsetSource.end(), 1u), 1);
+    EXPECT_EQ(std::count(plan.subsetSource.begin(), plan.subsetSource.end(), 2u), 0);
+    for (size_t i = 0; i < plan.subsets.size(); ++i)
+        EXPECT_EQ(+plan.subsets[i].materialSlot, plan.subsetSource[i]) << i;
 }
 
 TEST(ModelBuildPlan, LineClampKeepsWholeSegmentsThatFit) {

@@ -61,20 +61,41 @@ TEST(ObjectTransform, HalfTurnAndDrawMatrix) {
 }
 
 TEST(ObjectTransform, DeterminantLimits) {
+    // Identity only for a determinant above 1e8 in magnitude and for NaN; a singular matrix (flattened, or
+    // scaled to nothing) stays as it is, without an inverse.
+    Mat4 flat = Identity();
+    flat.m[2][2] = 0.0f;
+    flat.m[3][0] = 4.0f;
     struct Case {
-        float scale;
-        bool kept;
-    } cases[] = {{100.0f, true}, {1000.0f, false}, {0.0f, false}, {NAN, false}, {-2.0f, true}};
+        const char* name;
+        Mat4 m;
+        enum { kKept, kIdentity, kSingular } outcome;
+        float determinant;
+    } cases[] = {{"scale 100", Scaling(100.0f), Case::kKept, 1e6f},
+                 {"scale 1000", Scaling(1000.0f), Case::kIdentity, 1.0f},
+                 {"mirrored", Scaling(-2.0f), Case::kKept, -8.0f},
+                 {"NaN", Scaling(NAN), Case::kIdentity, 1.0f},
+                 {"zero scale", Scaling(0.0f), Case::kSingular, 0.0f},
+                 {"flattened in z", flat, Case::kSingular, 0.0f}};
     for (const auto& c : cases) {
-        Mat4 m = Scaling(c.scale);
-        ObjectTransform t = ComposeObjectTransform(Identity(), false, &m);
-        if (c.kept) {
-            ExpectNear(t.world, m);
-            EXPECT_NEAR(t.determinant, c.scale * c.scale * c.scale, 1.0f);
-        } else {
+        SCOPED_TRACE(c.name);
+        ObjectTransform t = ComposeObjectTransform(Identity(), false, &c.m);
+        EXPECT_NEAR(t.determinant, c.determinant, 1.0f);
+        EXPECT_EQ(t.invertible, c.outcome != Case::kSingular);
+        switch (c.outcome) {
+        case Case::kKept:
+            ExpectNear(t.world, c.m);
+            ExpectNear(Multiply(t.world, t.inverse), Identity(), 1e-4f);
+            break;
+        case Case::kIdentity:
             ExpectNear(t.world, Identity());
             ExpectNear(t.inverse, Identity());
-            EXPECT_EQ(t.determinant, 1.0f) << c.scale;
+            EXPECT_EQ(t.determinant, 1.0f);
+            break;
+        case Case::kSingular:
+            ExpectNear(t.world, c.m); // drawn flattened where it is, not full size at the origin
+            ExpectNear(t.inverse, Identity());
+            break;
         }
     }
 }
