@@ -288,20 +288,49 @@ std::vector<uint8_t> ReadAll(const std::string& name) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> TempCopies() {
+std::string TempDir() {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
+    return dir;
+}
+
+std::set<std::string> TempCopies(const std::string& dir = TempDir()) {
     std::set<std::string> names;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((std::string(dir) + "dexalo_tmpobj*.dexalo").c_str(), &fd);
+    HANDLE h = FindFirstFileA((dir + "dexalo_tmpobj*.dexalo").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE)
         return names;
     do
-        names.insert(std::string(dir) + fd.cFileName);
+        names.insert(dir + fd.cFileName);
     while (FindNextFileA(h, &fd));
     FindClose(h);
     return names;
 }
+
+// A temporary folder of the test's own for the children it starts (TMP and TEMP are inherited), so that
+// viewers of other tests running at the same time cannot add to or take from what it sees.
+class PrivateTemp {
+  public:
+    PrivateTemp() : dir_(TempDir() + "vi_run_" + std::to_string(GetCurrentProcessId()) + "\\") {
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        for (const char* name : {"TMP", "TEMP"}) {
+            char old[MAX_PATH] = {};
+            saved_.push_back(GetEnvironmentVariableA(name, old, MAX_PATH) ? old : "");
+            SetEnvironmentVariableA(name, dir_.c_str());
+        }
+    }
+    ~PrivateTemp() {
+        const char* names[] = {"TMP", "TEMP"};
+        for (size_t i = 0; i < saved_.size(); ++i)
+            SetEnvironmentVariableA(names[i], saved_[i].empty() ? nullptr : saved_[i].c_str());
+        RemoveDirectoryA(dir_.c_str());
+    }
+    const std::string& dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+    std::vector<std::string> saved_;
+};
 
 std::string SourceFile(const char* relative) {
     const char* root = std::getenv("VI_SOURCE_DIR");
@@ -373,11 +402,13 @@ TEST(ViewerRun, UnreadableStartUpFileEndsTheViewer) {
     for (size_t i = 0; i < object.size(); ++i)
         object[i] = static_cast<uint8_t>(GetCurrentProcessId() + i * 13);
     std::string selfContained = WriteSelfContained(exe, object, "vi_broken_");
-    std::set<std::string> before = TempCopies();
-    Child child;
-    ASSERT_TRUE(child.Start(selfContained, ""));
-    EXPECT_EQ(child.WaitExit(), 1u);
-    EXPECT_EQ(TempCopies(), before) << "a temporary copy was left behind";
+    {
+        PrivateTemp temp;
+        Child child;
+        ASSERT_TRUE(child.Start(selfContained, ""));
+        EXPECT_EQ(child.WaitExit(), 1u);
+        EXPECT_TRUE(TempCopies(temp.dir()).empty()) << "a temporary copy was left behind";
+    }
     // A start-up path that does not exist ends it the same way.
     Child missing;
     ASSERT_TRUE(missing.Start(exe, "Z:\\no\\such\\model.dexalo"));
