@@ -16,6 +16,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
+#include "engine/scene/model_loader.h"
 #include "engine/scene/object.h"
 #include "engine/scene/picking.h"
 #include "platform/mfc/win_app.h"
@@ -215,10 +216,14 @@ bool CDexaloControl3D::OpenFile(const char* path) {
     UpdateWindow();
 
     LoadedScene next;
+    bool accepted = false;
     {
         CMappedFile file(path, true);
-        LoadObjectFile(file.GetData(), file.GetSize(), next);
+        accepted = LoadObjectFile(file.GetData(), file.GetSize(), next);
     }
+    // Not an object file: the engine's model loader may read it (.x, 3D Studio and the engine's models).
+    if (!accepted)
+        LoadSingleModel(path, next);
     // Nothing to show: the scene on screen stays as it is.
     if (next.objects.empty()) {
         next.Release();
@@ -261,6 +266,17 @@ bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, Loade
     scene.standardLights = StandardLightsFromFlags(flags, flagCount);
     ReadModelChunks(scene);
     return true;
+}
+
+void CDexaloControl3D::LoadSingleModel(const char* path, LoadedScene& scene) {
+    ZTX::Model_* model = nullptr;
+    if (FAILED(ZTX::LoadModel(path, 1, 1, &model)) || !model)
+        return;
+    ZTX::Object_* object = nullptr;
+    if (SUCCEEDED(ZTX::CreateObject(model, &object, nullptr)) && object)
+        scene.objects.push_back(object);
+    ZTX::LoadedPart_* part = model;
+    ZTX::ReleaseLoadedPart(&part);
 }
 
 void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {

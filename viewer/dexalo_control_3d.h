@@ -134,6 +134,8 @@ class CDexaloControl3D : public CWnd {
         void Release();
     };
     bool LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene);
+    // A file the object-file reader declined, as one object of the model the engine's model loader makes.
+    void LoadSingleModel(const char* path, LoadedScene& scene);
     void ReadModelChunks(LoadedScene& scene);
 
     void InitMembers();

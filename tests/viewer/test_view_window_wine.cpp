@@ -103,6 +103,24 @@ TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
     PumpUntil([] { return false; }, 100); // the timer finds a scene: nothing reopens, the window stays
     EXPECT_TRUE(IsWindow(wnd));
 
+    // A file the object-file reader declines goes to the model loader: a .x cube becomes one object.
+    char cube[MAX_PATH];
+    GetTempFileNameA(temp, "vix", 0, cube);
+    const std::string x = std::string(cube) + ".x";
+    if (FILE* f = std::fopen(x.c_str(), "wb")) {
+        std::fputs("xof 0303txt 0032\nMesh {\n 8;\n"
+                   " -1.0;-1.0;-1.0;, 1.0;-1.0;-1.0;, 1.0;1.0;-1.0;, -1.0;1.0;-1.0;,\n"
+                   " -1.0;-1.0;1.0;, 1.0;-1.0;1.0;, 1.0;1.0;1.0;, -1.0;1.0;1.0;;\n 6;\n"
+                   " 4;0,3,2,1;, 4;4,5,6,7;, 4;0,1,5,4;, 4;1,2,6,5;, 4;2,3,7,6;, 4;3,0,4,7;;\n}\n",
+                   f);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(wnd.OpenFile(x.c_str()));
+    EXPECT_EQ(wnd.Objects().size(), 1u);
+    EXPECT_TRUE(wnd.Lights().empty());
+    DeleteFileA(x.c_str());
+    DeleteFileA(cube);
+
     // Destroying the window drops exactly its one reference of every object and light.
     std::vector<ZTX::Object_*> objects = wnd.Objects();
     std::vector<ZTX::Light_*> lights = wnd.Lights();
