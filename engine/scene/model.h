@@ -19,6 +19,9 @@
 namespace vi::geom {
 struct GeometryContainer;
 }
+namespace vi::xfile {
+struct XMesh;
+}
 
 namespace ZTX {
 
@@ -104,8 +107,9 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
                        RenderParamsStruct_TYP* params, Light_* light, const RenderPassStruct_TYP* pass);
     // The three 40-byte vertices of a face of a subset's bucket mesh, from the current variant's vertex
     // buffer when asked. 0, or E_FAIL when the subset, its mesh or the face is missing.
-    HRESULT GetFaceVertices(uint32_t subsetIndex, uint32_t faceIndex, uint8_t currentVariant, uint8_t out[3 * 40]);
-        // Ray test of the current object (see Object_::Pick).
+    HRESULT GetFaceVertices(uint32_t subsetIndex, uint32_t faceIndex, uint8_t currentVariant,
+                            uint8_t out[3 * 40]);
+    // Ray test of the current object (see Object_::Pick).
     HRESULT Pick(uint8_t farthest, View_* view, uint8_t partProjection, const float* clipPlane,
                  const float point[3], uint8_t skipTransparent, ObjectPickResultStruct_TYP* result);
 
@@ -163,6 +167,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     void Reset();
     void BuildFromContainer(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container,
                             Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
+    // The .x model from the reader's mesh: one subset a material record, through the array build.
+    void BuildFromXMesh(const vi::xfile::XMesh& mesh, HRESULT* result);
     // The build from arrays, shared with the smoothing rebuild.
     void BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
                          uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices,

@@ -1,4 +1,5 @@
-// Models from meshes made elsewhere: a decoded geometry container and a DirectX .x file in memory.
+// Models from meshes made elsewhere: a decoded geometry container, and a DirectX .x file in memory read by
+// the engine's own reader and built like the array constructor's models.
 
 #include <d3dx9.h>
 
@@ -14,6 +15,7 @@
 #include "engine/scene/zmx_mesh.h"
 #include "formats/geometry/geometry_container.h"
 #include "formats/geometry/geometry_records.h"
+#include "formats/xfile/xfile_reader.h"
 
 namespace ZTX {
 
@@ -187,105 +189,79 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
     Reset();
     if (result)
         *result = E_FAIL;
-    IDirect3DDevice9* device = PrimaryModelDevice();
-    ID3DXBuffer* materials = nullptr;
-    ID3DXMesh* mesh = nullptr;
-    DWORD materialCount = 0;
-    bucketCount = 1;
-    adjacency = new (std::nothrow) ID3DXBuffer*[1]();
-    if (!adjacency) {
-        bucketCount = 0;
-        if (item)
-            AttachPartToItem(item, this);
-        return;
-    }
-    HRESULT hr = device && bytes
-                     ? D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_MANAGED, device, &adjacency[0],
-                                                 &materials, nullptr, &materialCount, &mesh)
-                     : E_FAIL;
-    if (item)
+    vi::xfile::XMesh x;
+    const vi::xfile::XStatus read = bytes ? vi::xfile::ReadXFile(static_cast<const uint8_t*>(bytes), size, x)
+                                          : vi::xfile::XStatus::kNotXFile;
+    if (read == vi::xfile::XStatus::kOk)
+        BuildFromXMesh(x, result);
+    else if (result)
+        *result = read == vi::xfile::XStatus::kTooLarge ? E_OUTOFMEMORY : E_FAIL;
+    if (item) {
         AttachPartToItem(item, this);
-    auto fail = [&](HRESULT error) {
-        if (materials)
-            materials->Release();
-        ReleaseBuild();
-        if (result)
-            *result = error;
-    };
-    if (FAILED(hr) || !mesh) {
-        fail(FAILED(hr) ? hr : E_FAIL);
-        return;
+        if (built)
+            CallLoadHook(item, this);
     }
-    vertexSize = kModelVertexSize;
-    vertexFormat = kModelFVF;
-    const bool hadNormals = (mesh->GetFVF() & D3DFVF_NORMAL) != 0;
-    mesh = To212(mesh, device);
-    if (!mesh) {
-        fail(E_FAIL);
+}
+
+void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
+    const uint32_t materialCount = uint32_t(x.materials.size());
+    const uint32_t faceCount = x.TriangleCount();
+    if (materialCount == 0 || materialCount > kMaxImportedSubsets || x.vertices.size() > UINT32_MAX)
         return;
+    // One subset a material record, its faces in a run of their own (stable, so each keeps the file's face
+    // order); the array build makes buckets of at most 65280 vertices and faces out of them.
+    std::vector<uint32_t> first(size_t(materialCount) + 1, 0);
+    for (uint32_t a : x.attributes)
+        ++first[size_t(a) + 1];
+    for (uint32_t s = 0; s < materialCount; ++s)
+        first[s + 1] += first[s];
+    std::vector<uint32_t> faces(size_t(faceCount) * 3);
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (uint32_t f = 0; f < faceCount; ++f)
+            std::memcpy(&faces[size_t(fill[x.attributes[f]]++) * 3], &x.indices[size_t(f) * 3], 12);
     }
-    if (!hadNormals)
-        D3DXComputeNormals(mesh, nullptr);
-    std::vector<ZMXMesh_*> meshes(1, nullptr);
-    hr = FinishBucketMesh(this, mesh, &adjacency[0], false, nullptr, 0, 0, &meshes[0], true);
-    if (FAILED(hr)) {
-        fail(hr);
-        return;
+    std::vector<ModelVertexStruct_TYP> vertices(x.vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const vi::xfile::XVertex& in = x.vertices[v];
+        std::memcpy(vertices[v].position, in.position, sizeof(in.position));
+        vertices[v].u = in.uv[0];
+        vertices[v].v = in.uv[1];
+        std::memcpy(vertices[v].normal, in.normal, sizeof(in.normal));
     }
-    const D3DXMATERIAL* records =
-        materials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr;
-    // Only as many subsets as the material buffer holds records.
-    if (!records)
-        materialCount = 0;
-    else
-        materialCount = std::min<DWORD>(
-            {materialCount, DWORD(materials->GetBufferSize() / sizeof(D3DXMATERIAL)), kMaxImportedSubsets});
-    if (materialCount) {
-        subsets = new (std::nothrow) SubsetStruct_TYP[materialCount];
-        subsetCount = subsets ? materialCount : 0;
-        if (!subsets) {
-            delete meshes[0];
-            fail(E_OUTOFMEMORY);
-            return;
+    std::vector<SubsetStruct_TYP> list(materialCount);
+    for (uint32_t s = 0; s < materialCount; ++s) {
+        SubsetStruct_TYP& sub = list[s] = MakeEmptySubset();
+        sub.firstFace = first[s];
+        sub.faceCount = first[s + 1] - first[s];
+        sub.animationNodeId = int32_t(s);
+        sub.containerWords[0] = sub.containerWords[1] = -1;
+        if (sub.faceCount == 0) {
+            sub.materialSlot = kNoMaterialSlot; // a material without faces has neither slot nor material
+            continue;
         }
-        // A subset of a material without faces has neither slot nor material.
-        for (uint32_t i = 0; i < subsetCount; ++i) {
-            subsets[i] = MakeEmptySubset();
-            subsets[i].materialSlot = kNoMaterialSlot;
-        }
-        for (const auto& r : meshes[0]->attributeTable) {
-            if (r.AttribId >= materialCount || r.FaceCount == 0)
-                continue; // a face whose material index has no record
-            const uint32_t i = r.AttribId;
-            SubsetStruct_TYP& s = subsets[i];
-            s.firstFace = r.FaceStart;
-            s.faceCount = r.FaceCount;
-            s.materialSlot = i;
-            s.animationNodeId = int32_t(i);
-            Texture_* texture = nullptr;
-            if (records[i].pTextureFilename && records[i].pTextureFilename[0])
-                LoadTexture(records[i].pTextureFilename, nullptr, &texture);
-            s.material = CreateXFileMaterial(records[i].MatD3D, texture);
-            if (texture)
-                ReleaseTexture(&texture);
-        }
+        const vi::xfile::XMaterial& m = x.materials[s];
+        D3DMATERIAL9 colors;
+        std::memcpy(&colors.Diffuse, m.diffuse, 16);
+        std::memcpy(&colors.Ambient, m.ambient, 16);
+        std::memcpy(&colors.Specular, m.specular, 16);
+        std::memcpy(&colors.Emissive, m.emissive, 16);
+        colors.Power = m.power;
+        Texture_* texture = nullptr;
+        if (!m.texture.empty())
+            LoadTexture(m.texture.c_str(), nullptr, &texture);
+        sub.material = CreateXFileMaterial(colors, texture);
+        if (texture)
+            ReleaseTexture(&texture);
     }
-    if (materials)
-        materials->Release();
-    materials = nullptr;
-    auto* data = new (std::nothrow) DeviceSpecificModelData_(device, this, meshes);
-    if (!data) {
-        delete meshes[0];
-        fail(E_OUTOFMEMORY);
-        return;
-    }
-    SetPrimaryData(data);
-    ComputeBounds();
-    built = true;
-    if (result)
-        *result = S_OK;
-    if (item)
-        CallLoadHook(item, this);
+    BuildFromArrays(vertices.data(), uint32_t(vertices.size()), faces.data(), faceCount, nullptr, 0,
+                    list.data(), materialCount, nullptr, result, 0, 0, nullptr, 1, x.has_normals ? 1 : 0);
+    // The build holds its own references of the materials.
+    for (SubsetStruct_TYP& sub : list)
+        ReleaseMaterial(sub.material);
+    for (uint32_t s = 0; built && s < subsetCount; ++s)
+        if (subsets[s].faceCount == 0 && !subsets[s].material)
+            subsets[s].materialSlot = kNoMaterialSlot;
 }
 
 } // namespace ZTX
