@@ -40,7 +40,7 @@ std::vector<uint8_t> Resized(const std::vector<uint8_t>& s, uint32_t w, uint32_t
 TEST(Jpeg2000, ComponentsBecomeBlueGreenRedAlpha) {
     struct Case {
         const char* name;
-        ImageSpec spec;
+        ImageSpec layout;
         std::array<uint8_t, 4> left, right;
     };
     ImageSpec rgb = Solid(16, 8, {200, 100, 50});
@@ -63,12 +63,12 @@ TEST(Jpeg2000, ComponentsBecomeBlueGreenRedAlpha) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> stream = EncodeCodeStream(c.spec);
+        const std::vector<uint8_t> stream = EncodeCodeStream(c.layout);
         ASSERT_FALSE(stream.empty());
         Image img;
         ASSERT_EQ(DecodeCodeStream(stream, img), J2kFault::none);
-        EXPECT_EQ(img.width, c.spec.width);
-        EXPECT_EQ(img.height, c.spec.height);
+        EXPECT_EQ(img.width, c.layout.width);
+        EXPECT_EQ(img.height, c.layout.height);
         EXPECT_EQ(img.bgra.size(), size_t(img.width) * img.height * 4);
         EXPECT_EQ(At(img, 1, 1), c.left);
         EXPECT_EQ(At(img, img.width - 2, img.height - 2), c.right);

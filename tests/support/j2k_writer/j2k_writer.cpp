@@ -44,25 +44,25 @@ OPJ_BOOL SeekFn(OPJ_OFF_T n, void* user) {
 } // namespace
 
 ImageSpec Solid(uint32_t width, uint32_t height, std::vector<uint32_t> values) {
-    ImageSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components.resize(values.size());
-    spec.values = std::move(values);
-    return spec;
+    ImageSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.components.resize(values.size());
+    layout.values = std::move(values);
+    return layout;
 }
 
-std::vector<uint8_t> EncodeCodeStream(const ImageSpec& spec) {
-    const uint32_t n = uint32_t(spec.components.size());
+std::vector<uint8_t> EncodeCodeStream(const ImageSpec& layout) {
+    const uint32_t n = uint32_t(layout.components.size());
     std::vector<opj_image_cmptparm_t> parms(n);
     for (uint32_t c = 0; c < n; ++c) {
         opj_image_cmptparm_t& p = parms[c];
         std::memset(&p, 0, sizeof p);
-        p.dx = spec.components[c].dx;
-        p.dy = spec.components[c].dy;
-        p.w = (spec.width + p.dx - 1) / p.dx;
-        p.h = (spec.height + p.dy - 1) / p.dy;
-        p.prec = spec.components[c].precision;
+        p.dx = layout.components[c].dx;
+        p.dy = layout.components[c].dy;
+        p.w = (layout.width + p.dx - 1) / p.dx;
+        p.h = (layout.height + p.dy - 1) / p.dy;
+        p.prec = layout.components[c].precision;
         p.sgnd = 0;
     }
     opj_image_t* image = opj_image_create(n, parms.data(), n >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
@@ -70,14 +70,14 @@ std::vector<uint8_t> EncodeCodeStream(const ImageSpec& spec) {
         return {};
     image->x0 = 0;
     image->y0 = 0;
-    image->x1 = spec.width;
-    image->y1 = spec.height;
+    image->x1 = layout.width;
+    image->y1 = layout.height;
     for (uint32_t c = 0; c < n; ++c) {
         opj_image_comp_t& comp = image->comps[c];
         for (uint32_t y = 0; y < comp.h; ++y)
             for (uint32_t x = 0; x < comp.w; ++x) {
-                const bool right = spec.split && c == 0 && x * comp.dx >= spec.width / 2;
-                comp.data[y * comp.w + x] = int32_t(right ? spec.split_value : spec.values[c]);
+                const bool right = layout.split && c == 0 && x * comp.dx >= layout.width / 2;
+                comp.data[y * comp.w + x] = int32_t(right ? layout.split_value : layout.values[c]);
             }
     }
     opj_cparameters_t params;
@@ -87,7 +87,7 @@ std::vector<uint8_t> EncodeCodeStream(const ImageSpec& spec) {
     params.cp_disto_alloc = 1;
     params.irreversible = 0;
     params.numresolution = 1;
-    params.tcp_mct = (n >= 3 && std::all_of(spec.components.begin(), spec.components.end(),
+    params.tcp_mct = (n >= 3 && std::all_of(layout.components.begin(), layout.components.end(),
                                             [](const ComponentSpec& c) { return c.dx == 1 && c.dy == 1; }))
                          ? 1
                          : 0;

@@ -23,9 +23,9 @@ struct ImageSpec {
 };
 
 // The code stream; empty when the encoder refused the image.
-std::vector<uint8_t> EncodeCodeStream(const ImageSpec& spec);
+std::vector<uint8_t> EncodeCodeStream(const ImageSpec& layout);
 
-// A spec of n components of 8 bits with the given constant samples.
+// An image of n components of 8 bits with the given constant samples.
 ImageSpec Solid(uint32_t width, uint32_t height, std::vector<uint32_t> values);
 
 } // namespace vi::j2k::test
