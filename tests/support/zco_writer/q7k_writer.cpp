@@ -1,33 +1,14 @@
 #include "tests/support/zco_writer/q7k_writer.h"
 
 #include <cstring>
+
+#include "tests/support/zco_writer/le_out.h"
 #include <zlib.h>
 
 namespace q7k_writer {
 
 namespace {
-struct Out {
-    Bytes b;
-    void u8(uint8_t v) { b.push_back(v); }
-    void u16(uint16_t v) {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            u8(uint8_t(v >> (8 * i)));
-    }
-    void f32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        u32(v);
-    }
-    void raw(const Bytes& x) { b.insert(b.end(), x.begin(), x.end()); }
-    void put32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    }
-};
+using Out = zco_writer_detail::LeOut;
 const uint8_t kGuid[16] = {0x0A, 0xD4, 0x00, 0x08, 0x9B, 0x27, 0xD3, 0x11,
                            0x88, 0x28, 0x00, 0x60, 0x08, 0x57, 0xF4, 0x5C};
 } // namespace

@@ -2,31 +2,12 @@
 
 #include <cstring>
 
+#include "tests/support/zco_writer/le_out.h"
+
 namespace zco_writer {
 
 namespace {
-struct Out {
-    Bytes b;
-    void u8(uint8_t v) { b.push_back(v); }
-    void u16(uint16_t v) {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            u8(uint8_t(v >> (8 * i)));
-    }
-    void f32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        u32(v);
-    }
-    void zeros(size_t n) { b.insert(b.end(), n, 0); }
-    void put32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    }
-};
+using Out = zco_writer_detail::LeOut;
 } // namespace
 
 Bytes WriteImage(const Image& im) {
