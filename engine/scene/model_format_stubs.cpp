@@ -1,6 +1,7 @@
 // The model formats whose readers are not part of the engine yet: recognisers decline, builders fail.
 
 #include "engine/scene/model_format_hooks.h"
+#include "engine/scene/zco_model.h"
 
 namespace ZTX {
 
@@ -28,6 +29,16 @@ HRESULT BuildZCOBlobModel(const ModelBuildRequest&, Model_** out) {
 }
 
 HRESULT BuildTaggedContainerModel(const ModelBuildRequest&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+HRESULT BuildModelFromZCO(ZcoModelInput&, Model_** out) {
+    *out = nullptr;
+    return E_FAIL;
+}
+
+HRESULT ConvertContainerObject(const Q7kObject&, ZcoModelInput&, Model_** out) {
     *out = nullptr;
     return E_FAIL;
 }
