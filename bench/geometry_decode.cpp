@@ -63,10 +63,10 @@ DecodeResult decode_file(const yt::Bytes& file) {
         return {};
     DecodeResult r;
     r.container_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<vi::geom::GeometryContainer> models(state.parts.size());
+    std::vector<vi::geometry::GeometryContainer> models(state.parts.size());
     for (size_t i = 0; i < state.parts.size(); ++i) {
         auto& geometry = state.parts[i].geometry;
-        vi::geom::ReadGeometryContainer(2, geometry.data(), geometry.size(), models[i]);
+        vi::geometry::ReadGeometryContainer(2, geometry.data(), geometry.size(), models[i]);
         std::vector<uint8_t>().swap(geometry); // the model owns the arrays from here on
         for (const auto& p : models[i].parts) {
             ++r.parts;
@@ -74,8 +74,8 @@ DecodeResult decode_file(const yt::Bytes& file) {
             r.faces += p.face_count();
             r.array_bytes += p.vertices.size() + p.indices.size() * 2 + p.attributes.size() * 4;
         }
-        r.array_bytes += models[i].subset_records.size() * sizeof(vi::geom::SubsetRecord) +
-                         models[i].light_points.size() * sizeof(vi::geom::GeometryLightPoint);
+        r.array_bytes += models[i].subset_records.size() * sizeof(vi::geometry::SubsetRecord) +
+                         models[i].light_points.size() * sizeof(vi::geometry::GeometryLightPoint);
     }
     return r;
 }

@@ -55,19 +55,19 @@ Reference DecodeAndBuild(const std::vector<uint8_t>& file) {
     vi::y3d::Y3DContainerState state;
     if (vi::y3d::ReadContainer(file, accepted, state) != vi::y3d::HeaderFault::none)
         return r;
-    std::vector<vi::geom::GeometryContainer> models(state.parts.size());
+    std::vector<vi::geometry::GeometryContainer> models(state.parts.size());
     for (size_t i = 0; i < state.parts.size(); ++i)
-        vi::geom::ReadGeometryContainer(2, state.parts[i].geometry.data(), state.parts[i].geometry.size(),
-                                        models[i]);
+        vi::geometry::ReadGeometryContainer(2, state.parts[i].geometry.data(), state.parts[i].geometry.size(),
+                                            models[i]);
     const auto t1 = Clock::now();
     r.ok = true;
-    for (const vi::geom::GeometryContainer& c : models) {
+    for (const vi::geometry::GeometryContainer& c : models) {
         // The model's input arrays: vertices of format 0x112 (position, normal, one pair) and runs of faces
         // per subset id.
         std::vector<ZTX::ModelVertexStruct_TYP> vertices;
         std::vector<uint32_t> faces;
         std::vector<ZTX::SubsetStruct_TYP> subsets;
-        for (const vi::geom::DecodedMeshPart& p : c.parts) {
+        for (const vi::geometry::DecodedMeshPart& p : c.parts) {
             const uint32_t base = uint32_t(vertices.size());
             for (uint32_t v = 0; v < p.vertex_count; ++v) {
                 const uint8_t* src = p.vertices.data() + size_t(v) * p.vertex_stride;

@@ -32,10 +32,10 @@ bool CY3DReadCodec::DecodeTexture(const vi::y3d::Y3DTextureData& tex, ZTX::Textu
         if (imageSize == 0 ||
             ZTX::LoadTextureFromMemory(tex.image.data(), imageSize, &params, &texture, name) != S_OK) {
             texture = nullptr;
-            vi::j2k::Image image;
+            vi::jpeg2000::Image image;
             if (loader && imageSize != 0 &&
-                vi::j2k::DecodeCodeStream(tex.image, image) == vi::j2k::J2kFault::none) {
-                const std::vector<uint8_t> png = vi::j2k::BuildPng(image);
+                vi::jpeg2000::DecodeCodeStream(tex.image, image) == vi::jpeg2000::J2kFault::none) {
+                const std::vector<uint8_t> png = vi::jpeg2000::BuildPng(image);
                 if (!png.empty()) {
                     loader->SetBlob(name, png.data(), uint32_t(png.size()));
                     if (ZTX::LoadTexture(name, &params, &texture) != S_OK)

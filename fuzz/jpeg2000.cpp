@@ -11,9 +11,9 @@
 namespace {
 
 void Decode(std::span<const uint8_t> bytes) {
-    vi::j2k::Image image;
-    if (vi::j2k::DecodeCodeStream(bytes, image) == vi::j2k::J2kFault::none)
-        (void)vi::j2k::BuildPng(image);
+    vi::jpeg2000::Image image;
+    if (vi::jpeg2000::DecodeCodeStream(bytes, image) == vi::jpeg2000::J2kFault::none)
+        (void)vi::jpeg2000::BuildPng(image);
 }
 
 } // namespace

@@ -147,7 +147,7 @@ float LoadFloat(const std::vector<uint8_t>& bytes, size_t offset) {
     return f;
 }
 
-void DumpMeshPart(JsonWriter& j, const vi::geom::DecodedMeshPart& m, bool full) {
+void DumpMeshPart(JsonWriter& j, const vi::geometry::DecodedMeshPart& m, bool full) {
     j.BeginObject();
     j.Hex("fvf", m.fvf);
     j.U64("vertex_stride", m.vertex_stride);
@@ -155,7 +155,7 @@ void DumpMeshPart(JsonWriter& j, const vi::geom::DecodedMeshPart& m, bool full) 
     j.U64("face_count", m.face_count());
     j.Bool("carries_normals", m.carries_normals);
     j.BeginArray("subsets");
-    for (const vi::geom::DecodedSubset& s : m.subsets) {
+    for (const vi::geometry::DecodedSubset& s : m.subsets) {
         j.BeginObject();
         j.U64("id", s.id);
         j.U64("first_face", s.first_face);
@@ -222,17 +222,17 @@ void DumpMeshPart(JsonWriter& j, const vi::geom::DecodedMeshPart& m, bool full) 
 }
 
 void DumpGeometry(JsonWriter& j, const std::vector<uint8_t>& bytes, bool full) {
-    vi::geom::GeometryContainer g;
-    const int32_t rc =
-        vi::geom::ReadGeometryContainer(vi::geom::kMaxMeshStreamVersion, bytes.data(), bytes.size(), g);
+    vi::geometry::GeometryContainer g;
+    const int32_t rc = vi::geometry::ReadGeometryContainer(vi::geometry::kMaxMeshStreamVersion, bytes.data(),
+                                                           bytes.size(), g);
     j.BeginObject("geometry");
     j.Hex("result", static_cast<uint32_t>(rc));
-    if (rc == vi::geom::kGeomOk) {
+    if (rc == vi::geometry::kGeomOk) {
         j.U64("subset_count", g.subset_count);
         j.U64("light_point_count", g.light_points.size());
         j.Float("crease_angle", g.crease_angle);
         j.BeginArray("mesh_parts");
-        for (const vi::geom::DecodedMeshPart& m : g.parts)
+        for (const vi::geometry::DecodedMeshPart& m : g.parts)
             DumpMeshPart(j, m, full);
         j.EndArray();
     }

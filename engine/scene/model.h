@@ -16,7 +16,7 @@
 #include "engine/scene/model_records.h"
 #include "engine/scene/scene_records.h"
 
-namespace vi::geom {
+namespace vi::geometry {
 struct GeometryContainer;
 }
 namespace vi::xfile {
@@ -68,7 +68,7 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,
            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
     // From an already decoded geometry container.
-    Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container, Animation_* animation,
+    Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result);
     // From a DirectX .x file in memory.
     Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRESULT* result);
@@ -165,7 +165,7 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
 
   private:
     void Reset();
-    void BuildFromContainer(uint8_t skipSmoothing, const vi::geom::GeometryContainer& container,
+    void BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container,
                             Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
     // The .x model from the reader's mesh: one subset a material record, through the array build.
     void BuildFromXMesh(const vi::xfile::XMesh& mesh, HRESULT* result);

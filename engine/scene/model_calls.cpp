@@ -58,7 +58,7 @@ HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSm
         return E_INVALIDARG;
     HRESULT hr = E_FAIL;
     *out = new (std::nothrow)
-        Model_(skipSmoothing, vi::geom::kMaxMeshStreamVersion, bytes, size, animation, nullptr, &hr);
+        Model_(skipSmoothing, vi::geometry::kMaxMeshStreamVersion, bytes, size, animation, nullptr, &hr);
     return *out ? hr : E_OUTOFMEMORY;
 }
 

@@ -22,11 +22,11 @@ namespace ZTX {
 namespace {
 
 constexpr uint32_t kMaxImportedSubsets = 1u << 20;
-constexpr size_t kMaxPartFaces = vi::geom::kMaxMeshPartFaces; // the decoder stops there
+constexpr size_t kMaxPartFaces = vi::geometry::kMaxMeshPartFaces; // the decoder stops there
 
 // One device mesh from a decoded part; null when the part's arrays do not agree or an index lies outside its
 // vertices. Attribute ids at or above the subset count all become the subset count (faces no subset draws).
-ID3DXMesh* MeshFromPart(const vi::geom::DecodedMeshPart& part, uint32_t subsetCount,
+ID3DXMesh* MeshFromPart(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount,
                         IDirect3DDevice9* device) {
     const size_t faces = part.face_count();
     if (faces == 0 || faces > kMaxPartFaces || part.vertex_count == 0 || part.vertex_count > 0xFFFFu ||
@@ -79,11 +79,11 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
                LoadedItemStruct_TYP* item, HRESULT* result)
     : LoadedPart_(item) {
     Reset();
-    vi::geom::GeometryContainer c;
+    vi::geometry::GeometryContainer c;
     const int32_t read =
-        bytes ? vi::geom::ReadGeometryContainer(maxVersion, static_cast<const uint8_t*>(bytes), size, c)
-              : vi::geom::kGeomInvalidArg;
-    if (read != vi::geom::kGeomOk) {
+        bytes ? vi::geometry::ReadGeometryContainer(maxVersion, static_cast<const uint8_t*>(bytes), size, c)
+              : vi::geometry::kGeomInvalidArg;
+    if (read != vi::geometry::kGeomOk) {
         if (item)
             AttachPartToItem(item, this);
         if (result)
@@ -93,15 +93,15 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
     BuildFromContainer(skipSmoothing, c, anim, item, result);
 }
 
-Model_::Model_(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Animation_* anim,
+Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, Animation_* anim,
                LoadedItemStruct_TYP* item, HRESULT* result)
     : LoadedPart_(item) {
     Reset();
     BuildFromContainer(skipSmoothing, c, anim, item, result);
 }
 
-void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geom::GeometryContainer& c, Animation_* anim,
-                                LoadedItemStruct_TYP* item, HRESULT* result) {
+void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c,
+                                Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result) {
     if (result)
         *result = E_FAIL;
     IDirect3DDevice9* device = PrimaryModelDevice();

@@ -136,8 +136,8 @@ HRESULT BuildZT3D(const uint8_t* bytes, uint32_t size, uint8_t flag, LoadedItemS
     if (!p.materials.empty())
         LoadMaterialLibrary(p.materials.data(), p.materials.size(), &materials, &count, nullptr);
     HRESULT hr = E_FAIL;
-    *model = new Model_(flag, vi::geom::kMaxMeshStreamVersion, p.geometry.data(), uint32_t(p.geometry.size()),
-                        anim, item, &hr);
+    *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
+                        uint32_t(p.geometry.size()), anim, item, &hr);
     if (SUCCEEDED(hr) && materials && count)
         SetModelSubsetMaterials(*model, materials, count);
     if (materials)
@@ -161,8 +161,8 @@ HRESULT BuildQ3DD(AllLoaders_& loaders, const char* name, bool useCache, const u
     CompanionChunks companions;
     LoadCompanions(loaders, name, useCache, companions);
     HRESULT hr = E_FAIL;
-    *model = new Model_(flag, vi::geom::kMaxMeshStreamVersion, p.geometry.data(), uint32_t(p.geometry.size()),
-                        anim, item, &hr);
+    *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
+                        uint32_t(p.geometry.size()), anim, item, &hr);
     if (SUCCEEDED(hr)) {
         if (!materials.empty())
             SetModelSubsetMaterials(*model, materials.data(), uint32_t(materials.size()));

@@ -9,7 +9,7 @@
 #define VI_GEOM_HAVE_MXCSR 1
 #endif
 
-namespace vi::geom {
+namespace vi::geometry {
 
 class FpEnvGuard {
   public:
@@ -40,4 +40,9 @@ class FpEnvGuard {
 #endif
 };
 
-} // namespace vi::geom
+} // namespace vi::geometry
+
+// The older name, until formats/blob follows the folder rule.
+namespace vi {
+namespace geom = geometry;
+} // namespace vi

@@ -7,7 +7,7 @@
 #include <new>
 #include <span>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size,
                               GeometryContainer& out) {
@@ -97,4 +97,4 @@ int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t
     return kGeomOk;
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

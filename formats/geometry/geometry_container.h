@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 constexpr uint32_t kMagicZTGY = 0x5947545Au; // "ZTGY"
 constexpr uint32_t kMagicZTGX = 0x5847545Au; // "ZTGX"
@@ -18,4 +18,4 @@ constexpr uint32_t kMagicZTGE = 0x4547545Au; // "ZTGE"
 int32_t ReadGeometryContainer(uint32_t max_version, const uint8_t* bytes, size_t size,
                               GeometryContainer& out);
 
-} // namespace vi::geom
+} // namespace vi::geometry

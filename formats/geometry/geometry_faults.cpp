@@ -1,6 +1,6 @@
 #include "formats/geometry/geometry_records.h"
 
-namespace vi::geom {
+namespace vi::geometry {
 
 const char* GeometryFaultName(GeometryFault fault) {
     switch (fault) {
@@ -72,4 +72,4 @@ const char* GeometryFaultName(GeometryFault fault) {
     return "unknown";
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 // HRESULT-style results (the same values as the Windows codes).
 constexpr int32_t kGeomOk = 0;
@@ -129,4 +129,4 @@ struct GeometryContainer {
     void clear() { *this = GeometryContainer{}; }
 };
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-namespace vi::geom {
+namespace vi::geometry {
 namespace {
 
 constexpr unsigned kMaxLookupBits = 12;
@@ -355,4 +355,4 @@ int32_t DecodeHuffmanValue(const HuffmanTable* t, uint8_t* dest, uint64_t dest_b
     return kGeomOk;
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

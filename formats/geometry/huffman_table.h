@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 constexpr uint32_t kHuffmanTableTag = 0x87654321u;
 constexpr uint32_t kMagicZTHN = 0x4E48545Au; // "ZTHN"
@@ -118,4 +118,4 @@ inline bool DecodeTableValueFast(const HuffmanTable& t, fmt::BitReader& bits, un
     return DecodeTableValue(t, bits, width, value);
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 unsigned BitsFor(uint32_t x) {
     unsigned n = 0;
@@ -777,4 +777,4 @@ bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, D
                             subset_counter, records, report);
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 constexpr size_t kMeshStreamHeaderSize = 38;
 
@@ -56,4 +56,4 @@ bool DecodeMeshStream(uint32_t max_version, const uint8_t* bytes, size_t size, D
                       uint32_t& subset_counter, std::vector<SubsetRecord>& records,
                       MeshStreamReport* report = nullptr);
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -1,6 +1,6 @@
 #include "formats/geometry/vertex_layout.h"
 
-namespace vi::geom {
+namespace vi::geometry {
 namespace {
 
 unsigned StreamTextureSets(uint32_t fvf) {
@@ -113,4 +113,4 @@ bool MeshVertexOffsets(const VertexLayout& l, CodedComponent (&out)[45], unsigne
     return true;
 }
 
-} // namespace vi::geom
+} // namespace vi::geometry

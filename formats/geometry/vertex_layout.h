@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vi::geom {
+namespace vi::geometry {
 
 // Direct3D FVF bits used here.
 constexpr uint32_t kFvfReserved0 = 0x1;
@@ -65,4 +65,4 @@ struct CodedComponent {
 // the four position components of XYZB1 and XYZB5 are refused); else count components are set.
 bool MeshVertexOffsets(const VertexLayout& layout, CodedComponent (&out)[45], unsigned& count);
 
-} // namespace vi::geom
+} // namespace vi::geometry

@@ -8,7 +8,7 @@
 
 #include "formats/common/byte_reader.h"
 
-namespace vi::j2k {
+namespace vi::jpeg2000 {
 
 namespace {
 
@@ -253,4 +253,4 @@ std::vector<uint8_t> BuildPng(const Image& image) {
     return out;
 }
 
-} // namespace vi::j2k
+} // namespace vi::jpeg2000

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace vi::j2k {
+namespace vi::jpeg2000 {
 
 // Bounds checked on the code stream's size marker before the decoder sees the stream (it holds four bytes
 // a sample of every component, and per-tile state for every tile the marker declares).
@@ -47,4 +47,4 @@ J2kFault DecodeCodeStream(std::span<const uint8_t> bytes, Image& out);
 // for padding, a PNG's alpha it keeps. Empty when the pixels cannot be compressed.
 std::vector<uint8_t> BuildPng(const Image& image);
 
-} // namespace vi::j2k
+} // namespace vi::jpeg2000

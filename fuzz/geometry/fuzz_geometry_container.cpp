@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-using namespace vi::geom;
+using namespace vi::geometry;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GeometryContainer c;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace vi::geom;
+using namespace vi::geometry;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)

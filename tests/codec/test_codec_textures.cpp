@@ -9,8 +9,8 @@ using codec_test::FileOf;
 using codec_test::ReadFile;
 using codec_test::RequireEngine;
 using codec_test::TestReader;
-using vi::j2k::test::EncodeCodeStream;
-using vi::j2k::test::Solid;
+using vi::jpeg2000::test::EncodeCodeStream;
+using vi::jpeg2000::test::Solid;
 
 namespace {
 

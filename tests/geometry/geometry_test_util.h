@@ -46,21 +46,21 @@ struct Script {
 
 struct Decoded {
     bool ok = false;
-    vi::geom::DecodedMeshPart part;
-    std::vector<vi::geom::SubsetRecord> records;
+    vi::geometry::DecodedMeshPart part;
+    std::vector<vi::geometry::SubsetRecord> records;
     uint32_t counter = 0;
-    vi::geom::MeshStreamReport report;
+    vi::geometry::MeshStreamReport report;
 };
 
 inline Decoded decode(const Bytes& stream, uint32_t max_version = 2, uint32_t counter = 0) {
     Decoded d;
     d.counter = counter;
-    d.ok = vi::geom::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter,
-                                      d.records, &d.report);
+    d.ok = vi::geometry::DecodeMeshStream(max_version, stream.data(), stream.size(), &d.part, d.counter,
+                                          d.records, &d.report);
     return d;
 }
 
-inline float vf(const vi::geom::DecodedMeshPart& p, uint32_t vertex, unsigned slot) {
+inline float vf(const vi::geometry::DecodedMeshPart& p, uint32_t vertex, unsigned slot) {
     float f;
     std::memcpy(&f, p.vertices.data() + size_t{vertex} * p.vertex_stride + slot * 4u, 4);
     return f;

@@ -9,7 +9,7 @@
 #include <cmath>
 
 using namespace geomtest;
-using namespace vi::geom;
+using namespace vi::geometry;
 using vi::geomw::ContainerDesc;
 using vi::geomw::EncodeMeshStream;
 using vi::geomw::MeshDesc;

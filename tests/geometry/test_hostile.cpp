@@ -8,7 +8,7 @@
 #include <functional>
 
 using namespace geomtest;
-using namespace vi::geom;
+using namespace vi::geometry;
 using vi::geomw::BuildStream;
 using vi::geomw::CodeTable;
 using vi::geomw::StreamHeader;
@@ -256,13 +256,13 @@ Bytes ring_cycle(uint32_t entries, const Bytes& ring_table) {
     for (int c = 0; c < 3; ++c)
         s.box(0, 255);
     s.words(0, 0, 0);
-    s.raw(entries - 2, vi::geom::BitsFor(entries - 2));
+    s.raw(entries - 2, vi::geometry::BitsFor(entries - 2));
     s.fresh({0, 0, 0}, 8);
     s.fresh({1, 0, 0}, 8);
     s.fresh({0, 1, 0}, 8);
     for (uint32_t k = 3; k < entries; ++k)
         s.ring(0, 0);
-    return BuildStream(h, {CodeTable::Raw(vi::geom::BitsFor(entries - 2)).block(), ring_table}, s.bits);
+    return BuildStream(h, {CodeTable::Raw(vi::geometry::BitsFor(entries - 2)).block(), ring_table}, s.bits);
 }
 
 TEST(HostileMeshStream, OneLeafTablesGiveTheirValueWithoutSymbolDecodes) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-using namespace vi::geom;
+using namespace vi::geometry;
 using vi::geomw::BitWriter;
 using vi::geomw::Bytes;
 using vi::geomw::ByteWriter;

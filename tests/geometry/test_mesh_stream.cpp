@@ -7,7 +7,7 @@
 #include <cmath>
 
 using namespace geomtest;
-using namespace vi::geom;
+using namespace vi::geometry;
 using vi::geomw::BuildStream;
 using vi::geomw::CodeTable;
 using vi::geomw::StreamHeader;

@@ -8,7 +8,7 @@
 #include <random>
 
 using namespace geomtest;
-using namespace vi::geom;
+using namespace vi::geometry;
 using vi::geomw::EncodeMeshStream;
 using vi::geomw::MeshDesc;
 using vi::geomw::StreamOptions;

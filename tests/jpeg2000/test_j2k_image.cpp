@@ -8,11 +8,11 @@
 #include "formats/jpeg2000/j2k_image.h"
 #include "tests/support/j2k_writer/j2k_writer.h"
 
-using namespace vi::j2k;
-using vi::j2k::test::ComponentSpec;
-using vi::j2k::test::EncodeCodeStream;
-using vi::j2k::test::ImageSpec;
-using vi::j2k::test::Solid;
+using namespace vi::jpeg2000;
+using vi::jpeg2000::test::ComponentSpec;
+using vi::jpeg2000::test::EncodeCodeStream;
+using vi::jpeg2000::test::ImageSpec;
+using vi::jpeg2000::test::Solid;
 
 namespace {
 

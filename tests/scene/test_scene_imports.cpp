@@ -468,8 +468,8 @@ TEST(SceneImport, XFileFaceMaterialPastTheListIsRefusedByTheLoader) {
 namespace {
 
 // One triangle in format XYZ | TEX1 (or 0x212), subset 0.
-vi::geom::GeometryContainer Triangle(uint32_t fvf = 0x102) {
-    vi::geom::DecodedMeshPart part;
+vi::geometry::GeometryContainer Triangle(uint32_t fvf = 0x102) {
+    vi::geometry::DecodedMeshPart part;
     part.fvf = fvf;
     part.vertex_stride = D3DXGetFVFVertexSize(fvf);
     part.vertex_count = 3;
@@ -479,7 +479,7 @@ vi::geom::GeometryContainer Triangle(uint32_t fvf = 0x102) {
         std::memcpy(&part.vertices[size_t(i) * part.vertex_stride], corners[i], 12);
     part.indices = {0, 1, 2};
     part.attributes = {0};
-    vi::geom::GeometryContainer c;
+    vi::geometry::GeometryContainer c;
     c.magic = 0x4547545Au;
     c.parts.push_back(part);
     c.subset_count = 1;
@@ -492,26 +492,28 @@ TEST(SceneImport, DecodedArraysAreCheckedBeforeUse) {
     ASSERT_EQ(EngineEnvironment::startResult, 0);
     struct Case {
         const char* name;
-        void (*change)(vi::geom::GeometryContainer&);
+        void (*change)(vi::geometry::GeometryContainer&);
         HRESULT result;
         uint32_t faces; // of subset 0
     } cases[] = {
-        {"plain", [](vi::geom::GeometryContainer&) {}, S_OK, 1},
-        {"already 0x212", [](vi::geom::GeometryContainer& c) { c = Triangle(0x212); }, S_OK, 1},
-        {"index past the vertices", [](vi::geom::GeometryContainer& c) { c.parts[0].indices[2] = 3; }, E_FAIL,
-         0},
-        {"indices short", [](vi::geom::GeometryContainer& c) { c.parts[0].indices.pop_back(); }, E_FAIL, 0},
-        {"stride of another format", [](vi::geom::GeometryContainer& c) { c.parts[0].vertex_stride = 40; },
+        {"plain", [](vi::geometry::GeometryContainer&) {}, S_OK, 1},
+        {"already 0x212", [](vi::geometry::GeometryContainer& c) { c = Triangle(0x212); }, S_OK, 1},
+        {"index past the vertices", [](vi::geometry::GeometryContainer& c) { c.parts[0].indices[2] = 3; },
          E_FAIL, 0},
-        {"vertex bytes short", [](vi::geom::GeometryContainer& c) { c.parts[0].vertices.resize(20); }, E_FAIL,
+        {"indices short", [](vi::geometry::GeometryContainer& c) { c.parts[0].indices.pop_back(); }, E_FAIL,
          0},
+        {"stride of another format",
+         [](vi::geometry::GeometryContainer& c) { c.parts[0].vertex_stride = 40; }, E_FAIL, 0},
+        {"vertex bytes short", [](vi::geometry::GeometryContainer& c) { c.parts[0].vertices.resize(20); },
+         E_FAIL, 0},
         {"subset id past the subsets",
-         [](vi::geom::GeometryContainer& c) { c.parts[0].attributes[0] = 0xFFFFFFFFu; }, S_OK, 0},
-        {"too many subsets", [](vi::geom::GeometryContainer& c) { c.subset_count = 0x7FFFFFFF; }, E_FAIL, 0},
+         [](vi::geometry::GeometryContainer& c) { c.parts[0].attributes[0] = 0xFFFFFFFFu; }, S_OK, 0},
+        {"too many subsets", [](vi::geometry::GeometryContainer& c) { c.subset_count = 0x7FFFFFFF; }, E_FAIL,
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        vi::geom::GeometryContainer c = Triangle();
+        vi::geometry::GeometryContainer c = Triangle();
         k.change(c);
         HRESULT hr = S_OK;
         Model_* m = new Model_(1, c, nullptr, nullptr, &hr);

@@ -5,7 +5,7 @@
 
 #include <openjpeg.h>
 
-namespace vi::j2k::test {
+namespace vi::jpeg2000::test {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::vector<uint8_t> EncodeCodeStream(const ImageSpec& layout) {
     return ok ? sink.bytes : std::vector<uint8_t>{};
 }
 
-} // namespace vi::j2k::test
+} // namespace vi::jpeg2000::test

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vi::j2k::test {
+namespace vi::jpeg2000::test {
 
 struct ComponentSpec {
     uint32_t dx = 1, dy = 1; // sampling: a component of (w / dx) x (h / dy) samples
@@ -28,4 +28,4 @@ std::vector<uint8_t> EncodeCodeStream(const ImageSpec& layout);
 // An image of n components of 8 bits with the given constant samples.
 ImageSpec Solid(uint32_t width, uint32_t height, std::vector<uint32_t> values);
 
-} // namespace vi::j2k::test
+} // namespace vi::jpeg2000::test
