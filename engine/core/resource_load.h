@@ -5,8 +5,10 @@
 // item's bytes; a failed build gives the bytes back and destroys the item, so the name is asked of the
 // loaders again next time.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/core/quil_vector.h"
 #include "engine/core/resource_manager.h"
@@ -17,6 +19,16 @@ namespace ZTX {
 inline void DiscardUnbuiltItem(AllLoaders_& loaders, LoadedItemStruct_TYP* item) {
     AttachPartToItem(item, nullptr);
     loaders.DestroyItem(item);
+}
+
+// Deletes a part whose build failed after its constructor had attached it to the item (as model builders
+// do); the item keeps no pointer to it, so it can then be given up.
+inline void DeleteFailedPart(LoadedItemStruct_TYP* item, LoadedPart_* part) {
+    if (!part)
+        return;
+    if (item && item->part == part)
+        AttachPartToItem(item, nullptr);
+    delete part;
 }
 
 // build(item, &part) returns a code and, on success, the new part, whose constructor has attached it to the
@@ -49,13 +61,39 @@ void LoadAlternativesOf(AllLoaders_& loaders, int32_t kind, const char* resolved
     if (!resolvedName)
         return;
     quilVector<LoaderAlternativeStruct_TYP> list;
-    if (loaders.GetAlternatives(kind, resolvedName, &list) < 0)
+    if (loaders.GetAlternatives(kind, resolvedName, &list) != kOk)
         return;
     for (uint32_t i = 0; i < list.Size(); ++i) {
         const LoaderAlternativeStruct_TYP* element = list.UncheckedAt(i);
         Part* alternative = nullptr;
         if (element->name && load(element->name, &alternative) >= 0 && alternative)
             add(alternative, element->tag);
+    }
+}
+
+// Loads the detail levels that the loaders report for a resolved name, by ascending key, of several entries
+// with one key only the first: load(name, &part) for each, and add(part, key) for each one that loaded.
+template <class Part, class Load, class Add>
+void LoadDetailLevelsOf(AllLoaders_& loaders, int32_t kind, const char* resolvedName, Load&& load,
+                        Add&& add) {
+    if (!resolvedName)
+        return;
+    quilVector<LoaderLODStruct_TYP> list;
+    if (loaders.GetLODs(kind, resolvedName, &list) != kOk)
+        return;
+    std::vector<LoaderLODStruct_TYP> entries;
+    entries.reserve(list.Size());
+    for (uint32_t i = 0; i < list.Size(); ++i)
+        entries.push_back(*list.UncheckedAt(i));
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const LoaderLODStruct_TYP& a, const LoaderLODStruct_TYP& b) { return a.key < b.key; });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].key == entries[i - 1].key)
+            continue;
+        Part* level = nullptr;
+        if (entries[i].name && load(entries[i].name, &level) >= 0 && level)
+            add(level, entries[i].key);
     }
 }
 

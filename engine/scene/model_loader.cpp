@@ -3,7 +3,6 @@
 
 #include "engine/scene/model_loader.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
+#include "engine/core/resource_load.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/animation.h"
@@ -119,8 +119,7 @@ void LoadCompanions(AllLoaders_& loaders, const char* name, bool useCache, Compa
             }
         }
     }
-    AttachPartToItem(item, nullptr);
-    loaders.DestroyItem(item);
+    DiscardUnbuiltItem(loaders, item);
 }
 
 HRESULT BuildZT3D(const uint8_t* bytes, uint32_t size, uint8_t flag, LoadedItemStruct_TYP* item,
@@ -213,42 +212,17 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
     return E_FAIL;
 }
 
-HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t flag,
-             Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives);
-
-void LoadDetailLevels(CoreGlobals_& context, const char* resolved, Model_* model, uint8_t useCache,
-                      uint8_t allow3DS, uint8_t flag) {
-    LoaderLODList list;
-    if (context.loaders.GetLODs(kKindModel, resolved, &list) != 0)
-        return;
-    std::vector<LoaderLODStruct_TYP> entries;
-    for (uint32_t i = 0; i < list.Size(); ++i)
-        entries.push_back(*list.UncheckedAt(i));
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const LoaderLODStruct_TYP& a, const LoaderLODStruct_TYP& b) { return a.key < b.key; });
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0 && entries[i].key == entries[i - 1].key)
-            continue; // of several entries with one key only the first
-        Model_* level = nullptr;
-        if (entries[i].name &&
-            Load(context, entries[i].name, useCache, allow3DS, flag, &level, 1, 1) == S_OK && level)
-            model->sizeList.push_back({level, entries[i].key});
+// A build that fails leaves no model behind: one its builder attached to the item is detached and deleted.
+HRESULT BuildModel(AllLoaders_& loaders, const char* name, bool useCache, uint8_t allow3DS, uint8_t flag,
+                   LoadedItemStruct_TYP* item, Model_** part) {
+    Model_* model = nullptr;
+    const HRESULT hr = BuildFromItem(loaders, name, useCache, allow3DS, flag, item, &model);
+    if (SUCCEEDED(hr) && model) {
+        *part = model;
+        return S_OK;
     }
-}
-
-void LoadAlternatives(CoreGlobals_& context, const char* resolved, Model_* model, uint8_t useCache,
-                      uint8_t allow3DS, uint8_t flag) {
-    LoaderAlternativeList list;
-    if (context.loaders.GetAlternatives(kKindModel, resolved, &list) != 0)
-        return;
-    for (uint32_t i = 0; i < list.Size(); ++i) {
-        const LoaderAlternativeStruct_TYP e = *list.UncheckedAt(i);
-        Model_* alternative = nullptr;
-        if (e.name && Load(context, e.name, useCache, allow3DS, flag, &alternative, 0, 1) == S_OK &&
-            alternative)
-            model->variantList.push_back({alternative, e.tag});
-    }
+    DeleteFailedPart(item, model);
+    return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t flag,
@@ -268,31 +242,41 @@ HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t 
     }
     if (found != kLoaderDelivered)
         return found;
-    if (item->part) {
-        // Shared and already built: its detail levels and alternatives were loaded with it.
-        Model_* model = dynamic_cast<Model_*>(item->part);
-        if (!model) {
-            item->part->Release();
-            return E_FAIL;
-        }
-        *out = model;
-        return S_OK;
+    if (item->part && !dynamic_cast<Model_*>(item->part)) {
+        item->part->Release();
+        return E_FAIL;
     }
-
+    // A shared model already built had its detail levels and alternatives loaded with it.
     Model_* model = nullptr;
-    HRESULT hr = BuildFromItem(loaders, name, useCache != 0, allow3DS, flag, item, &model);
-    if (FAILED(hr) || !model) {
-        // The item goes once, with whatever part the builder attached to it.
-        if (model && item->part != model)
-            model->Release();
-        loaders.DestroyItem(item);
-        return FAILED(hr) ? hr : E_FAIL;
+    bool built = false;
+    const HRESULT hr =
+        PartOfItem(loaders, item, &model, &built, [&](LoadedItemStruct_TYP* item, Model_** part) {
+            return BuildModel(loaders, name, useCache != 0, allow3DS, flag, item, part);
+        });
+    if (FAILED(hr))
+        return hr;
+    if (built) {
+        const std::string resolved = Saved(item->resolvedName);
+        const char* levelsOf = resolved.empty() ? nullptr : resolved.c_str();
+        if (!skipDetailLevels)
+            LoadDetailLevelsOf<Model_>(
+                loaders, kKindModel, levelsOf,
+                [&](const char* n, Model_** level) {
+                    return Load(context, n, useCache, allow3DS, flag, level, 1, 1);
+                },
+                [model](Model_* level, float key) {
+                    model->sizeList.push_back({level, key});
+                });
+        if (!skipAlternatives)
+            LoadAlternativesOf<Model_>(
+                loaders, kKindModel, levelsOf,
+                [&](const char* n, Model_** alternative) {
+                    return Load(context, n, useCache, allow3DS, flag, alternative, 0, 1);
+                },
+                [model](Model_* alternative, uint32_t tag) {
+                    model->variantList.push_back({alternative, tag});
+                });
     }
-    const std::string resolved = Saved(item->resolvedName);
-    if (!skipDetailLevels)
-        LoadDetailLevels(context, resolved.c_str(), model, useCache, allow3DS, flag);
-    if (!skipAlternatives)
-        LoadAlternatives(context, resolved.c_str(), model, useCache, allow3DS, flag);
     *out = model;
     return S_OK;
 }
