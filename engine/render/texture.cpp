@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/render/render_globals.h"
+#include "engine/core/com_ref.h"
 #include "engine/core/resource_manager.h"
+#include "engine/render/d3d_locks.h"
 
 namespace ZTX {
 
@@ -37,9 +40,11 @@ IDirect3DDevice9* DeviceOf(IDirect3DTexture9* texture) {
 Texture_::Texture_(LoadedItemStruct_TYP* item, IDirect3DTexture9* texture, const D3DXIMAGE_INFO* info,
                    float horizontalDpi, float verticalDpi)
     : LoadedPart_(item), horizontalDpi_(horizontalDpi), verticalDpi_(verticalDpi) {
+    // Every allocation comes before the device texture is taken over: a constructor that throws leaves it
+    // the caller's.
+    std::unique_ptr<D3DXIMAGE_INFO> copied(info ? new D3DXIMAGE_INFO(*info) : nullptr);
     SetPrimaryData(new DeviceSpecificTextureData_(DeviceOf(texture), texture, this));
-    if (info)
-        imageInfo_ = new D3DXIMAGE_INFO(*info);
+    imageInfo_ = copied.release();
     if (item) {
         AttachPartToItem(item, this);
         CallLoadHook(item, this);
@@ -114,14 +119,15 @@ HRESULT Texture_::GetAverageColor(float* red, float* green, float* blue, float* 
             return E_FAIL;
         const DWORD level = texture->GetLevelCount() ? texture->GetLevelCount() - 1 : 0;
         D3DSURFACE_DESC desc;
-        D3DLOCKED_RECT locked;
-        if (FAILED(texture->GetLevelDesc(level, &desc)) ||
-            FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
+        if (FAILED(texture->GetLevelDesc(level, &desc)))
+            return E_FAIL;
+        RectLock locked(texture, level, D3DLOCK_READONLY);
+        if (!locked.Ok())
             return E_FAIL;
         float avg[4];
-        const bool ok = AverageTexelColor(static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch),
-                                          desc.Width, desc.Height, desc.Format, avg);
-        texture->UnlockRect(level);
+        const bool ok =
+            AverageTexelColor(locked.Bits(), locked.Pitch(), desc.Width, desc.Height, desc.Format, avg);
+        locked.Unlock();
         if (!ok)
             return E_FAIL;
         std::copy(avg, avg + 4, average_);
@@ -140,32 +146,29 @@ HRESULT Texture_::GetAverageColor(float* red, float* green, float* blue, float* 
 
 DeviceSpecificDataContainer_* Texture_::CreateDeviceSpecificData(IDirect3DDevice9* device) {
     IDirect3DTexture9* source = PrimaryTexture();
-    IDirect3DTexture9* copy = nullptr;
+    ComRef<IDirect3DTexture9> copy;
     D3DSURFACE_DESC desc;
     if (source && device && SUCCEEDED(source->GetLevelDesc(0, &desc)) &&
         SUCCEEDED(D3DXCreateTexture(device, desc.Width, desc.Height, source->GetLevelCount(), desc.Usage,
-                                    desc.Format, desc.Pool, &copy))) {
+                                    desc.Format, desc.Pool, copy.Out()))) {
         const DWORD levels = std::min(source->GetLevelCount(), copy->GetLevelCount());
         for (DWORD level = 0; level < levels; ++level) {
             D3DSURFACE_DESC srcDesc, dstDesc;
-            D3DLOCKED_RECT from, to;
             if (FAILED(source->GetLevelDesc(level, &srcDesc)) || FAILED(copy->GetLevelDesc(level, &dstDesc)))
                 continue;
-            if (FAILED(source->LockRect(level, &from, nullptr, D3DLOCK_READONLY)))
+            RectLock from(source, level, D3DLOCK_READONLY);
+            RectLock to(from.Ok() ? copy.Get() : nullptr, level, 0);
+            if (!to.Ok())
                 continue;
-            if (SUCCEEDED(copy->LockRect(level, &to, nullptr, 0))) {
-                const size_t rowBytes = size_t(std::min(from.Pitch, to.Pitch));
-                const uint32_t rows =
-                    LockedRowCount(srcDesc.Format, std::min(srcDesc.Height, dstDesc.Height));
-                for (uint32_t y = 0; y < rows; ++y)
-                    std::memcpy(static_cast<uint8_t*>(to.pBits) + size_t(y) * to.Pitch,
-                                static_cast<const uint8_t*>(from.pBits) + size_t(y) * from.Pitch, rowBytes);
-                copy->UnlockRect(level);
-            }
-            source->UnlockRect(level);
+            const size_t rowBytes = std::min(from.Pitch(), to.Pitch());
+            const uint32_t rows = LockedRowCount(srcDesc.Format, std::min(srcDesc.Height, dstDesc.Height));
+            for (uint32_t y = 0; y < rows; ++y)
+                std::memcpy(to.Bits() + size_t(y) * to.Pitch(), from.Bits() + size_t(y) * from.Pitch(),
+                            rowBytes);
         }
     }
-    return new DeviceSpecificTextureData_(device, copy, this);
+    // The allocation comes before the copy is handed over, so a failed one releases it.
+    return new DeviceSpecificTextureData_(device, copy.Detach(), this);
 }
 
 } // namespace ZTX

@@ -44,8 +44,9 @@ struct TextureAlternativeStruct_TYP {
 
 class Texture_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
   public:
-    // Takes over the caller's reference of the texture (created on the primary device). info: the decoded
-    // image's information (its size before any clamp), or null. With an item, attaches itself to it.
+    // Takes over the caller's reference of the texture (created on the primary device); when it throws, the
+    // reference stays the caller's. info: the decoded image's information (its size before any clamp), or
+    // null. With an item, attaches itself to it.
     Texture_(LoadedItemStruct_TYP* item, IDirect3DTexture9* texture, const D3DXIMAGE_INFO* info,
              float horizontalDpi, float verticalDpi);
     // Both bases: keep only the primary device's copy.

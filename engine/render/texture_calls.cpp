@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "engine/render/render_globals.h"
+#include "engine/core/com_ref.h"
 #include "engine/core/quil_vector.h"
 #include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_decode.h"
 
@@ -27,14 +29,15 @@ template <class LoadFn> void LoadAlternatives(AllLoaders_& loaders, Texture_* te
 // Builds a texture on the item from the given image bytes.
 auto TextureBuilder(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params, bool flip) {
     return [=](LoadedItemStruct_TYP* item, Texture_** part) -> HRESULT {
-        IDirect3DTexture9* d3dTexture = nullptr;
+        ComRef<IDirect3DTexture9> d3dTexture;
         D3DXIMAGE_INFO info{};
         float hDpi = 0, vDpi = 0;
-        const HRESULT hr = DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, &d3dTexture,
+        const HRESULT hr = DecodeImageToTexture(bytes, size, ParamsOrDefault(params), flip, d3dTexture.Out(),
                                                 &info, &hDpi, &vDpi);
         if (FAILED(hr))
             return hr;
-        *part = new Texture_(item, d3dTexture, &info, hDpi, vDpi);
+        *part = new Texture_(item, d3dTexture.Get(), &info, hDpi, vDpi);
+        d3dTexture.Detach();
         return S_OK;
     };
 }
@@ -97,19 +100,16 @@ HRESULT LoadFromMemory(const void* bytes, uint32_t size, const TextureParamsStru
 // Direct3D keeps palettes per device, not per texture.
 HRESULT CreateDirectTexture(IDirect3DDevice9* device, const uint8_t* pixels, const uint8_t* palette,
                             uint32_t width, uint32_t height, IDirect3DTexture9** out) {
-    IDirect3DTexture9* texture = nullptr;
+    ComRef<IDirect3DTexture9> texture;
     HRESULT hr =
-        device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+        device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Out(), nullptr);
     if (FAILED(hr))
         return hr;
-    D3DLOCKED_RECT locked;
-    hr = texture->LockRect(0, &locked, nullptr, 0);
-    if (FAILED(hr)) {
-        texture->Release();
-        return hr;
-    }
+    RectLock locked(texture.Get(), 0, 0);
+    if (!locked.Ok())
+        return locked.Result();
     for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch;
+        uint8_t* row = locked.Bits() + size_t(y) * locked.Pitch();
         if (!palette) {
             std::memcpy(row, pixels + size_t(y) * width * 4, size_t(width) * 4);
             continue;
@@ -123,8 +123,8 @@ HRESULT CreateDirectTexture(IDirect3DDevice9* device, const uint8_t* pixels, con
             row[4 * x + 3] = 0xFF;
         }
     }
-    texture->UnlockRect(0);
-    *out = texture;
+    locked.Unlock();
+    *out = texture.Detach();
     return S_OK;
 }
 
@@ -163,8 +163,8 @@ HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_
     const auto* pal = static_cast<const uint8_t*>(palette);
     uint32_t format = p.format;
     if (format == kFormatDirectPixels) {
-        IDirect3DTexture9* texture = nullptr;
-        if (SUCCEEDED(CreateDirectTexture(device, px, pal, width, height, &texture))) {
+        ComRef<IDirect3DTexture9> texture;
+        if (SUCCEEDED(CreateDirectTexture(device, px, pal, width, height, texture.Out()))) {
             D3DXIMAGE_INFO info{};
             info.Width = width;
             info.Height = height;
@@ -173,7 +173,8 @@ HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_
             info.Format = D3DFMT_A8R8G8B8;
             info.ResourceType = D3DRTYPE_TEXTURE;
             info.ImageFileFormat = D3DXIFF_BMP;
-            *out = new Texture_(nullptr, texture, &info, 0, 0);
+            *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
+            texture.Detach();
             return S_OK;
         }
         format = D3DFMT_UNKNOWN;
@@ -181,14 +182,15 @@ HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_
     std::vector<uint8_t> bmp;
     if (!BuildPixelBmp(px, pal, width, height, bmp))
         return E_FAIL;
-    IDirect3DTexture9* texture = nullptr;
+    ComRef<IDirect3DTexture9> texture;
     D3DXIMAGE_INFO info{};
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
         device, bmp.data(), UINT(bmp.size()), p.width, p.height, p.mipLevels, 0, D3DFORMAT(format),
-        D3DPOOL_MANAGED, p.filter, p.mipFilter, p.colorKey, &info, nullptr, &texture);
+        D3DPOOL_MANAGED, p.filter, p.mipFilter, p.colorKey, &info, nullptr, texture.Out());
     if (FAILED(hr))
         return hr;
-    *out = new Texture_(nullptr, texture, &info, 0, 0);
+    *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
+    texture.Detach();
     return S_OK;
 }
 
@@ -212,31 +214,25 @@ HRESULT CreateBumpTexture(Texture_* source, Texture_** out, uint32_t format) {
     const uint32_t srcPixel = FourBytePixelSize(desc.Format);
     if (!srcPixel)
         return E_FAIL;
-    IDirect3DDevice9* device = nullptr;
-    if (FAILED(src->GetDevice(&device)) || !device)
+    ComRef<IDirect3DDevice9> device;
+    if (FAILED(src->GetDevice(device.Out())) || !device)
         return E_FAIL;
-    IDirect3DTexture9* bump = nullptr;
-    HRESULT hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED,
-                                       &bump, nullptr);
-    device->Release();
-    if (FAILED(hr))
+    ComRef<IDirect3DTexture9> bump;
+    if (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED,
+                                     bump.Out(), nullptr)))
         return E_FAIL;
-    D3DLOCKED_RECT from, to;
     bool ok = false;
-    if (SUCCEEDED(src->LockRect(0, &from, nullptr, D3DLOCK_READONLY))) {
-        if (SUCCEEDED(bump->LockRect(0, &to, nullptr, 0))) {
-            ok = GenerateBumpTexels(static_cast<const uint8_t*>(from.pBits), size_t(from.Pitch), srcPixel,
-                                    desc.Width, desc.Height, format, static_cast<uint8_t*>(to.pBits),
-                                    size_t(to.Pitch));
-            bump->UnlockRect(0);
-        }
-        src->UnlockRect(0);
+    {
+        RectLock from(src, 0, D3DLOCK_READONLY);
+        RectLock to(from.Ok() ? bump.Get() : nullptr, 0, 0);
+        if (to.Ok())
+            ok = GenerateBumpTexels(from.Bits(), from.Pitch(), srcPixel, desc.Width, desc.Height, format,
+                                    to.Bits(), to.Pitch());
     }
-    if (!ok) {
-        bump->Release();
+    if (!ok)
         return E_FAIL;
-    }
-    auto* texture = new Texture_(nullptr, bump, source->ImageInfo(), 0, 0);
+    auto* texture = new Texture_(nullptr, bump.Get(), source->ImageInfo(), 0, 0);
+    bump.Detach();
     Texture_::LinkBump(source, texture);
     *out = texture;
     return S_OK;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/com_ref.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/render/render_globals.h"
 #include "engine/render/material.h"
 #include "engine/render/material_setup.h"
@@ -76,11 +78,10 @@ void SetEmissiveOnly(IDirect3DDevice9* d, uint32_t argb) {
 bool FillIndices(IDirect3DIndexBuffer9* ib, const uint16_t* src, uint32_t n) {
     if (!ib || !src || !n)
         return false;
-    void* p = nullptr;
-    if (FAILED(ib->Lock(0, n * sizeof(uint16_t), &p, 0)))
+    IndexBufferLock lock(ib, 0, 0, n * sizeof(uint16_t));
+    if (!lock.Ok())
         return false;
-    std::memcpy(p, src, n * sizeof(uint16_t));
-    ib->Unlock();
+    std::memcpy(lock.Data(), src, n * sizeof(uint16_t));
     return true;
 }
 
@@ -122,29 +123,26 @@ HRESULT ZMXMesh_::BindBuffers(bool backFaces) {
     if (backFaces && currentBackFaceSlot && currentVertexBuffer) {
         if (!*currentBackFaceSlot) {
             D3DVERTEXBUFFER_DESC desc{};
-            IDirect3DVertexBuffer9* copy = nullptr;
-            void *src = nullptr, *dst = nullptr;
+            ComRef<IDirect3DVertexBuffer9> copy;
             if (SUCCEEDED(currentVertexBuffer->GetDesc(&desc)) &&
-                SUCCEEDED(device->CreateVertexBuffer(desc.Size, 0, 0, D3DPOOL_MANAGED, &copy, nullptr))) {
-                if (SUCCEEDED(currentVertexBuffer->Lock(0, 0, &src, D3DLOCK_READONLY))) {
-                    if (SUCCEEDED(copy->Lock(0, 0, &dst, 0))) {
-                        std::memcpy(dst, src, desc.Size);
-                        // The three normal components follow the position.
-                        if (vertexSize >= 24)
-                            for (uint32_t off = 0; off + vertexSize <= desc.Size; off += vertexSize) {
-                                float* n = reinterpret_cast<float*>(static_cast<uint8_t*>(dst) + off + 12);
-                                n[0] = -n[0];
-                                n[1] = -n[1];
-                                n[2] = -n[2];
-                            }
-                        copy->Unlock();
-                        *currentBackFaceSlot = copy;
-                        copy = nullptr;
-                    }
-                    currentVertexBuffer->Unlock();
+                SUCCEEDED(
+                    device->CreateVertexBuffer(desc.Size, 0, 0, D3DPOOL_MANAGED, copy.Out(), nullptr))) {
+                VertexBufferLock from(currentVertexBuffer, D3DLOCK_READONLY);
+                VertexBufferLock to(from.Ok() ? copy.Get() : nullptr, 0);
+                if (to.Ok()) {
+                    uint8_t* dst = to.Data<uint8_t>();
+                    std::memcpy(dst, from.Data(), desc.Size);
+                    // The three normal components follow the position.
+                    if (vertexSize >= 24)
+                        for (uint32_t off = 0; off + vertexSize <= desc.Size; off += vertexSize) {
+                            float* n = reinterpret_cast<float*>(dst + off + 12);
+                            n[0] = -n[0];
+                            n[1] = -n[1];
+                            n[2] = -n[2];
+                        }
+                    to.Unlock();
+                    *currentBackFaceSlot = copy.Detach();
                 }
-                if (copy)
-                    copy->Release();
             }
         }
         if (*currentBackFaceSlot)

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/com_ref.h"
 #include "engine/core/resource_manager.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/render/texture.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_device.h"
@@ -37,30 +39,30 @@ ID3DXMesh* MeshFromPart(const vi::geometry::DecodedMeshPart& part, uint32_t subs
     for (uint16_t index : part.indices)
         if (index >= part.vertex_count)
             return nullptr;
-    ID3DXMesh* mesh = nullptr;
-    if (FAILED(D3DXCreateMeshFVF(DWORD(faces), part.vertex_count, D3DXMESH_MANAGED, part.fvf, device, &mesh)))
+    ComRef<ID3DXMesh> mesh;
+    if (FAILED(D3DXCreateMeshFVF(DWORD(faces), part.vertex_count, D3DXMESH_MANAGED, part.fvf, device,
+                                 mesh.Out())))
         return nullptr;
-    void* p = nullptr;
-    DWORD* a = nullptr;
-    bool ok = SUCCEEDED(mesh->LockVertexBuffer(0, &p));
-    if (ok) {
-        std::memcpy(p, part.vertices.data(), part.vertices.size());
-        mesh->UnlockVertexBuffer();
-        ok = SUCCEEDED(mesh->LockIndexBuffer(0, &p));
+    {
+        MeshLock lock(mesh.Get(), MeshBuffer::vertices, 0);
+        if (!lock.Ok())
+            return nullptr;
+        std::memcpy(lock.Data(), part.vertices.data(), part.vertices.size());
     }
-    if (ok) {
-        std::memcpy(p, part.indices.data(), part.indices.size() * sizeof(uint16_t));
-        mesh->UnlockIndexBuffer();
-        ok = SUCCEEDED(mesh->LockAttributeBuffer(0, &a));
+    {
+        MeshLock lock(mesh.Get(), MeshBuffer::indices, 0);
+        if (!lock.Ok())
+            return nullptr;
+        std::memcpy(lock.Data(), part.indices.data(), part.indices.size() * sizeof(uint16_t));
     }
-    if (ok) {
-        for (size_t f = 0; f < faces; ++f)
-            a[f] = std::min(part.attributes[f], subsetCount);
-        mesh->UnlockAttributeBuffer();
-        return mesh;
-    }
-    mesh->Release();
-    return nullptr;
+    MeshLock lock(mesh.Get(), MeshBuffer::attributes, 0);
+    if (!lock.Ok())
+        return nullptr;
+    DWORD* a = lock.Data<DWORD>();
+    for (size_t f = 0; f < faces; ++f)
+        a[f] = std::min(part.attributes[f], subsetCount);
+    lock.Unlock();
+    return mesh.Detach();
 }
 
 // The mesh in format 0x212 (the same mesh when it has it already); null on failure (the mesh is released).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/d3d_locks.h"
 #include "engine/scene/crease_smoothing.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_device_data.h"
@@ -40,19 +41,18 @@ bool GatherBucket(ZMXMesh_* m, GatheredModel& g) {
     if (m->vertexSize != kModelVertexSize || (m->mesh->GetOptions() & D3DXMESH_32BIT) || !m->vertexBuffer ||
         !m->indexBuffer)
         return false;
-    void *vp = nullptr, *ip = nullptr;
-    if (FAILED(m->vertexBuffer->Lock(0, 0, &vp, D3DLOCK_READONLY)))
+    VertexBufferLock vertexLock(m->vertexBuffer, D3DLOCK_READONLY);
+    if (!vertexLock.Ok())
         return false;
-    if (FAILED(m->indexBuffer->Lock(0, 0, &ip, D3DLOCK_READONLY))) {
-        m->vertexBuffer->Unlock();
+    IndexBufferLock indexLock(m->indexBuffer, D3DLOCK_READONLY);
+    if (!indexLock.Ok())
         return false;
-    }
     const uint32_t base = uint32_t(g.vertices.size());
-    const auto* vertices = static_cast<const DeviceVertexStruct_TYP*>(vp);
+    const auto* vertices = vertexLock.Data<const DeviceVertexStruct_TYP>();
     g.vertices.resize(size_t(base) + nv);
     for (uint32_t v = 0; v < nv; ++v)
         g.vertices[size_t(base) + v] = FromDevice(vertices[v]);
-    const auto* indices = static_cast<const uint16_t*>(ip);
+    const auto* indices = indexLock.Data<const uint16_t>();
     const size_t firstCorner = g.faces.size();
     g.faces.resize(firstCorner + size_t(nf) * 3);
     uint32_t* faces = g.faces.data() + firstCorner;
@@ -61,8 +61,6 @@ bool GatherBucket(ZMXMesh_* m, GatheredModel& g) {
         ok = ok && indices[c] < nv;
         faces[c] = base + indices[c];
     }
-    m->indexBuffer->Unlock();
-    m->vertexBuffer->Unlock();
     return ok;
 }
 
@@ -98,13 +96,12 @@ bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredM
     }
     ZMXMesh_* lineHolder = meshes.empty() ? nullptr : meshes[0];
     if (model.lineVertexCount && lineHolder && lineHolder->lineVertexBuffer) {
-        void* p = nullptr;
-        if (FAILED(lineHolder->lineVertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY)))
+        VertexBufferLock lock(lineHolder->lineVertexBuffer, D3DLOCK_READONLY);
+        if (!lock.Ok())
             return false;
-        const auto* lines = static_cast<const DeviceVertexStruct_TYP*>(p);
+        const auto* lines = lock.Data<const DeviceVertexStruct_TYP>();
         for (uint32_t i = 0; i < model.lineVertexCount; ++i)
             g.lines.push_back(FromDevice(lines[i]));
-        lineHolder->lineVertexBuffer->Unlock();
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/com_ref.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/scene/deformation.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_bounds.h"
@@ -40,22 +42,18 @@ DeviceSpecificDataContainer_* Model_::CreateDeviceSpecificData(IDirect3DDevice9*
                 meshes[i] = new (std::nothrow) ZMXMesh_(this, device);
             if (!meshes[i])
                 continue;
-            IDirect3DVertexBuffer9* vb = nullptr;
+            ComRef<IDirect3DVertexBuffer9> vb;
             const UINT bytes = lineVertexCount * kModelVertexSize;
-            if (SUCCEEDED(device->CreateVertexBuffer(bytes, 0, kModelFVF, D3DPOOL_MANAGED, &vb, nullptr))) {
-                void *from = nullptr, *to = nullptr;
-                if (SUCCEEDED(src->lineVertexBuffer->Lock(0, 0, &from, D3DLOCK_READONLY))) {
-                    if (SUCCEEDED(vb->Lock(0, 0, &to, 0))) {
-                        std::memcpy(to, from, bytes);
-                        vb->Unlock();
-                        meshes[i]->lineVertexBuffer = vb;
-                        meshes[i]->currentLineVertexBuffer = vb;
-                        vb = nullptr;
-                    }
-                    src->lineVertexBuffer->Unlock();
+            if (SUCCEEDED(
+                    device->CreateVertexBuffer(bytes, 0, kModelFVF, D3DPOOL_MANAGED, vb.Out(), nullptr))) {
+                VertexBufferLock from(src->lineVertexBuffer, D3DLOCK_READONLY);
+                VertexBufferLock to(from.Ok() ? vb.Get() : nullptr, 0);
+                if (to.Ok()) {
+                    std::memcpy(to.Data(), from.Data(), bytes);
+                    to.Unlock();
+                    meshes[i]->lineVertexBuffer = vb.Get();
+                    meshes[i]->currentLineVertexBuffer = vb.Detach();
                 }
-                if (vb)
-                    vb->Release();
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/core/engine_lock.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/back_buffer.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/render/material.h"
 #include "engine/render/render_globals.h"
 #include "engine/render/view.h"
@@ -20,26 +21,6 @@ namespace ZTX {
 namespace {
 
 constexpr uint32_t kFaceVertexBytes = 40; // position, normal, two texture-coordinate pairs
-
-// Locks a buffer read-only for a scope.
-template <class Buffer> class ReadLock {
-  public:
-    explicit ReadLock(Buffer* b) : buffer_(b) {
-        if (buffer_ && FAILED(buffer_->Lock(0, 0, &data_, D3DLOCK_READONLY)))
-            data_ = nullptr;
-    }
-    ~ReadLock() {
-        if (data_)
-            buffer_->Unlock();
-    }
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
-    const uint8_t* data() const { return static_cast<const uint8_t*>(data_); }
-
-  private:
-    Buffer* buffer_;
-    void* data_ = nullptr;
-};
 
 } // namespace
 
@@ -60,16 +41,17 @@ HRESULT Model_::GetFaceVertices(uint32_t subsetIndex, uint32_t faceIndex, uint8_
     const uint32_t vertexCount = m->VertexCount();
     if (!vb || !m->indexBuffer || stride < kFaceVertexBytes)
         return E_FAIL;
-    ReadLock<IDirect3DVertexBuffer9> vertices(vb);
-    ReadLock<IDirect3DIndexBuffer9> indices(m->indexBuffer);
-    if (!vertices.data() || !indices.data())
+    VertexBufferLock vertices(vb, D3DLOCK_READONLY);
+    IndexBufferLock indices(m->indexBuffer, D3DLOCK_READONLY);
+    if (!vertices.Ok() || !indices.Ok())
         return E_FAIL;
     for (uint32_t k = 0; k < 3; ++k) {
         uint16_t index;
-        std::memcpy(&index, indices.data() + 2 * (3 * size_t(faceIndex) + k), 2);
+        std::memcpy(&index, indices.Data<const uint8_t>() + 2 * (3 * size_t(faceIndex) + k), 2);
         if (index >= vertexCount)
             return E_FAIL;
-        std::memcpy(out + k * kFaceVertexBytes, vertices.data() + size_t(index) * stride, kFaceVertexBytes);
+        std::memcpy(out + k * kFaceVertexBytes, vertices.Data<const uint8_t>() + size_t(index) * stride,
+                    kFaceVertexBytes);
     }
     return S_OK;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/com_ref.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/scene/deformation.h"
 #include "engine/scene/mesh_steps.h"
 #include "engine/scene/model.h"
@@ -29,101 +31,86 @@ HRESULT ReadMesh(ID3DXMesh* mesh, MeshArrays& out) {
         return E_FAIL; // buckets are 16-bit
     const uint32_t nv = mesh->GetNumVertices(), nf = mesh->GetNumFaces();
     out.stride = mesh->GetNumBytesPerVertex();
-    void* p = nullptr;
-    HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &p);
-    if (FAILED(hr))
-        return hr;
-    out.vertices.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + size_t(nv) * out.stride);
-    mesh->UnlockVertexBuffer();
-    hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &p);
-    if (FAILED(hr))
-        return hr;
-    out.indices.assign(static_cast<uint16_t*>(p), static_cast<uint16_t*>(p) + size_t(nf) * 3);
-    mesh->UnlockIndexBuffer();
-    DWORD* attributes = nullptr;
-    hr = mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes);
-    if (FAILED(hr))
-        return hr;
-    out.attributes.assign(attributes, attributes + nf);
-    mesh->UnlockAttributeBuffer();
+    {
+        MeshLock lock(mesh, MeshBuffer::vertices, D3DLOCK_READONLY);
+        if (!lock.Ok())
+            return lock.Result();
+        out.vertices.assign(lock.Data<uint8_t>(), lock.Data<uint8_t>() + size_t(nv) * out.stride);
+    }
+    {
+        MeshLock lock(mesh, MeshBuffer::indices, D3DLOCK_READONLY);
+        if (!lock.Ok())
+            return lock.Result();
+        out.indices.assign(lock.Data<uint16_t>(), lock.Data<uint16_t>() + size_t(nf) * 3);
+    }
+    MeshLock lock(mesh, MeshBuffer::attributes, D3DLOCK_READONLY);
+    if (!lock.Ok())
+        return lock.Result();
+    out.attributes.assign(lock.Data<DWORD>(), lock.Data<DWORD>() + nf);
     return S_OK;
 }
 
 HRESULT WriteMesh(ID3DXMesh* mesh, const MeshArrays& in, bool vertices, bool indices, bool attributes) {
-    void* p = nullptr;
-    HRESULT hr;
     if (vertices) {
-        hr = mesh->LockVertexBuffer(0, &p);
-        if (FAILED(hr))
-            return hr;
-        std::memcpy(p, in.vertices.data(), in.vertices.size());
-        mesh->UnlockVertexBuffer();
+        MeshLock lock(mesh, MeshBuffer::vertices, 0);
+        if (!lock.Ok())
+            return lock.Result();
+        std::memcpy(lock.Data(), in.vertices.data(), in.vertices.size());
     }
     if (indices) {
-        hr = mesh->LockIndexBuffer(0, &p);
-        if (FAILED(hr))
-            return hr;
-        std::memcpy(p, in.indices.data(), in.indices.size() * sizeof(uint16_t));
-        mesh->UnlockIndexBuffer();
+        MeshLock lock(mesh, MeshBuffer::indices, 0);
+        if (!lock.Ok())
+            return lock.Result();
+        std::memcpy(lock.Data(), in.indices.data(), in.indices.size() * sizeof(uint16_t));
     }
     if (attributes) {
-        DWORD* ids = nullptr;
-        hr = mesh->LockAttributeBuffer(0, &ids);
-        if (FAILED(hr))
-            return hr;
-        std::memcpy(ids, in.attributes.data(), in.attributes.size() * sizeof(uint32_t));
-        mesh->UnlockAttributeBuffer();
+        MeshLock lock(mesh, MeshBuffer::attributes, 0);
+        if (!lock.Ok())
+            return lock.Result();
+        std::memcpy(lock.Data(), in.attributes.data(), in.attributes.size() * sizeof(uint32_t));
     }
     return S_OK;
 }
 
 // Writes the finished arrays into the mesh: a new mesh of the same format when the vertex count changed,
 // otherwise only the parts that differ from what the mesh holds.
-HRESULT StoreArrays(ID3DXMesh*& mesh, const MeshArrays& arrays, bool vertices, bool indices,
+HRESULT StoreArrays(ComRef<ID3DXMesh>& mesh, const MeshArrays& arrays, bool vertices, bool indices,
                     bool attributes) {
     if (arrays.VertexCount() == mesh->GetNumVertices())
-        return WriteMesh(mesh, arrays, vertices, indices, attributes);
-    IDirect3DDevice9* device = nullptr;
-    mesh->GetDevice(&device);
-    ID3DXMesh* smaller = nullptr;
+        return WriteMesh(mesh.Get(), arrays, vertices, indices, attributes);
+    ComRef<IDirect3DDevice9> device;
+    mesh->GetDevice(device.Out());
+    ComRef<ID3DXMesh> smaller;
     HRESULT hr = D3DXCreateMeshFVF(arrays.FaceCount(), arrays.VertexCount(), mesh->GetOptions(),
-                                   mesh->GetFVF(), device, &smaller);
-    SafeRelease(device);
+                                   mesh->GetFVF(), device.Get(), smaller.Out());
     if (FAILED(hr))
         return hr;
-    hr = WriteMesh(smaller, arrays, true, true, true);
-    if (FAILED(hr)) {
-        smaller->Release();
+    hr = WriteMesh(smaller.Get(), arrays, true, true, true);
+    if (FAILED(hr))
         return hr;
-    }
-    mesh->Release();
-    mesh = smaller;
+    mesh = std::move(smaller);
     return S_OK;
 }
 
 // D3DXCleanMesh with the arrays' adjacency. On success the cleaned mesh replaces the mesh, its contents
 // replace the arrays and its adjacency theirs; true then.
-bool CleanMesh(ID3DXMesh*& mesh, MeshArrays& arrays) {
+bool CleanMesh(ComRef<ID3DXMesh>& mesh, MeshArrays& arrays) {
     const uint32_t nf = mesh->GetNumFaces();
     std::vector<uint32_t> cleanAdjacency(size_t(nf) * 3);
-    ID3DXMesh* cleaned = nullptr;
-    HRESULT hr = D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh,
-                               reinterpret_cast<const DWORD*>(arrays.adjacency.data()), &cleaned,
+    ID3DXMesh* result = nullptr;
+    HRESULT hr = D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh.Get(),
+                               reinterpret_cast<const DWORD*>(arrays.adjacency.data()), &result,
                                reinterpret_cast<DWORD*>(cleanAdjacency.data()), nullptr);
-    if (FAILED(hr) || !cleaned || cleaned->GetNumFaces() != nf) {
-        if (cleaned && cleaned != mesh)
-            cleaned->Release();
+    // The cleaned mesh may be the mesh itself, whose reference is held already.
+    ComRef<ID3DXMesh> cleaned(result != mesh.Get() ? result : nullptr);
+    ID3DXMesh* kept = cleaned ? cleaned.Get() : result;
+    if (FAILED(hr) || !kept || kept->GetNumFaces() != nf)
         return false;
-    }
     MeshArrays read;
-    if (FAILED(ReadMesh(cleaned, read))) {
-        if (cleaned != mesh)
-            cleaned->Release();
+    if (FAILED(ReadMesh(kept, read)))
         return false;
-    }
-    if (cleaned != mesh)
-        mesh->Release();
-    mesh = cleaned;
+    if (cleaned)
+        mesh = std::move(cleaned);
     arrays = std::move(read);
     arrays.adjacency = std::move(cleanAdjacency);
     return true;
@@ -216,12 +203,11 @@ HRESULT ZMXMesh_::CreateLineVertexBuffer(Model_* model, uint32_t count,
         return hr;
     holder->lineVertexBuffer = vb;
     holder->currentLineVertexBuffer = vb;
-    void* p = nullptr;
-    hr = vb->Lock(0, 0, &p, 0);
-    if (FAILED(hr))
-        return hr;
-    std::memcpy(p, vertices, size_t(count) * kModelVertexSize);
-    return vb->Unlock();
+    VertexBufferLock lock(vb, 0);
+    if (!lock.Ok())
+        return lock.Result();
+    std::memcpy(lock.Data(), vertices, size_t(count) * kModelVertexSize);
+    return lock.Unlock();
 }
 
 IDirect3DVertexBuffer9* ZMXMesh_::CreateDeformedVertexBuffer(bool lines, const DeformationStruct_TYP* list,
@@ -230,24 +216,18 @@ IDirect3DVertexBuffer9* ZMXMesh_::CreateDeformedVertexBuffer(bool lines, const D
     const uint32_t n = lines ? owner->lineVertexCount : VertexCount();
     if (!source || n == 0 || !list || count == 0 || vertexSize != kModelVertexSize || !device)
         return nullptr;
-    IDirect3DVertexBuffer9* out = nullptr;
-    if (FAILED(device->CreateVertexBuffer(n * vertexSize, 0, 0, D3DPOOL_MANAGED, &out, nullptr)))
+    ComRef<IDirect3DVertexBuffer9> out;
+    if (FAILED(device->CreateVertexBuffer(n * vertexSize, 0, 0, D3DPOOL_MANAGED, out.Out(), nullptr)))
         return nullptr;
-    void *src = nullptr, *dst = nullptr;
-    if (FAILED(source->Lock(0, 0, &src, D3DLOCK_READONLY))) {
-        out->Release();
-        return nullptr;
+    {
+        VertexBufferLock from(source, D3DLOCK_READONLY);
+        VertexBufferLock to(from.Ok() ? out.Get() : nullptr, 0);
+        if (!from.Ok() || !to.Ok())
+            return nullptr;
+        ApplyDeformationList(from.Data<const DeviceVertexStruct_TYP>(), n, list, count,
+                             to.Data<DeviceVertexStruct_TYP>());
     }
-    if (FAILED(out->Lock(0, 0, &dst, 0))) {
-        source->Unlock();
-        out->Release();
-        return nullptr;
-    }
-    ApplyDeformationList(static_cast<const DeviceVertexStruct_TYP*>(src), n, list, count,
-                         static_cast<DeviceVertexStruct_TYP*>(dst));
-    out->Unlock();
-    source->Unlock();
-    return out;
+    return out.Detach();
 }
 
 void ZMXMesh_::SwapVertexBufferContents(LockedBufferPairStruct_TYP* pair) {
@@ -256,15 +236,14 @@ void ZMXMesh_::SwapVertexBufferContents(LockedBufferPairStruct_TYP* pair) {
     if (pair->vertexBuffer)
         pair->vertexBuffer->Unlock();
     const size_t n = size_t(VertexCount()) * vertexSize;
-    void *a = nullptr, *b = nullptr;
-    if (SUCCEEDED(currentVertexBuffer->Lock(0, 0, &a, 0))) {
-        if (SUCCEEDED(vertexBuffer->Lock(0, 0, &b, 0))) {
-            std::vector<uint8_t> temp(static_cast<uint8_t*>(a), static_cast<uint8_t*>(a) + n);
-            std::memcpy(a, b, n);
-            std::memcpy(b, temp.data(), n);
-            vertexBuffer->Unlock();
+    {
+        VertexBufferLock a(currentVertexBuffer, 0);
+        VertexBufferLock b(a.Ok() ? vertexBuffer : nullptr, 0);
+        if (a.Ok() && b.Ok()) {
+            std::vector<uint8_t> temp(a.Data<uint8_t>(), a.Data<uint8_t>() + n);
+            std::memcpy(a.Data(), b.Data(), n);
+            std::memcpy(b.Data(), temp.data(), n);
         }
-        currentVertexBuffer->Unlock();
     }
     if (pair->vertexBuffer && FAILED(pair->vertexBuffer->Lock(0, 0, &pair->vertices, D3DLOCK_READONLY)))
         pair->vertices = nullptr;
@@ -281,10 +260,11 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
     pair->vertices = nullptr;
 }
 
-HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
+HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
                          ZMXMesh_** out, bool optimise, MeshArrays* contents) {
     *out = nullptr;
+    ComRef<ID3DXMesh> mesh(given);
     const uint32_t nf = mesh->GetNumFaces();
     // The work is done on the mesh's contents as arrays, written into the mesh where a step reads the mesh
     // and once at the end.
@@ -296,11 +276,9 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
         arrays.attributes.assign(nf, 0);
         staleVertices = staleIndices = staleAttributes = true;
     } else {
-        HRESULT hr = ReadMesh(mesh, arrays);
-        if (FAILED(hr)) {
-            mesh->Release();
+        HRESULT hr = ReadMesh(mesh.Get(), arrays);
+        if (FAILED(hr))
             return hr;
-        }
     }
     // 1. Attribute ids from the subsets.
     if (subsets) {
@@ -314,10 +292,10 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
             arrays.adjacency.assign(a, a + size_t(nf) * 3);
         }
     } else if (adjacencySlot) {
-        ID3DXBuffer* buffer = nullptr;
-        if (SUCCEEDED(D3DXCreateBuffer(nf * 12, &buffer))) {
+        ComRef<ID3DXBuffer> buffer;
+        if (SUCCEEDED(D3DXCreateBuffer(nf * 12, buffer.Out()))) {
             arrays.adjacency = PositionAdjacency(arrays);
-            *adjacencySlot = buffer;
+            *adjacencySlot = buffer.Detach();
         }
     }
     // Normals (step 4) are computed here already, so that the mesh is written once: cleaning that leaves
@@ -329,7 +307,7 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
     }
     // 3. Cleaning (back-facing and bow-tie vertices) of the mesh as the arrays hold it.
     if (!arrays.adjacency.empty() &&
-        SUCCEEDED(WriteMesh(mesh, arrays, staleVertices, staleIndices, staleAttributes))) {
+        SUCCEEDED(WriteMesh(mesh.Get(), arrays, staleVertices, staleIndices, staleAttributes))) {
         staleVertices = staleIndices = staleAttributes = false;
         if (CleanMesh(mesh, arrays) && ownNormals) {
             ComputeAngleWeightedNormals(arrays);
@@ -340,27 +318,22 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
     std::vector<AttributeRangeStruct_TYP> ranges;
     if (!std::is_sorted(arrays.attributes.begin(), arrays.attributes.end()))
         staleIndices = staleAttributes = true;
-    if (!SortMeshByAttribute(arrays, optimise, ranges)) {
-        mesh->Release();
+    if (!SortMeshByAttribute(arrays, optimise, ranges))
         return E_FAIL;
-    }
     HRESULT hr = StoreArrays(mesh, arrays, staleVertices, staleIndices, staleAttributes);
-    if (FAILED(hr)) {
-        mesh->Release();
+    if (FAILED(hr))
         return hr;
-    }
     if (computeNormals && !ownNormals)
-        D3DXComputeNormals(mesh, nullptr);
+        D3DXComputeNormals(mesh.Get(), nullptr);
     if (adjacencySlot && *adjacencySlot && arrays.adjacency.size() == size_t(nf) * 3)
         std::memcpy((*adjacencySlot)->GetBufferPointer(), arrays.adjacency.data(), size_t(nf) * 12);
     static_assert(sizeof(D3DXATTRIBUTERANGE) == sizeof(AttributeRangeStruct_TYP), "attribute range layout");
     mesh->SetAttributeTable(reinterpret_cast<const D3DXATTRIBUTERANGE*>(ranges.data()), DWORD(ranges.size()));
     // 6. The bucket object.
-    *out = new (std::nothrow) ZMXMesh_(model, mesh, subsets ? subsetCount : 0, firstSubset, &ranges);
-    if (!*out) {
-        mesh->Release();
+    *out = new (std::nothrow) ZMXMesh_(model, mesh.Get(), subsets ? subsetCount : 0, firstSubset, &ranges);
+    if (!*out)
         return E_OUTOFMEMORY;
-    }
+    mesh.Detach(); // the bucket holds it now
     return S_OK;
 }
 
