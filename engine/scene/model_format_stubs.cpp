@@ -10,30 +10,7 @@ HRESULT Build3DSModelFromBytes(const ModelBuildRequest&, Model_** out) {
     return E_FAIL;
 }
 
-bool ProbeObjectContainer(const void*, uint32_t) {
-    return false;
-}
-
 HRESULT BuildObjectContainerModel(const ModelBuildRequest&, Model_** out) {
-    *out = nullptr;
-    return E_FAIL;
-}
-
-bool IsZCOBlob(const void*, uint32_t) {
-    return false;
-}
-
-HRESULT BuildZCOBlobModel(const ModelBuildRequest&, Model_** out) {
-    *out = nullptr;
-    return E_FAIL;
-}
-
-HRESULT BuildTaggedContainerModel(const ModelBuildRequest&, Model_** out) {
-    *out = nullptr;
-    return E_FAIL;
-}
-
-HRESULT BuildModelFromZCO(ZcoModelInput&, Model_** out) {
     *out = nullptr;
     return E_FAIL;
 }

@@ -97,16 +97,6 @@ bool Is3DSFile(const void* bytes, uint32_t size) {
     return (id == 0x4D4D || id == 0xC23D) && size >= length;
 }
 
-bool IsTaggedObjectContainer(const void* bytes, uint32_t size) {
-    if (!bytes || size < 48)
-        return false;
-    ByteReader r(bytes, size);
-    uint32_t tag = 0, zero = 1;
-    r.u32(tag);
-    r.u32(zero);
-    return tag == 0xA7B6C5D4u && zero == 0;
-}
-
 bool ReadTaggedContainer(const void* bytes, uint32_t size, TaggedParts& out) {
     if (!IsTaggedObjectContainer(bytes, size))
         return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/blob/zco_blob.h" // IsTaggedObjectContainer
+
 namespace ZTX {
 
 // A ZT3D model: animation chunk, material library and geometry container, each possibly empty.
@@ -38,7 +40,6 @@ struct TaggedParts {
     std::span<const uint8_t> textureNames; // N bytes at 48
     std::span<const uint8_t> payload;      // from 48 + N to the end
 };
-bool IsTaggedObjectContainer(const void* bytes, uint32_t size);
 // False when the name list (N at offset 12) does not fit into the container.
 bool ReadTaggedContainer(const void* bytes, uint32_t size, TaggedParts& out);
 

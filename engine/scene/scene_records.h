@@ -102,6 +102,7 @@ struct SubsetStruct_TYP {
     uint8_t mirror;
     int32_t groupNumber;
     uint8_t notSeen;
+    uint8_t marked; // models from ZCO images: the faces of a group with a negative face count
 };
 
 // One plane-stretch record of a deformation list.
