@@ -413,3 +413,42 @@ TEST_F(ZcoModelTest, DamagedContainersFailOrKeepWhatIsSound) {
         EXPECT_EQ(m, nullptr) << name;
     }
 }
+
+TEST_F(ZcoModelTest, MaterialFlagsChooseTheTextureSlotAndTheRules) {
+    // Texture 0 is embedded; a reflection map, a reflection map that keeps its colour with alpha test, and
+    // an emissive material that keeps its colour.
+    zw::Image im;
+    im.materials = {
+        Colour(0.5f, 0.25f, 1, 0, kZcoMatTextured | kZcoMatReflection),
+        Colour(0.5f, 0.25f, 1, 0, kZcoMatTextured | kZcoMatReflection | kZcoMatKeepColour | kZcoMatAlphaTest),
+        Colour(0.5f, 0.25f, 1, 0, kZcoMatTextured | kZcoMatEmissive | kZcoMatKeepColour)};
+    im.materials[0].ambient = 1;
+    im.texture_names = {"zco_flags_embedded.bmp"};
+    for (uint16_t m = 0; m < 3; ++m)
+        AddQuad(im, 2.0f * m, m);
+    const Bytes table = zw::WriteTextureTable({{0, 70, Bmp(255, 255, 0)}});
+    zw::Blob b;
+    b.tail = table;
+    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())}};
+    b.payload = zw::WriteImage(im);
+    memory.files["FLAGS.ZCO"] = zw::WriteBlob(b);
+    Model_* m = nullptr;
+    ASSERT_EQ(Load("flags.zco", &m), S_OK);
+    ASSERT_EQ(m->subsetCount, 3u);
+    const Material_* mirror = m->subsets[0].material;
+    EXPECT_EQ(mirror->baseTexture, nullptr);
+    ASSERT_NE(mirror->reflectionTexture, nullptr);
+    EXPECT_EQ(mirror->reflectionOnly, 1);
+    EXPECT_FLOAT_EQ(mirror->colors.Diffuse.g, 1.0f);
+    EXPECT_FLOAT_EQ(mirror->colors.Ambient.r, 0.0f);
+    const Material_* kept = m->subsets[1].material;
+    EXPECT_EQ(kept->reflectionTexture, mirror->reflectionTexture);
+    EXPECT_TRUE(kept->flags & kMatFlagKeepColor);
+    EXPECT_TRUE(kept->flags & kMatFlagAlphaTest);
+    EXPECT_FALSE(mirror->flags & kMatFlagAlphaTest);
+    const Material_* glowing = m->subsets[2].material;
+    EXPECT_EQ(glowing->baseTexture, mirror->reflectionTexture);
+    EXPECT_FLOAT_EQ(glowing->colors.Diffuse.g, 0.25f);
+    EXPECT_FLOAT_EQ(glowing->colors.Emissive.g, 0.25f);
+    EXPECT_FLOAT_EQ(glowing->colors.Emissive.b, 1.0f);
+}
