@@ -1,8 +1,9 @@
-// Model load benchmark: a height field of about one million triangles written as a ZT3D model, a Q3DD model
-// and a text .x file, each loaded through the model loader by path (no cache), with the load time and the
-// process's peak memory. Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x.
-// Writes its files into the folder given (a Wine path such as Z:\tmp\bench); bench/model_load.sh runs it and
-// compares with assimp when that is installed.
+// Model load benchmark: a height field of about one million triangles written as a ZT3D model, a Q3DD model,
+// a text .x file and a 3D Studio file (16 meshes, each within the format's 16-bit vertex and face counts),
+// each loaded through the model loader by path (no cache), with the load time and the process's peak memory.
+// Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x. Writes its files into
+// the folder given (a Wine path such as Z:\tmp\bench); bench/model_load.sh runs it and compares with assimp
+// when that is installed.
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 #include "engine/scene/model_loader.h"
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
+#include "tests/support/studio_writer/studio_writer.h"
 
 using namespace ZTX;
 namespace gw = vi::geomw;
@@ -120,6 +122,34 @@ std::string TextX(int parts) {
     return s;
 }
 
+// The parts as a 3D Studio file: each part in two meshes of 127 rows that share the middle row, so every mesh
+// stays within 65535 vertices and faces and the triangles are the .x file's.
+studio_writer::Bytes Studio() {
+    namespace sw = studio_writer;
+    constexpr uint32_t kHalfRows = (kRows + 1) / 2; // 127: rows 0-126 and 126-252
+    std::vector<sw::Chunk> editor;
+    for (int p = 0; p < kParts; ++p)
+        for (uint32_t half = 0; half < 2; ++half) {
+            const uint32_t first = half * (kHalfRows - 1);
+            sw::Mesh m;
+            m.name = "g" + std::to_string(p) + "_" + std::to_string(half);
+            for (uint32_t r = first; r < first + kHalfRows; ++r)
+                for (uint32_t c = 0; c < kColumns; ++c) {
+                    const float x = c * 0.1f, y = r * 0.1f + p * 25.3f;
+                    m.vertices.insert(m.vertices.end(), {x, y, Height(x, y)});
+                    m.uv.insert(m.uv.end(), {c / 255.0f, 1.0f - r / 252.0f});
+                }
+            for (uint32_t r = 0; r + 1 < kHalfRows; ++r)
+                for (uint32_t c = 0; c + 1 < kColumns; ++c) {
+                    const uint16_t a = uint16_t(r * kColumns + c), b = uint16_t(a + 1),
+                                   d = uint16_t(a + kColumns), e = uint16_t(d + 1);
+                    m.faces.insert(m.faces.end(), {a, b, e, 0, a, e, d, 0});
+                }
+            editor.push_back(sw::MeshObject(m));
+        }
+    return sw::File(editor, {}, 1.0f / 0.0254f);
+}
+
 bool WriteFile(const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -162,10 +192,12 @@ int main(int argc, char** argv) {
     const gw::Bytes zt3d = Wrapped("ZT3D", geometry);
     const gw::Bytes q3dd = Wrapped("Q3DD", geometry);
     const std::string x = TextX(kParts), xPart = TextX(1);
+    const studio_writer::Bytes studio = Studio();
     if (!WriteFile(dir + "grid.zt3d", zt3d.data(), zt3d.size()) ||
         !WriteFile(dir + "grid.q3dd", q3dd.data(), q3dd.size()) ||
         !WriteFile(dir + "grid.x", x.data(), x.size()) ||
-        !WriteFile(dir + "grid_part.x", xPart.data(), xPart.size())) {
+        !WriteFile(dir + "grid_part.x", xPart.data(), xPart.size()) ||
+        !WriteFile(dir + "grid.3ds", studio.data(), studio.size())) {
         std::fprintf(stderr, "bench_model_load: cannot write into %s\n", dir.c_str());
         return 1;
     }
@@ -178,6 +210,7 @@ int main(int argc, char** argv) {
     Measure("Q3DD", dir + "grid.q3dd");
     Measure("x", dir + "grid.x");
     Measure("x (one part)", dir + "grid_part.x");
+    Measure("3DS", dir + "grid.3ds");
     ZXStop();
     return 0;
 }

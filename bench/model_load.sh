@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs bench_model_load (the Windows build under Wine) and, when Debian's assimp command is installed, loads
-# the same .x files with `assimp info` in the same run and prints the ratio of the two load times.
+# the same .x and 3D Studio files with `assimp info` in the same run and prints the ratio of the two load times.
 #   bench/model_load.sh [build/win]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +15,7 @@ if ! command -v assimp >/dev/null; then
     echo "assimp: not installed (Debian package assimp-utils); no comparison"
     exit 0
 fi
-for file in grid.x grid_part.x; do
+for file in grid.x grid_part.x grid.3ds; do
     start=$(date +%s%N)
     if assimp info "$work/$file" >/dev/null 2>&1; then status=ok; else status=failed; fi
     ms=$(( ($(date +%s%N) - start) / 1000000 ))

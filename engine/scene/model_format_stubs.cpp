@@ -5,11 +5,6 @@
 
 namespace ZTX {
 
-HRESULT Build3DSModelFromBytes(const ModelBuildRequest&, Model_** out) {
-    *out = nullptr;
-    return E_FAIL;
-}
-
 HRESULT BuildObjectContainerModel(const ModelBuildRequest&, Model_** out) {
     *out = nullptr;
     return E_FAIL;

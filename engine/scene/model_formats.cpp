@@ -86,17 +86,6 @@ bool IsXFile(const void* bytes, uint32_t size) {
     return size > 3 && HasMagic(bytes, size, "xof ");
 }
 
-bool Is3DSFile(const void* bytes, uint32_t size) {
-    if (!bytes || size <= 5)
-        return false;
-    ByteReader r(bytes, size);
-    uint16_t id = 0;
-    uint32_t length = 0;
-    r.u16(id);
-    r.u32(length);
-    return (id == 0x4D4D || id == 0xC23D) && size >= length;
-}
-
 bool ReadTaggedContainer(const void* bytes, uint32_t size, TaggedParts& out) {
     if (!IsTaggedObjectContainer(bytes, size))
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/3ds/scene_3ds.h" // Is3DSFile
 #include "formats/blob/zco_blob.h" // IsTaggedObjectContainer
 
 namespace ZTX {
@@ -31,8 +32,8 @@ bool ReadQ3DD(const void* bytes, uint32_t size, Q3ddParts& out);
 
 // More than 3 bytes beginning with "xof ".
 bool IsXFile(const void* bytes, uint32_t size);
-// More than 5 bytes, first u16 0x4D4D or 0xC23D, and at least as many bytes as the u32 at offset 2.
-bool Is3DSFile(const void* bytes, uint32_t size);
+// 3D Studio files: Is3DSFile of the 3D Studio reader (more than 5 bytes, first u16 0x4D4D or 0xC23D, and at
+// least as many bytes as the u32 at offset 2).
 
 // A tagged object container: at least 48 bytes, u32 0xA7B6C5D4 at 0 and 0 at 4.
 struct TaggedParts {

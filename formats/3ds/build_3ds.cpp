@@ -293,26 +293,32 @@ bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& pl
                 if (&scene.nodes[n] == inst.node)
                     node_index = int32_t(n);
         }
+        // A face with a corner outside the mesh's vertices, or a group entry outside its faces, is left out
+        // (the reader drops both already; a scene made otherwise is held to the same bounds).
+        const uint32_t vertex_limit = mesh.VertexCount();
         auto add_face = [&](const Face3DSStruct_TYP& f) {
+            if (f.a >= vertex_limit || f.b >= vertex_limit || f.c >= vertex_limit)
+                return;
             plan.faces.insert(plan.faces.end(), {base + f.a, base + f.b, base + f.c});
+            ++plan.subsets.back().face_count;
         };
         // Each subset binds through its own entry of the per-subset node table.
-        auto add_subset = [&](uint32_t first, uint32_t count, int32_t word0, int32_t word1,
-                              int32_t material) {
+        auto add_subset = [&](int32_t word0, int32_t word1, int32_t material) {
             const int32_t index = int32_t(plan.subsets.size());
-            plan.subsets.push_back({first, count, index, {word0, word1}, material});
+            plan.subsets.push_back({uint32_t(plan.faces.size() / 3), 0, index, {word0, word1}, material});
             plan.subset_nodes.push_back(node_index);
         };
         if (mesh.groups.empty()) {
-            add_subset(uint32_t(plan.faces.size() / 3), mesh.FaceCount(), 0, 0, -1);
+            add_subset(0, 0, -1);
             for (const auto& f : mesh.faces)
                 add_face(f);
         } else {
             for (const auto& g : mesh.groups) {
                 const int32_t material = MaterialIndex(scene, g.name);
-                add_subset(uint32_t(plan.faces.size() / 3), uint32_t(g.faces.size()), -1, material, material);
+                add_subset(-1, material, material);
                 for (uint16_t f : g.faces)
-                    add_face(mesh.faces[f]);
+                    if (f < mesh.faces.size())
+                        add_face(mesh.faces[f]);
             }
         }
         M4 world;
@@ -326,6 +332,10 @@ bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& pl
             }
             plan.vertices.push_back(out);
         }
+    }
+    if (plan.faces.empty()) {
+        plan = Model3DSPlan();
+        return false;
     }
 
     for (const auto& light : scene.lights) {

@@ -216,7 +216,7 @@ TEST_F(ModelLoaderTest, EachFormatIsDispatchedOrRefused) {
         {"ZT3D_19.BIN", 1, E_FAIL, false},
         {"Q3DD.BIN", 1, S_OK, true},
         {"MODEL.3DS", 0, -2, false},
-        {"MODEL.3DS", 1, E_FAIL, false}, // no 3D Studio reader in the engine yet
+        {"MODEL.3DS", 1, E_FAIL, false}, // a main chunk without meshes
         {"UNKNOWN.BIN", 1, E_FAIL, false},
     };
     for (const Case& c : cases) {

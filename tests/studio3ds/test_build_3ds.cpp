@@ -170,6 +170,31 @@ TEST(Plan3DS, MirroredSingularAndCyclicNodesAndLimits) {
     EXPECT_TRUE(huge.plan.vertices.empty());
 }
 
+// A scene not made by the reader is held to the same bounds: a face corner past its mesh's vertices and a
+// group entry past its faces leave those faces out of their subset; with no face left the plan fails.
+TEST(Plan3DS, IndicesOutsideTheMeshAreLeftOut) {
+    sw::Mesh quad = Triangle("quad");
+    quad.vertices.insert(quad.vertices.end(), {100, 100, 0});
+    quad.faces.insert(quad.faces.end(), {1, 3, 2, 0});
+    Planned p;
+    Plan(sw::File({sw::MeshObject(quad), sw::MeshObject(Triangle())}), p);
+    ASSERT_TRUE(p.ok);
+    p.scene.meshes[0].faces[0].c = 4;
+    p.scene.meshes[1].groups = {{"g", {0, 1, 0xFFFF}}};
+    ASSERT_TRUE(Plan3DSModel(p.scene, false, p.plan));
+    ASSERT_EQ(p.plan.subsets.size(), 2u);
+    EXPECT_EQ(p.plan.subsets[0].face_count, 1u);
+    EXPECT_EQ(p.plan.subsets[1].first_face, 1u);
+    EXPECT_EQ(p.plan.subsets[1].face_count, 1u);
+    EXPECT_EQ(p.plan.faces, (std::vector<uint32_t>{1, 3, 2, 4, 5, 6}));
+
+    p.scene.meshes[1].groups.clear();
+    p.scene.meshes[1].faces[0].a = 3;
+    p.scene.meshes[0].faces[1].b = 9;
+    EXPECT_FALSE(Plan3DSModel(p.scene, false, p.plan));
+    EXPECT_TRUE(p.plan.subsets.empty());
+}
+
 TEST(Plan3DS, OnlySwitchedOnSpotlightsMakeLightPoints) {
     sw::Light spot, off, plain;
     spot.name = "spot";
