@@ -9,7 +9,7 @@ exe="$build/bench/bench_model_load.exe"
 [ -x "$exe" ] || { echo "model_load: build $exe first (cmake --build $build --target bench_model_load)"; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-out="$("$root/scripts/with-display.sh" "$build/wineprefix" "$root/scripts/wine-run.sh" "$exe" "Z:${work//\//\\}")"
+out="$("$root/scripts/with-display.sh" "$build/wineprefix" "$root/scripts/wine-run.sh" "$exe" "Z:${work//\//\\}" | tr -d '\r')"
 echo "$out"
 if ! command -v assimp >/dev/null; then
     echo "assimp: not installed (Debian package assimp-utils); no comparison"
