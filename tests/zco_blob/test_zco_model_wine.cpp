@@ -396,6 +396,16 @@ TEST_F(ZcoModelTest, DamagedContainersFailOrKeepWhatIsSound) {
     EXPECT_EQ(m->animation, nullptr);
     EXPECT_EQ(Chunk(m, 273), nullptr);
 
+    // Nothing sound is left: an empty model, no crash.
+    zw::Image none = Scene();
+    none.materials.clear();
+    zw::Blob empty;
+    empty.payload = zw::WriteImage(none);
+    memory.files["EMPTY.ZCO"] = zw::WriteBlob(empty);
+    ASSERT_EQ(Load("empty.zco", &m), S_OK);
+    EXPECT_EQ(m->subsetCount, 0u);
+    EXPECT_EQ(m->lightPointCount, 1u);
+
     zw::Image unnamed = Scene();
     unnamed.with_names = false;
     const Bytes good = zw::WriteImage(unnamed);
