@@ -38,8 +38,10 @@ bool ReadContainerHeader(const void* bytes, uint32_t size, ContainerHeader& h) {
     return zero == 0 && h.offset <= size;
 }
 
-// One inflate call over the input into out; Z_OK or Z_STREAM_END, or another code.
-int InflateOnce(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+// One inflate call over the input into out; Z_OK or Z_STREAM_END, or another code. produced: the bytes
+// written.
+int InflateOnce(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t& produced) {
+    produced = 0;
     z_stream s{};
     if (inflateInit(&s) != Z_OK)
         return Z_MEM_ERROR;
@@ -48,6 +50,7 @@ int InflateOnce(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size
     s.next_out = out;
     s.avail_out = uInt(out_size);
     const int rc = inflate(&s, Z_SYNC_FLUSH);
+    produced = out_size - s.avail_out;
     inflateEnd(&s);
     return rc;
 }
@@ -70,7 +73,9 @@ bool ProbeObjectContainer(const void* bytes, uint32_t size) {
             return false;
         std::memcpy(record, p, kRecordSize);
     } else if (h.compression == 1) {
-        if (InflateOnce(p, rest, record, kRecordSize) != Z_OK)
+        // A stream cut short can answer Z_OK with part of the record unwritten.
+        size_t produced;
+        if (InflateOnce(p, rest, record, kRecordSize, produced) != Z_OK || produced != kRecordSize)
             return false;
     } else {
         return false;
@@ -97,11 +102,14 @@ bool UnpackObjectContainer(const void* bytes, uint32_t size, std::vector<uint8_t
     if (h.unpacked / 1032 > rest + 1)
         return false;
     out.resize(h.unpacked);
-    const int rc = InflateOnce(p, rest, out.data(), out.size());
+    size_t produced;
+    const int rc = InflateOnce(p, rest, out.data(), out.size(), produced);
     if (rc != Z_OK && rc != Z_STREAM_END) {
         out.clear();
         return false;
     }
+    // A stream that ends early gives what it holds, not a zero-filled tail.
+    out.resize(produced);
     return true;
 }
 
@@ -368,13 +376,16 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
 
     // Parts in order; the first that fails ends the list.
     size_t pos = header_at + r.pos();
-    size_t decoded = 0;
+    size_t decoded = 0, vertex_total = 0, face_total = 0;
     for (; decoded < object.parts.size(); ++decoded) {
         Q7kPart& p = object.parts[decoded];
         if (p.instance) {
             if (p.repeats >= decoded)
                 break;
             const Q7kPart& src = object.parts[p.repeats];
+            if (src.vertices.size() > kQ7kMaxElements - vertex_total ||
+                src.faces.size() > kQ7kMaxElements - face_total)
+                break;
             p.vertex_count = src.vertex_count;
             p.face_count = src.face_count;
             p.faces = src.faces;
@@ -388,9 +399,15 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
                               p.matrix[3][j];
                 p.vertices.push_back(out);
             }
-        } else if (!DecodeMeshPartStream(p, payload, pos, construction)) {
+        } else if (!DecodeMeshPartStream(p, payload, pos, construction) ||
+                   p.vertices.size() > kQ7kMaxElements - vertex_total ||
+                   p.faces.size() > kQ7kMaxElements - face_total) {
+            p.vertices.clear();
+            p.faces.clear();
             break;
         }
+        vertex_total += p.vertices.size();
+        face_total += p.faces.size();
     }
     if (all_parts)
         *all_parts = decoded == object.parts.size();

@@ -3,6 +3,7 @@
 // points, materials, texture names and the extra-chunk table. Windows-free; mesh parts are decoded with the
 // floating-point state pinned (double precision, rounding to nearest, exceptions masked).
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,6 +50,10 @@ struct Q7kObject {
     float first[3] = {}, second[3] = {};
 };
 
+// The most vertices, and the most faces, of all parts of an object together. Instance parts copy earlier
+// parts without bytes of their own, so only this bounds what they make.
+constexpr size_t kQ7kMaxElements = size_t(1) << 22;
+
 constexpr uint32_t kQ7kFaceQuad = 0x1, kQ7kFaceTwoSided = 0x20;
 constexpr uint32_t Q7kFaceSharpEdge(int k) {
     return 0x2u << k;
@@ -59,7 +64,8 @@ bool ProbeObjectContainer(const void* bytes, uint32_t size);
 bool UnpackObjectContainer(const void* bytes, uint32_t size, std::vector<uint8_t>& out);
 
 // Reads the object. Descriptors (when asked) locate the chunk table's chunks in the payload. all_parts (when
-// asked) tells whether every part was decoded; false when no part was.
+// asked) tells whether every part was decoded; false when no part was. A part that would take the object
+// past kQ7kMaxElements ends the parts like a part that fails.
 bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload, Q7kObject& object,
                           bool construction, std::vector<ZcoDescriptor>* descriptors = nullptr,
                           bool* all_parts = nullptr);

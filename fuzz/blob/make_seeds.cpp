@@ -1,5 +1,6 @@
 // Writes the ZCO fuzz seeds into the folder given, each led by the byte that picks its reader: a blob with
-// descriptors, a tagged container, an embedded-texture table, q7k! containers stored and deflated.
+// descriptors, a tagged container, an embedded-texture table, q7k! containers stored and deflated. With a
+// second folder, also the Q7K1 objects of the conversion fuzzer there (led by the construction-flag byte).
 #include <cstdio>
 #include <string>
 
@@ -78,5 +79,52 @@ int main(int argc, char** argv) {
     const qw::Bytes payload = qw::WriteObject(o);
     Save(dir, "q7k_stored", 3, qw::WriteContainer(payload, 0));
     Save(dir, "q7k_zlib", 3, qw::WriteContainer(payload, 1));
+    if (argc < 3)
+        return 0;
+    const std::string convert_dir = argv[2];
+    Save(convert_dir, "mesh_and_instance", 0, payload);
+    // A strip of quads and triangles over a grid: shared edges, sharp edges, two-sided faces, two
+    // materials, wide back-offsets and replaced flags.
+    std::vector<qw::Command> grid;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 4; ++col) {
+            qw::Command c;
+            c.flags = 0x80 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+            c.delta[0] = int16_t(col == 0 ? (row ? -300 : 0) : 100);
+            c.delta[1] = int16_t(col == 0 && row ? 100 : 0);
+            c.delta[3] = int16_t(col * 10);
+            c.delta[4] = int16_t(row * 10);
+            grid.push_back(c);
+        }
+    qw::Command quad; // 4 0 1 5 as V - o, V - t, V - l, V - m with V = 7
+    quad.flags = 0x1 | 0x400 | 0x800 | 0x1000 | 0x2000;
+    quad.options = 0x01 | 0x02 | 0x04;
+    quad.back[0] = 3, quad.back[1] = 2, quad.back[2] = 6, quad.back[3] = 7;
+    qw::Command tri = quad; // 5 1 2 with 0x100, u16 offsets, two-sided, material 1
+    tri.flags = 0x1 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x4000;
+    tri.options = 0x08;
+    tri.material = 1;
+    tri.back[0] = 2, tri.back[1] = 6, tri.back[2] = 5;
+    qw::Command replaced; // 0x80 | 0x400 replaced by a plain face
+    replaced.flags = 0x80 | 0x400;
+    replaced.replaced_flags = 0x8000;
+    grid.insert(grid.end(), {quad, tri, replaced});
+    qw::Part strip;
+    strip.vertices = 8;
+    strip.faces = 3;
+    strip.commands = uint16_t(grid.size());
+    strip.stream = qw::WriteCommands(grid);
+    qw::Object g;
+    g.name = "Gitter";
+    g.texture_names = {"a.png", "b.png"};
+    qw::Material textured;
+    textured.flags = 0x23;
+    textured.texture = 1;
+    textured.opacity = 40000;
+    g.materials = {qw::Material{}, textured};
+    g.parts = {strip, instance};
+    g.option_bits = 0x0E;
+    Save(convert_dir, "grid", 0, qw::WriteObject(g));
+    Save(convert_dir, "grid_construction", 1, qw::WriteObject(g));
     return 0;
 }

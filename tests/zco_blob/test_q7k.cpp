@@ -11,23 +11,8 @@ namespace qw = q7k_writer;
 
 namespace {
 
-qw::Command VertexOnly(int16_t dx, int16_t dy = 0) {
-    qw::Command c;
-    c.flags = 0x80 | 0x2 | (dy ? 0x4 : 0);
-    c.delta[0] = dx;
-    c.delta[1] = dy;
-    return c;
-}
-
-// A mesh part of the given commands with room for what they make.
-qw::Part MeshPart(const std::vector<qw::Command>& commands, uint16_t vertices = 16, uint16_t faces = 16) {
-    qw::Part p;
-    p.vertices = vertices;
-    p.faces = faces;
-    p.commands = uint16_t(commands.size());
-    p.stream = qw::WriteCommands(commands);
-    return p;
-}
+using qw::MeshPart;
+using qw::VertexOnly;
 
 bool Decode(const qw::Part& w, Q7kPart& p, bool construction = false) {
     p = Q7kPart();
@@ -227,6 +212,38 @@ TEST(Q7kContainer, ProbeAndUnpack) {
     UnpackObjectContainer(c.data(), uint32_t(c.size()), out); // a damaged stream: no fault
     c[4] = 1;
     EXPECT_FALSE(ProbeObjectContainer(c.data(), uint32_t(c.size())));
+}
+
+// A zlib stream of one stored block holding the first `keep` bytes of the payload (a stream cut short when
+// keep is below the payload's size), in a container that claims the whole payload.
+qw::Bytes CutZlibContainer(const qw::Bytes& payload, size_t keep) {
+    qw::Bytes c = qw::WriteContainer(payload, 1);
+    c.resize(24);
+    const uint16_t n = uint16_t(payload.size());
+    const uint8_t stream[] = {0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
+    c.insert(c.end(), stream, stream + sizeof(stream));
+    c.insert(c.end(), payload.begin(), payload.begin() + ptrdiff_t(keep));
+    return c;
+}
+
+TEST(Q7kContainer, StreamsCutShort) {
+    qw::Object o;
+    o.parts = {MeshPart({VertexOnly(1)})};
+    const qw::Bytes payload = qw::WriteObject(o);
+    std::vector<uint8_t> out;
+    qw::Bytes c = CutZlibContainer(payload, payload.size());
+    ASSERT_TRUE(ProbeObjectContainer(c.data(), uint32_t(c.size())));
+    ASSERT_TRUE(UnpackObjectContainer(c.data(), uint32_t(c.size()), out));
+    EXPECT_EQ(out, payload);
+    // 20 bytes of the record (magic and version among them) are not the 40 the probe tests.
+    c = CutZlibContainer(payload, 20);
+    EXPECT_FALSE(ProbeObjectContainer(c.data(), uint32_t(c.size())));
+    // The unpacked payload is what the stream holds, not the size the header claims.
+    c = CutZlibContainer(payload, 100);
+    ASSERT_TRUE(UnpackObjectContainer(c.data(), uint32_t(c.size()), out));
+    EXPECT_EQ(out, qw::Bytes(payload.begin(), payload.begin() + 100));
+    Q7kObject obj;
+    EXPECT_FALSE(ParseContainerObject(nullptr, out, obj, false));
 }
 
 // Any one byte of an object set to 0x00 or 0xFF parses without fault.

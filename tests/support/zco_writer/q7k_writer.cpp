@@ -118,6 +118,23 @@ Bytes WriteObject(const Object& obj) {
     return o.b;
 }
 
+Command VertexOnly(int16_t dx, int16_t dy) {
+    Command c;
+    c.flags = uint16_t(0x80 | 0x2 | (dy ? 0x4 : 0));
+    c.delta[0] = dx;
+    c.delta[1] = dy;
+    return c;
+}
+
+Part MeshPart(const std::vector<Command>& commands, uint16_t vertices, uint16_t faces) {
+    Part p;
+    p.vertices = vertices;
+    p.faces = faces;
+    p.commands = uint16_t(commands.size());
+    p.stream = WriteCommands(commands);
+    return p;
+}
+
 Bytes WriteContainer(const Bytes& payload, uint32_t compression, std::optional<uint32_t> unpacked) {
     Out o;
     o.raw({'q', '7', 'k', '!'});

@@ -52,6 +52,11 @@ struct Object {
 };
 Bytes WriteObject(const Object& o);
 
+// A command that makes a vertex only (x and, when not 0, y deltas).
+Command VertexOnly(int16_t dx, int16_t dy = 0);
+// A mesh part of the given commands with room for what they make.
+Part MeshPart(const std::vector<Command>& commands, uint16_t vertices = 16, uint16_t faces = 16);
+
 // compression 0 stores, 1 deflates; unpacked defaults to the payload's size.
 Bytes WriteContainer(const Bytes& payload, uint32_t compression, std::optional<uint32_t> unpacked = {});
 
