@@ -10,8 +10,12 @@ namespace ZTX {
 
 HRESULT ConvertContainerObject(const Q7kObject& object, ZcoModelInput& input, Model_** out) {
     *out = nullptr;
+    // A caller's name list (a tagged container's) stands for the object's texture names.
+    std::vector<std::string> names = std::move(input.records.texture_names);
     if (!ConvertQ7kObject(object, input.records))
         return E_FAIL;
+    if (!names.empty())
+        input.records.texture_names = std::move(names);
     input.expanded = true;
     const HRESULT hr = BuildModelFromZCO(input, out);
     if (SUCCEEDED(hr) && *out)

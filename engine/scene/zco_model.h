@@ -32,7 +32,7 @@ struct ZcoModelInput {
 HRESULT BuildModelFromZCO(ZcoModelInput& input, Model_** out);
 
 // The model of a parsed Q7K1 object: its image is made (input.records, input.expanded), built as above and
-// the model named after the object.
+// the model named after the object. Texture names given in input.records stand for the object's.
 HRESULT ConvertContainerObject(const Q7kObject& object, ZcoModelInput& input, Model_** out);
 
 } // namespace ZTX
