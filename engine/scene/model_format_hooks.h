@@ -1,8 +1,7 @@
 #pragma once
 // Where the readers of the model loader's other formats plug in: 3D Studio files, q7k! object containers,
 // ZCO/LMO blobs and tagged containers. Each builder makes the model with the item (so the model is attached
-// to it whatever the outcome) and returns its result; until a format's reader exists, its recogniser
-// declines and its builder answers E_FAIL (model_format_stubs.cpp).
+// to it whatever the outcome) and returns its result.
 
 #include <windows.h>
 
