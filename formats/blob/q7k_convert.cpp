@@ -176,7 +176,9 @@ bool ConvertQ7kObject(const Q7kObject& object, ZcoRecords& out) {
     out.faces.reserve(face_total);
     for (const Q7kPart& p : object.parts) {
         const uint32_t base = uint32_t(out.vertices.size());
-        out.groups.push_back({uint32_t(p.vertices.size()), int32_t(p.faces.size())});
+        // A part without vertices or without faces leaves its group empty.
+        const bool empty = p.vertices.empty() || p.faces.empty();
+        out.groups.push_back({empty ? 0 : uint32_t(p.vertices.size()), empty ? 0 : int32_t(p.faces.size())});
         for (const Q7kVertex& v : p.vertices)
             out.vertices.push_back({{v.x, v.y, v.z}, v.u, v.v, 0, 0});
         for (const Q7kFace& f : p.faces) {

@@ -103,8 +103,8 @@ TEST(Q7kConvert, RecordsGroupsOffsetsAndFlags) {
     textured.texture = 1;
     textured.flags = 0x01 | 0x02 | 0x20 | 0xC0; // bits 6 and 7 are not material flags
     o.materials = {plain, textured};
-    qw::Part empty = MeshPart({}, 0, 0);
-    o.parts = {MeshPart({VertexOnly(0), VertexOnly(0, 1), VertexOnly(1), quad, two_sided}), empty,
+    qw::Part faceless = MeshPart({VertexOnly(9)}, 1, 0); // a vertex, no faces: an empty group
+    o.parts = {MeshPart({VertexOnly(0), VertexOnly(0, 1), VertexOnly(1), quad, two_sided}), faceless,
                qw::Part{}};
     o.parts[2].instance = true; // repeats part 0
     o.parts[2].matrix[9] = 5;
@@ -135,20 +135,21 @@ TEST(Q7kConvert, RecordsGroupsOffsetsAndFlags) {
     EXPECT_EQ(r.groups[1].vertex_count, 0u);
     EXPECT_EQ(r.groups[1].face_count, 0);
     EXPECT_EQ(r.groups[2].face_count, 2);
-    ASSERT_EQ(r.vertices.size(), 8u);
-    EXPECT_FLOAT_EQ(r.vertices[5].position[0], 5.0f);
-    EXPECT_FLOAT_EQ(r.vertices[5].position[1], 1.0f);
-    EXPECT_EQ(r.vertices[5].split, 0u);
+    ASSERT_EQ(r.vertices.size(), 9u);
+    EXPECT_FLOAT_EQ(r.vertices[4].position[0], 9.0f);
+    EXPECT_FLOAT_EQ(r.vertices[6].position[0], 5.0f);
+    EXPECT_FLOAT_EQ(r.vertices[6].position[1], 1.0f);
+    EXPECT_EQ(r.vertices[6].split, 0u);
     ASSERT_EQ(r.faces.size(), 4u);
 
-    // Quad (3, 0, 1, 2): sharp edge 0 runs 3 -> 0, so vertices 3 and 0 (and 7 and 4 in the instance) group.
+    // Quad (3, 0, 1, 2): sharp edge 0 runs 3 -> 0, so vertices 3 and 0 (and 8 and 5 in the instance) group.
     const ZcoFace& q = r.faces[0];
     EXPECT_EQ(std::vector<uint32_t>(q.corners, q.corners + 4), (std::vector<uint32_t>{3, 0, 1, 2}));
     EXPECT_EQ(q.flags, kZcoFaceQuad | ZcoFaceSharpEdge(0));
     EXPECT_EQ(q.material, 0);
     EXPECT_EQ(q.texture, 0);
-    const uint16_t grouped[8] = {0x7E10, 0, 0, 0x7E10, 0x7E10, 0, 0, 0x7E10};
-    for (int v = 0; v < 8; ++v)
+    const uint16_t grouped[9] = {0x7E10, 0, 0, 0x7E10, 0, 0x7E10, 0, 0, 0x7E10};
+    for (int v = 0; v < 9; ++v)
         EXPECT_EQ(r.vertices[v].flags, grouped[v]) << v;
     // The triangle of the textured, half-transparent reflection material.
     const ZcoFace& t = r.faces[1];
@@ -158,8 +159,8 @@ TEST(Q7kConvert, RecordsGroupsOffsetsAndFlags) {
     EXPECT_EQ(t.texture, 1);
     // The instance's faces name its own vertices.
     EXPECT_EQ(std::vector<uint32_t>(r.faces[2].corners, r.faces[2].corners + 4),
-              (std::vector<uint32_t>{7, 4, 5, 6}));
-    EXPECT_EQ(r.faces[3].corners[0], 7u);
+              (std::vector<uint32_t>{8, 5, 6, 7}));
+    EXPECT_EQ(r.faces[3].corners[0], 8u);
     // The two-sided triangle (3, 1, 2) runs along the quad's edges 1 -> 2 and 2 -> 3 in the same direction;
     // the instance's faces pair among themselves.
     EXPECT_EQ(Neighbours(r.faces[0]), (std::vector<uint32_t>{0, 0, 1, 1}));

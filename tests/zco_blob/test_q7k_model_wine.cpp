@@ -1,6 +1,7 @@
 // Models from q7k! containers (stored and deflated) and from tagged containers holding a Q7K1 object, loaded
 // by name on a started engine: subsets, materials, an embedded texture, bounds with an instance part, name,
-// options, light points and chunks; a damaged second part; refused containers.
+// options, light points and chunks; parts as groups of an animated object; a damaged second part; refused
+// containers.
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,22 @@ TEST_F(Q7kModelTest, TaggedContainerNamesStandForTheObjects) {
     EXPECT_STREQ(m->strings.Data(), "q7k_other.bmp");
     EXPECT_EQ(Chunk(m, 273), nullptr);
     ExpectBounds(m, {2, 1, 2});
+}
+
+TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
+    qw::Object o = Tower();
+    o.chunks.push_back({kZcoChunkAnimated, {}});
+    files["ANIMATED.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    Model_* m = nullptr;
+    ASSERT_EQ(Load("animated.q7k", &m), S_OK);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->subsetCount, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m->subsets[i].faceCount, 2u) << i;
+        EXPECT_EQ(m->subsets[i].animationNodeId, int32_t(i / 2)) << i;
+        EXPECT_EQ(m->subsets[i].containerWords[1], int32_t(i % 2)) << i;
+    }
+    EXPECT_NE(Chunk(m, kZcoChunkAnimated), nullptr);
 }
 
 TEST_F(Q7kModelTest, DamagedSecondPartKeepsTheFirst) {
