@@ -14,8 +14,11 @@
 #include "engine/scene/model.h"
 #include "engine/scene/model_3ds.h"
 #include "engine/scene/model_format_hooks.h"
+#include "engine/scene/frame_renderer.h"
 #include "engine/scene/model_loader.h"
+#include "engine/scene/object.h"
 #include "engine/scene/zmx_mesh.h"
+#include "tests/frame/frame_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 
@@ -121,6 +124,34 @@ void Pose(Model_& m, uint32_t subset, float t, const float* p, float* out) {
     ASSERT_NE(w, nullptr);
     for (int j = 0; j < 3; ++j)
         out[j] = p[0] * w->m[0][j] + p[1] * w->m[1][j] + p[2] * w->m[2][j] + w->m[3][j];
+}
+
+// A 16 x 16 24-bit BMP in four solid 8 x 8 quadrants: top left, top right, bottom left, bottom right.
+std::vector<uint8_t> QuadrantBmp(const uint8_t (&rgb)[4][3]) {
+    constexpr uint32_t kSide = 16, kRow = kSide * 3;
+    std::vector<uint8_t> b(54 + kRow * kSide, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kSide);
+    put32(22, kSide);
+    b[26] = 1;
+    b[28] = 24;
+    for (uint32_t y = 0; y < kSide; ++y) // rows bottom-up
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const uint8_t* c = rgb[(y < kSide / 2 ? 2 : 0) + (x < kSide / 2 ? 0 : 1)];
+            uint8_t* px = &b[54 + y * kRow + x * 3];
+            px[0] = c[2];
+            px[1] = c[1];
+            px[2] = c[0];
+        }
+    return b;
 }
 
 } // namespace
@@ -381,4 +412,54 @@ TEST_F(StudioModels, CorruptedBytesNeverBreakTheBuild) {
                 r->Release();
         }
     EXPECT_GT(built, file.size()) << "most single-byte changes leave a model";
+}
+
+// A textured square drawn in a frame: its mapping coordinates reach the device with v turned (3D Studio
+// counts v from the image's bottom), so the square seen from its front (the camera on +z, y up, x to the
+// right) shows the image upright and unmirrored.
+TEST_F(StudioModels, TexturedSquareShowsItsImageCornersWhereTheyAreMapped) {
+    const uint8_t corners[4][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
+    Write("quads.bmp", QuadrantBmp(corners));
+    sw::Mesh square;
+    square.name = "square";
+    square.vertices = {-1.5f, -1.5f, 0, 1.5f, -1.5f, 0, -1.5f, 1.5f, 0, 1.5f, 1.5f, 0};
+    square.uv = {0, 0, 1, 0, 0, 1, 1, 1};
+    square.faces = {0, 1, 3, 0, 0, 3, 2, 0};
+    square.groups = {{"pic", {0, 1}}};
+    sw::Material pic;
+    pic.name = "pic";
+    pic.diffuse = std::vector<float>{1, 1, 1};
+    sw::Map map;
+    map.file = "quads.bmp";
+    pic.maps = {map};
+    Model_* m = nullptr;
+    ASSERT_EQ(
+        Load("square.3ds", sw::File({sw::MaterialChunk(pic), sw::MeshObject(square)}, {}, 1 / kInch), &m),
+        S_OK);
+    ASSERT_NE(m->subsets[0].material->baseTexture, nullptr);
+
+    frame_test::Stage stage;
+    ASSERT_NE(stage.buffer, nullptr);
+    Object_* object = nullptr;
+    ASSERT_EQ(CreateObject(m, &object, nullptr), S_OK);
+    stage.params.headlight = 1; // white along the view
+    EXPECT_EQ(RenderScene(&stage.params, 1, &object, 0, nullptr), S_OK);
+    ASSERT_EQ(stage.captures, 1);
+    // 40 pixels a unit: the square spans 60 pixels each side of the centre; quadrant centres 30 away.
+    const int cx = frame_test::kWidth / 2, cy = frame_test::kHeight / 2;
+    const struct {
+        const char* where;
+        int x, y;
+        uint32_t colour;
+    } samples[] = {
+        {"top left", cx - 30, cy - 30, 0xFFFF0000},
+        {"top right", cx + 30, cy - 30, 0xFF0000FF},
+        {"bottom left", cx - 30, cy + 30, 0xFF00FF00},
+        {"bottom right", cx + 30, cy + 30, 0xFFFFFFFF},
+        {"outside", 6, 6, 0xFF3A6EA5},
+    };
+    for (const auto& p : samples)
+        EXPECT_PRED3(wine_kit::ColorMatch, stage.At(p.x, p.y), p.colour, 6)
+            << p.where << std::hex << " " << stage.At(p.x, p.y);
+    ReleaseObject(&object);
 }
