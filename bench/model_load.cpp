@@ -1,6 +1,7 @@
 // Model load benchmark: a height field of about one million triangles written as a ZT3D model, a Q3DD model,
-// a text .x file and a 3D Studio file (16 meshes, each within the format's 16-bit vertex and face counts),
-// each loaded through the model loader by path (no cache), with the load time and the process's peak memory.
+// a text .x file, a 3D Studio file (16 meshes, each within the format's 16-bit vertex and face counts) and a
+// q7k! container (a Q7K1 part each), each loaded through the model loader by path (no cache), with the load
+// time and the process's peak memory.
 // Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x. Writes its files into
 // the folder given (a Wine path such as Z:\tmp\bench); bench/model_load.sh runs it and compares with assimp
 // when that is installed.
@@ -9,6 +10,8 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/zco_writer/q7k_writer.h"
 
 using namespace ZTX;
 namespace gw = vi::geomw;
@@ -150,6 +154,62 @@ studio_writer::Bytes Studio() {
     return sw::File(editor, {}, 1.0f / 0.0254f);
 }
 
+// The parts as a deflated q7k! container: one Q7K1 mesh part each, its vertices on the part's box in steps of
+// 1/32767 of it and its cells as quads (the .x file's triangles), one white material.
+q7k_writer::Bytes Q7k() {
+    namespace qw = q7k_writer;
+    qw::Object o;
+    o.name = "grid";
+    o.materials = {qw::Material{}};
+    for (int p = 0; p < kParts; ++p) {
+        std::vector<std::array<float, 5>> vertices;
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                const float x = c * 0.1f, y = r * 0.1f + p * 25.3f;
+                vertices.push_back({x, y, Height(x, y), c / 255.0f, r / 252.0f});
+            }
+        qw::Part part;
+        const int box_min[5] = {0, 1, 2, 6, 8}, box_max[5] = {3, 4, 5, 7, 9};
+        for (int k = 0; k < 5; ++k) {
+            part.box[box_min[k]] = part.box[box_max[k]] = vertices[0][k];
+            for (const auto& v : vertices) {
+                part.box[box_min[k]] = std::min(part.box[box_min[k]], v[k]);
+                part.box[box_max[k]] = std::max(part.box[box_max[k]], v[k]);
+            }
+        }
+        // One command a vertex; the vertex that closes a cell (its upper right corner V) also makes the
+        // cell's quad: corners V - o, V - m, V - l, V - t, the same 16-bit offsets for every cell.
+        std::vector<qw::Command> commands;
+        int16_t sums[5] = {};
+        for (uint32_t i = 0; i < vertices.size(); ++i) {
+            qw::Command c;
+            c.flags = 0x3E;
+            for (int k = 0; k < 5; ++k) {
+                const float lo = part.box[box_min[k]], hi = part.box[box_max[k]];
+                const float at = hi > lo ? (vertices[i][k] - lo) / (hi - lo) * 32767.0f : 0.0f;
+                const int16_t sum = int16_t(std::lround(at));
+                c.delta[k] = int16_t(sum - sums[k]);
+                sums[k] = sum;
+            }
+            if (i < kColumns || i % kColumns == 0) {
+                c.flags |= 0x80;
+            } else {
+                c.flags |= 0x1 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
+                c.options = 0x01 | 0x02;
+                c.back[0] = uint16_t(kColumns + 1), c.back[1] = uint16_t(kColumns), c.back[2] = 0;
+                c.back[3] = 1;
+            }
+            commands.push_back(c);
+        }
+        part.vertices = uint16_t(vertices.size());
+        part.faces = uint16_t((kRows - 1) * (kColumns - 1));
+        part.commands = uint16_t(commands.size());
+        part.stream = qw::WriteCommands(commands);
+        o.parts.push_back(std::move(part));
+    }
+    return qw::WriteContainer(qw::WriteObject(o), 1);
+}
+
 bool WriteFile(const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -193,11 +253,13 @@ int main(int argc, char** argv) {
     const gw::Bytes q3dd = Wrapped("Q3DD", geometry);
     const std::string x = TextX(kParts), xPart = TextX(1);
     const studio_writer::Bytes studio = Studio();
+    const q7k_writer::Bytes q7k = Q7k();
     if (!WriteFile(dir + "grid.zt3d", zt3d.data(), zt3d.size()) ||
         !WriteFile(dir + "grid.q3dd", q3dd.data(), q3dd.size()) ||
         !WriteFile(dir + "grid.x", x.data(), x.size()) ||
         !WriteFile(dir + "grid_part.x", xPart.data(), xPart.size()) ||
-        !WriteFile(dir + "grid.3ds", studio.data(), studio.size())) {
+        !WriteFile(dir + "grid.3ds", studio.data(), studio.size()) ||
+        !WriteFile(dir + "grid.q7k", q7k.data(), q7k.size())) {
         std::fprintf(stderr, "bench_model_load: cannot write into %s\n", dir.c_str());
         return 1;
     }
@@ -211,6 +273,7 @@ int main(int argc, char** argv) {
     Measure("x", dir + "grid.x");
     Measure("x (one part)", dir + "grid_part.x");
     Measure("3DS", dir + "grid.3ds");
+    Measure("q7k!", dir + "grid.q7k");
     ZXStop();
     return 0;
 }

@@ -3,8 +3,8 @@
 #include "formats/blob/q7k_convert.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <span>
 
 namespace ZTX {
 
@@ -49,6 +49,97 @@ uint32_t NextFree(std::vector<uint32_t>& next, uint32_t i) {
     return root;
 }
 
+// By the lower vertex first, with a counting pass when the vertex numbers are not far above the number of
+// uses, then each lower vertex's few uses by the whole key.
+void SortUses(std::vector<EdgeUse>& uses) {
+    uint32_t top = 0;
+    for (const EdgeUse& u : uses)
+        top = std::max(top, u.lo);
+    if (size_t(top) > 4 * uses.size() + 1024) {
+        std::sort(uses.begin(), uses.end(), KeyLess);
+        return;
+    }
+    std::vector<uint32_t> begin(size_t(top) + 2, 0);
+    for (const EdgeUse& u : uses)
+        ++begin[u.lo + 1];
+    for (size_t v = 1; v < begin.size(); ++v)
+        begin[v] += begin[v - 1];
+    std::vector<EdgeUse> sorted(uses.size());
+    std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+    for (const EdgeUse& u : uses)
+        sorted[fill[u.lo]++] = u;
+    for (size_t v = 0; v + 1 < begin.size(); ++v)
+        if (begin[v + 1] - begin[v] > 1)
+            std::sort(sorted.begin() + begin[v], sorted.begin() + begin[v + 1], KeyLess);
+    uses.swap(sorted);
+}
+
+// Whether two uses of one edge may be neighbours: other faces, and opposite directions or a two-sided face
+// among them (an edge from a vertex to itself runs both ways).
+bool Partners(const EdgeUse& x, const EdgeUse& y) {
+    return x.face != y.face && ((x.cls >> 1) != (y.cls >> 1) || x.lo == x.hi || ((x.cls | y.cls) & 1));
+}
+
+void Pair(const EdgeUse& x, const EdgeUse& y, std::vector<ZcoFace>& faces) {
+    faces[x.face].neighbours[x.edge] = y.face;
+    faces[y.face].neighbours[y.edge] = x.face;
+}
+
+// The uses of one edge, sorted by class, then face and edge. Each use in face and edge order that is still
+// free takes the first free partner in that order. next: scratch.
+void PairEdge(std::span<const EdgeUse> uses, std::vector<ZcoFace>& faces, std::vector<uint32_t>& next) {
+    const uint32_t n = uint32_t(uses.size());
+    if (n < 2)
+        return;
+    if (n == 2) {
+        if (Partners(uses[0], uses[1]))
+            Pair(uses[0], uses[1], faces);
+        return;
+    }
+    // Where each class begins; within a class every free use of another face is a partner or none is, so
+    // the first free one (past paired uses, found through next) is the class's candidate.
+    uint32_t begin[5];
+    for (uint32_t c = 0, i = 0; c < 5; ++c) {
+        while (i < n && uses[i].cls < c)
+            ++i;
+        begin[c] = i;
+    }
+    next.resize(n + 1);
+    for (uint32_t i = 0; i <= n; ++i)
+        next[i] = i;
+    auto before = [&](uint32_t a, uint32_t b) {
+        return uses[a].face < uses[b].face || (uses[a].face == uses[b].face && uses[a].edge < uses[b].edge);
+    };
+    uint32_t cursor[4] = {begin[0], begin[1], begin[2], begin[3]};
+    for (;;) {
+        int from = -1;
+        for (int c = 0; c < 4; ++c)
+            if (cursor[c] < begin[c + 1] && (from < 0 || before(cursor[c], cursor[from])))
+                from = c;
+        if (from < 0)
+            return;
+        const uint32_t self = cursor[from]++;
+        if (next[self] != self)
+            continue;
+        const EdgeUse& u = uses[self];
+        uint32_t best = kNone;
+        for (uint32_t c = 0; c < 4; ++c) {
+            if (begin[c] == begin[c + 1] || !Partners(u, EdgeUse{u.lo, u.hi, kNone, uint8_t(c), 0}))
+                continue;
+            uint32_t i = NextFree(next, begin[c]);
+            while (i < begin[c + 1] && uses[i].face == u.face)
+                i = NextFree(next, i + 1);
+            if (i < begin[c + 1] && (best == kNone || before(i, best)))
+                best = i;
+        }
+        if (best == kNone)
+            continue;
+        Pair(u, uses[best], faces);
+        next[self] = self + 1;
+        next[best] = best + 1;
+    }
+}
+
 } // namespace
 
 void FindFaceNeighbours(std::vector<ZcoFace>& faces) {
@@ -68,70 +159,16 @@ void FindFaceNeighbours(std::vector<ZcoFace>& faces) {
             uses.push_back({std::min(a, b), std::max(a, b), f, cls, uint8_t(k)});
         }
     }
-    // Sorted, the uses of one edge in one class lie together in face and edge order.
-    std::sort(uses.begin(), uses.end(), KeyLess);
-    std::vector<uint32_t> at(size_t(count) * 4, kNone);
-    for (uint32_t i = 0; i < uses.size(); ++i)
-        at[size_t(uses[i].face) * 4 + uses[i].edge] = i;
-    std::vector<uint32_t> next(uses.size() + 1);
-    for (uint32_t i = 0; i <= uses.size(); ++i)
-        next[i] = i;
-    // Per edge, where each class's uses begin (and, last, where the edge's uses end).
-    std::vector<std::array<uint32_t, 5>> edges;
-    std::vector<uint32_t> edge_of(uses.size());
-    for (uint32_t i = 0; i < uses.size();) {
-        const uint32_t lo = uses[i].lo, hi = uses[i].hi;
-        std::array<uint32_t, 5> begin;
-        uint32_t j = i;
-        for (uint8_t c = 0; c < 4; ++c) {
-            begin[c] = j;
-            while (j < uses.size() && uses[j].lo == lo && uses[j].hi == hi && uses[j].cls == c)
-                ++j;
-        }
-        begin[4] = j;
-        for (; i < j; ++i)
-            edge_of[i] = uint32_t(edges.size());
-        edges.push_back(begin);
-    }
-
-    for (uint32_t f = 0; f < count; ++f) {
-        for (uint32_t k = 0; k < 4; ++k) {
-            const uint32_t self = at[size_t(f) * 4 + k];
-            if (self == kNone || faces[f].neighbours[k] != f)
-                continue;
-            const EdgeUse u = uses[self];
-            const uint8_t dir = u.cls >> 1, two_sided = u.cls & 1;
-            // Classes that hold a partner: the opposite direction always, the same direction when either
-            // face is two-sided. An edge from a vertex to itself runs both ways.
-            uint8_t classes[4];
-            int n = 0;
-            const uint8_t opposite = (u.lo == u.hi) ? dir : uint8_t(1 - dir);
-            classes[n++] = uint8_t(opposite * 2);
-            classes[n++] = uint8_t(opposite * 2 + 1);
-            if (opposite != dir) {
-                if (two_sided)
-                    classes[n++] = uint8_t(dir * 2);
-                classes[n++] = uint8_t(dir * 2 + 1);
-            }
-            uint32_t best = kNone;
-            const std::array<uint32_t, 5>& edge = edges[edge_of[self]];
-            for (int c = 0; c < n; ++c) {
-                const uint32_t end = edge[classes[c] + 1];
-                uint32_t i = NextFree(next, edge[classes[c]]);
-                while (i < end && uses[i].face == f)
-                    i = NextFree(next, i + 1);
-                if (i < end && (best == kNone || uses[i].face < uses[best].face ||
-                                (uses[i].face == uses[best].face && uses[i].edge < uses[best].edge)))
-                    best = i;
-            }
-            if (best == kNone)
-                continue;
-            const EdgeUse& g = uses[best];
-            faces[f].neighbours[k] = g.face;
-            faces[g.face].neighbours[g.edge] = f;
-            next[self] = self + 1;
-            next[best] = best + 1;
-        }
+    // Sorted, the uses of one edge lie together, by class and then in face and edge order. Pairing an edge
+    // changes no other edge's uses, so each edge is paired on its own.
+    SortUses(uses);
+    std::vector<uint32_t> next;
+    for (size_t i = 0; i < uses.size();) {
+        size_t j = i + 1;
+        while (j < uses.size() && uses[j].lo == uses[i].lo && uses[j].hi == uses[i].hi)
+            ++j;
+        PairEdge(std::span<const EdgeUse>(uses).subspan(i, j - i), faces, next);
+        i = j;
     }
 }
 
