@@ -1,6 +1,6 @@
 // Q7K1 objects parsed and converted into wide ZCO image records; the first byte's bit 0 is the construction
-// flag. Every corner names a converted vertex, every neighbour a face that names this face back, and the
-// groups hold the parts' vertices and faces.
+// flag. Every corner names a converted vertex, every neighbour a face that names this face back, and each
+// group holds its part's vertices and faces (none for a part without either).
 #include <cstdlib>
 
 #include "formats/blob/q7k_convert.h"
@@ -23,8 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ConvertQ7kObject(object, r) || r.faces.size() != faces || r.groups.size() != object.parts.size())
         std::abort();
     size_t vertices = 0;
-    for (const ZcoGroup& g : r.groups)
-        vertices += g.vertex_count;
+    for (size_t i = 0; i < r.groups.size(); ++i) {
+        const Q7kPart& p = object.parts[i];
+        vertices += p.vertices.size();
+        const bool empty = p.vertices.empty() || p.faces.empty();
+        if (r.groups[i].vertex_count != (empty ? 0 : p.vertices.size()) ||
+            r.groups[i].face_count != (empty ? 0 : int32_t(p.faces.size())))
+            std::abort();
+    }
     if (vertices != r.vertices.size())
         std::abort();
     for (const ZcoVertex& v : r.vertices)
