@@ -16,6 +16,7 @@
 #include "engine/render/material.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_loader.h"
+#include "engine/scene/zmx_mesh.h"
 #include "formats/blob/zco_blob.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
@@ -57,8 +58,9 @@ Bytes Bmp(uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
-// A strip of two unit quads (vertices 0-2 at y 0, 3-5 at y 1): the left of material 0, the right of 1.
-qw::Part Strip() {
+// A strip of two unit quads (vertices 0-2 at y 0, 3-5 at y 1): the left of material 0, the right of 1. Sharp:
+// the left quad's edge 1 -> 4 (its edge 1) is sharp.
+qw::Part Strip(bool sharp = false) {
     std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
                                   qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
     // With 0x100 and V = 5 the corners are V - o, V - m, V - l, V - t.
@@ -70,6 +72,8 @@ qw::Part Strip() {
         return q;
     };
     c.push_back(quad(5, 4, 1, 2)); // 0 1 4 3
+    if (sharp)
+        c.back().flags |= 0x4000;
     c.push_back(quad(4, 3, 0, 1)); // 1 2 5 4
     c.back().flags |= 0x40;
     c.back().material = 1;
@@ -208,6 +212,30 @@ TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
         EXPECT_EQ(m->subsets[i].containerWords[1], int32_t(i % 2)) << i;
     }
     EXPECT_NE(Chunk(m, kZcoChunkAnimated), nullptr);
+}
+
+// The strip's middle edge marked sharp on the left quad: its two vertices get a copy for each side, unless
+// the model is loaded for construction.
+TEST_F(Q7kModelTest, SharpEdgesSplitTheirVertices) {
+    qw::Object o = Tower();
+    o.parts.pop_back();
+    files["SMOOTH.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    o.parts[0] = Strip(true);
+    files["SHARP.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    const struct {
+        const char* name;
+        uint8_t construction;
+        uint32_t vertices;
+    } cases[] = {{"smooth.q7k", 0, 6}, {"sharp.q7k", 0, 8}, {"sharp.q7k", 1, 6}};
+    for (const auto& c : cases) {
+        Model_* m = nullptr;
+        ASSERT_EQ(LoadModelEx(c.name, 0, 1, c.construction, &m, 0, 0), S_OK) << c.name;
+        held.push_back(m);
+        uint32_t vertices = 0;
+        for (ZMXMesh_* z : *m->PrimaryMeshes())
+            vertices += z ? z->VertexCount() : 0;
+        EXPECT_EQ(vertices, c.vertices) << c.name << " " << int(c.construction);
+    }
 }
 
 TEST_F(Q7kModelTest, DamagedSecondPartKeepsTheFirst) {
