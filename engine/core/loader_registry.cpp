@@ -133,9 +133,19 @@ int32_t AllLoaders_::FindOrLoadItem(int32_t kind, const char* name, bool useCach
     item->resolvedName = UpperCaseCopy(resolved);
     item->requestedName = upper;
     if (useCache)
-        items.push_back(item);
+        ListOrGiveUp(item);
     *outItem = item;
     return 0;
+}
+
+void AllLoaders_::ListOrGiveUp(LoadedItemStruct_TYP* item) {
+    try {
+        items.push_back(item);
+    } catch (...) {
+        GiveBackRawBytes(item, nullptr);
+        FreeItemRecord(item);
+        throw;
+    }
 }
 
 int32_t AllLoaders_::AddMemoryItem(uint32_t size, const void* bytes, int32_t kind, const char* name,
@@ -158,7 +168,7 @@ int32_t AllLoaders_::AddMemoryItem(uint32_t size, const void* bytes, int32_t kin
     item->owned = 1;
     item->size = size;
     item->resolvedName = UpperCaseCopy(name);
-    items.push_back(item);
+    ListOrGiveUp(item);
     *outItem = item;
     return kOk;
 }

@@ -155,6 +155,10 @@ class AllLoaders_ {
     std::list<LoadedItemStruct_TYP*> items; // shared items, creation order
 
   private:
+    // Appends a new item to the shared list; when that runs out of memory, the item's bytes go back and the
+    // item is freed before the exception goes on.
+    void ListOrGiveUp(LoadedItemStruct_TYP* item);
+
     ReleaseCache_* cache_ = nullptr;
 };
 

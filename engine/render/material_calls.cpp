@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "engine/core/guarded_call.h"
 #include "engine/core/quil_vector.h"
 #include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
@@ -21,7 +22,12 @@ namespace {
 HRESULT BuildMaterial(LoadedItemStruct_TYP* item, const char* name, Material_** part) {
     MaterialDescStruct_TYP* desc = nullptr;
     if (SUCCEEDED(DecodeMaterialDesc(item->rawBytes, item->rawBytes ? item->size : 0, &desc))) {
-        *part = new Material_(*desc, item);
+        try {
+            *part = new Material_(*desc, item);
+        } catch (...) {
+            FreeMaterialDesc(&desc);
+            throw;
+        }
         FreeMaterialDesc(&desc);
         return S_OK;
     }
@@ -30,8 +36,13 @@ HRESULT BuildMaterial(LoadedItemStruct_TYP* item, const char* name, Material_** 
         item->rawBytes ? LoadTextureFromMemory(item->rawBytes, item->size, nullptr, &image, name) : E_FAIL;
     if (FAILED(hr))
         return hr;
-    *part =
-        new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false, item);
+    try {
+        *part = new Material_(nullptr, image, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, false,
+                              item);
+    } catch (...) {
+        ReleaseTexture(&image);
+        throw;
+    }
     ReleaseTexture(&image); // the material holds the only reference
     return S_OK;
 }
@@ -78,29 +89,35 @@ const char* ResolvedName(const Texture_* texture) {
 } // namespace
 
 HRESULT CreateMaterialFromColor(float r, float g, float b, float a, Material_** out) {
-    if (out)
-        *out = nullptr;
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) Material_(r, g, b, a, false);
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return GuardedCall([&]() -> HRESULT {
+        if (out)
+            *out = nullptr;
+        if (!StartedRenderContext())
+            return E_FAIL;
+        if (!out)
+            return E_INVALIDARG;
+        *out = new (std::nothrow) Material_(r, g, b, a, false);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 HRESULT CreateMaterialFromDesc(const MaterialDescStruct_TYP* desc, Material_** out) {
-    if (out)
-        *out = nullptr;
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!desc || !out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) Material_(*desc, nullptr);
-    return *out ? S_OK : E_FAIL;
+    return GuardedCall(
+        [&]() -> HRESULT {
+            if (out)
+                *out = nullptr;
+            if (!StartedRenderContext())
+                return E_FAIL;
+            if (!desc || !out)
+                return E_INVALIDARG;
+            *out = new (std::nothrow) Material_(*desc, nullptr);
+            return *out ? S_OK : E_FAIL;
+        },
+        kEFail);
 }
 
 HRESULT LoadMaterial(const char* name, Material_** out) {
-    return LoadMaterialByName(name, out, false);
+    return GuardedCall([&]() -> HRESULT { return LoadMaterialByName(name, out, false); });
 }
 
 HRESULT ReleaseMaterialArray(Material_*** materials, uint32_t count) {
@@ -117,56 +134,58 @@ HRESULT ReleaseMaterialArray(Material_*** materials, uint32_t count) {
 }
 
 HRESULT CreateMaterialDesc(const Material_* m, MaterialDescStruct_TYP** out) {
-    if (out)
-        *out = nullptr;
-    if (!m || !out)
-        return E_INVALIDARG;
-    MaterialDescStruct_TYP* d = AllocMaterialDesc();
-    if (!d)
-        return E_OUTOFMEMORY;
-    std::memcpy(&d->material, &m->colors, sizeof d->material);
-    d->material.Diffuse = {m->ownDiffuse.r, m->ownDiffuse.g, m->ownDiffuse.b, m->ownDiffuse.a};
-    d->reflectionStrength = m->reflectionStrength;
-    d->bumpStrength = m->bumpStrength;
-    d->mirrorReflectivity = m->mirrorReflectivity;
-    const uint32_t f = m->flags;
-    d->keepColor = (f & kMatFlagKeepColor) != 0;
-    d->alphaTest = (f & kMatFlagAlphaTest) != 0;
-    d->twoSided = (f & kMatFlagTwoSided) != 0;
-    d->bumpFromBase = (f & kMatFlagBumpFromBase) != 0;
-    d->hasMergeRules = (f & kMatFlagMergeRules) != 0 && m->mergeRules;
-    d->hasBaseTransform = (f & kMatFlagBaseTransform) != 0 && m->baseTransform;
-    d->hasBumpTransform = (f & kMatFlagBumpTransform) != 0 && m->bumpTransform;
-    d->hasReflectionTransform = (f & kMatFlagReflectionTransform) != 0 && m->reflectionTransform;
-    d->additiveReflection = (f & kMatFlagAdditiveReflection) != 0;
-    d->mirror = (f & kMatFlagMirror) != 0;
-    d->heightBlend = (f & kMatFlagHeightBlend) != 0;
-    d->heightBlendVariant = (f & kMatFlagHeightBlendVariant) != 0;
-    d->reflectionVector = (f & kMatFlagReflectionVector) != 0;
-    d->reflectionOnly = m->reflectionOnly;
+    return GuardedCall([&]() -> HRESULT {
+        if (out)
+            *out = nullptr;
+        if (!m || !out)
+            return E_INVALIDARG;
+        MaterialDescStruct_TYP* d = AllocMaterialDesc();
+        if (!d)
+            return E_OUTOFMEMORY;
+        std::memcpy(&d->material, &m->colors, sizeof d->material);
+        d->material.Diffuse = {m->ownDiffuse.r, m->ownDiffuse.g, m->ownDiffuse.b, m->ownDiffuse.a};
+        d->reflectionStrength = m->reflectionStrength;
+        d->bumpStrength = m->bumpStrength;
+        d->mirrorReflectivity = m->mirrorReflectivity;
+        const uint32_t f = m->flags;
+        d->keepColor = (f & kMatFlagKeepColor) != 0;
+        d->alphaTest = (f & kMatFlagAlphaTest) != 0;
+        d->twoSided = (f & kMatFlagTwoSided) != 0;
+        d->bumpFromBase = (f & kMatFlagBumpFromBase) != 0;
+        d->hasMergeRules = (f & kMatFlagMergeRules) != 0 && m->mergeRules;
+        d->hasBaseTransform = (f & kMatFlagBaseTransform) != 0 && m->baseTransform;
+        d->hasBumpTransform = (f & kMatFlagBumpTransform) != 0 && m->bumpTransform;
+        d->hasReflectionTransform = (f & kMatFlagReflectionTransform) != 0 && m->reflectionTransform;
+        d->additiveReflection = (f & kMatFlagAdditiveReflection) != 0;
+        d->mirror = (f & kMatFlagMirror) != 0;
+        d->heightBlend = (f & kMatFlagHeightBlend) != 0;
+        d->heightBlendVariant = (f & kMatFlagHeightBlendVariant) != 0;
+        d->reflectionVector = (f & kMatFlagReflectionVector) != 0;
+        d->reflectionOnly = m->reflectionOnly;
 
-    d->baseTextureName = AllocDescString(ResolvedName(m->baseTexture));
-    d->reflectionTextureName = AllocDescString(ResolvedName(m->reflectionTexture));
-    if (!d->bumpFromBase && m->bumpTexture) {
-        // A generated bump texture has no item: it is named by the image it was made from.
-        const char* bumpName = ResolvedName(m->bumpTexture);
-        if (!bumpName)
-            bumpName = ResolvedName(m->bumpTexture->BumpSource());
-        d->bumpTextureName = AllocDescString(bumpName);
-    }
-    d->name = AllocDescString(m->name);
-    if (d->hasMergeRules)
-        std::memcpy(d->mergeRules, m->mergeRules, sizeof d->mergeRules);
-    if (d->hasBaseTransform)
-        d->baseTransform = *m->baseTransform;
-    if (d->hasBumpTransform)
-        d->bumpTransform = *m->bumpTransform;
-    if (d->hasReflectionTransform)
-        d->reflectionTransform = *m->reflectionTransform;
-    d->extraByte = m->carried[1];
-    d->noExtraFlag = m->carried[0] ? 0 : 1;
-    *out = d;
-    return S_OK;
+        d->baseTextureName = AllocDescString(ResolvedName(m->baseTexture));
+        d->reflectionTextureName = AllocDescString(ResolvedName(m->reflectionTexture));
+        if (!d->bumpFromBase && m->bumpTexture) {
+            // A generated bump texture has no item: it is named by the image it was made from.
+            const char* bumpName = ResolvedName(m->bumpTexture);
+            if (!bumpName)
+                bumpName = ResolvedName(m->bumpTexture->BumpSource());
+            d->bumpTextureName = AllocDescString(bumpName);
+        }
+        d->name = AllocDescString(m->name);
+        if (d->hasMergeRules)
+            std::memcpy(d->mergeRules, m->mergeRules, sizeof d->mergeRules);
+        if (d->hasBaseTransform)
+            d->baseTransform = *m->baseTransform;
+        if (d->hasBumpTransform)
+            d->bumpTransform = *m->bumpTransform;
+        if (d->hasReflectionTransform)
+            d->reflectionTransform = *m->reflectionTransform;
+        d->extraByte = m->carried[1];
+        d->noExtraFlag = m->carried[0] ? 0 : 1;
+        *out = d;
+        return S_OK;
+    });
 }
 
 int32_t RegisterMaterialFileLoader(const char* searchPath, uint8_t flag) {

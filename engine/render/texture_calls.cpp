@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/guarded_call.h"
 #include "engine/render/render_globals.h"
 #include "engine/core/com_ref.h"
 #include "engine/core/quil_vector.h"
@@ -131,111 +132,118 @@ HRESULT CreateDirectTexture(IDirect3DDevice9* device, const uint8_t* pixels, con
 } // namespace
 
 HRESULT LoadTexture(const char* name, const TextureParamsStruct_TYP* params, Texture_** out) {
-    return LoadTextureByName(name, params, out, false);
+    return GuardedCall([&]() -> HRESULT { return LoadTextureByName(name, params, out, false); });
 }
 
 HRESULT LoadTextureFromMemory(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
                               Texture_** out, const char* cacheName) {
-    return LoadFromMemory(bytes, size, params, out, cacheName, false, false);
+    return GuardedCall(
+        [&]() -> HRESULT { return LoadFromMemory(bytes, size, params, out, cacheName, false, false); });
 }
 
 HRESULT LoadTextureFromMemoryFlip8Bit(const void* bytes, uint32_t size, const TextureParamsStruct_TYP* params,
                                       Texture_** out, const char* cacheName) {
-    const bool flip = IsEightBitBmp(static_cast<const uint8_t*>(bytes), bytes ? size : 0);
-    return LoadFromMemory(bytes, size, params, out, cacheName, flip, false);
+    return GuardedCall([&]() -> HRESULT {
+        const bool flip = IsEightBitBmp(static_cast<const uint8_t*>(bytes), bytes ? size : 0);
+        return LoadFromMemory(bytes, size, params, out, cacheName, flip, false);
+    });
 }
 
 HRESULT CreateTextureFromPixels(const void* pixels, const void* palette, uint32_t width, uint32_t height,
                                 const TextureParamsStruct_TYP* params, Texture_** out) {
-    if (out)
-        *out = nullptr;
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!pixels || !width || !height || !out)
-        return E_INVALIDARG;
-    if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * height > kMaxImagePixels)
-        return E_INVALIDARG;
-    IDirect3DDevice9* device = PrimaryD3DDevice();
-    if (!device)
-        return E_FAIL;
-    const TextureParamsStruct_TYP p = ParamsOrDefault(params);
-    const auto* px = static_cast<const uint8_t*>(pixels);
-    const auto* pal = static_cast<const uint8_t*>(palette);
-    uint32_t format = p.format;
-    if (format == kFormatDirectPixels) {
-        ComRef<IDirect3DTexture9> texture;
-        if (SUCCEEDED(CreateDirectTexture(device, px, pal, width, height, texture.Out()))) {
-            D3DXIMAGE_INFO info{};
-            info.Width = width;
-            info.Height = height;
-            info.Depth = 1;
-            info.MipLevels = 1;
-            info.Format = D3DFMT_A8R8G8B8;
-            info.ResourceType = D3DRTYPE_TEXTURE;
-            info.ImageFileFormat = D3DXIFF_BMP;
-            *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
-            texture.Detach();
-            return S_OK;
+    return GuardedCall([&]() -> HRESULT {
+        if (out)
+            *out = nullptr;
+        if (!StartedRenderContext())
+            return E_FAIL;
+        if (!pixels || !width || !height || !out)
+            return E_INVALIDARG;
+        if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * height > kMaxImagePixels)
+            return E_INVALIDARG;
+        IDirect3DDevice9* device = PrimaryD3DDevice();
+        if (!device)
+            return E_FAIL;
+        const TextureParamsStruct_TYP p = ParamsOrDefault(params);
+        const auto* px = static_cast<const uint8_t*>(pixels);
+        const auto* pal = static_cast<const uint8_t*>(palette);
+        uint32_t format = p.format;
+        if (format == kFormatDirectPixels) {
+            ComRef<IDirect3DTexture9> texture;
+            if (SUCCEEDED(CreateDirectTexture(device, px, pal, width, height, texture.Out()))) {
+                D3DXIMAGE_INFO info{};
+                info.Width = width;
+                info.Height = height;
+                info.Depth = 1;
+                info.MipLevels = 1;
+                info.Format = D3DFMT_A8R8G8B8;
+                info.ResourceType = D3DRTYPE_TEXTURE;
+                info.ImageFileFormat = D3DXIFF_BMP;
+                *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
+                texture.Detach();
+                return S_OK;
+            }
+            format = D3DFMT_UNKNOWN;
         }
-        format = D3DFMT_UNKNOWN;
-    }
-    std::vector<uint8_t> bmp;
-    if (!BuildPixelBmp(px, pal, width, height, bmp))
-        return E_FAIL;
-    ComRef<IDirect3DTexture9> texture;
-    D3DXIMAGE_INFO info{};
-    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
-        device, bmp.data(), UINT(bmp.size()), p.width, p.height, p.mipLevels, 0, D3DFORMAT(format),
-        D3DPOOL_MANAGED, p.filter, p.mipFilter, p.colorKey, &info, nullptr, texture.Out());
-    if (FAILED(hr))
-        return hr;
-    *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
-    texture.Detach();
-    return S_OK;
+        std::vector<uint8_t> bmp;
+        if (!BuildPixelBmp(px, pal, width, height, bmp))
+            return E_FAIL;
+        ComRef<IDirect3DTexture9> texture;
+        D3DXIMAGE_INFO info{};
+        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+            device, bmp.data(), UINT(bmp.size()), p.width, p.height, p.mipLevels, 0, D3DFORMAT(format),
+            D3DPOOL_MANAGED, p.filter, p.mipFilter, p.colorKey, &info, nullptr, texture.Out());
+        if (FAILED(hr))
+            return hr;
+        *out = new Texture_(nullptr, texture.Get(), &info, 0, 0);
+        texture.Detach();
+        return S_OK;
+    });
 }
 
 HRESULT CreateBumpTexture(Texture_* source, Texture_** out, uint32_t format) {
-    if (out)
-        *out = nullptr;
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!source || !out || !BumpTexelSize(format))
-        return E_INVALIDARG;
-    if (Texture_* existing = source->BumpTexture()) {
-        existing->AddRef();
-        *out = existing;
+    return GuardedCall([&]() -> HRESULT {
+        if (out)
+            *out = nullptr;
+        if (!StartedRenderContext())
+            return E_FAIL;
+        if (!source || !out || !BumpTexelSize(format))
+            return E_INVALIDARG;
+        if (Texture_* existing = source->BumpTexture()) {
+            existing->AddRef();
+            *out = existing;
+            return S_OK;
+        }
+        IDirect3DTexture9* src = source->PrimaryTexture();
+        D3DSURFACE_DESC desc;
+        if (!src || FAILED(src->GetLevelDesc(0, &desc)))
+            return E_FAIL;
+        // Heights are read as 32-bit pixels: other sources would be read past their rows.
+        const uint32_t srcPixel = FourBytePixelSize(desc.Format);
+        if (!srcPixel)
+            return E_FAIL;
+        ComRef<IDirect3DDevice9> device;
+        if (FAILED(src->GetDevice(device.Out())) || !device)
+            return E_FAIL;
+        ComRef<IDirect3DTexture9> bump;
+        if (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED,
+                                         bump.Out(), nullptr)))
+            return E_FAIL;
+        bool ok = false;
+        {
+            RectLock from(src, 0, D3DLOCK_READONLY);
+            RectLock to(from.Ok() ? bump.Get() : nullptr, 0, 0);
+            if (to.Ok())
+                ok = GenerateBumpTexels(from.Bits(), from.Pitch(), srcPixel, desc.Width, desc.Height, format,
+                                        to.Bits(), to.Pitch());
+        }
+        if (!ok)
+            return E_FAIL;
+        auto* texture = new Texture_(nullptr, bump.Get(), source->ImageInfo(), 0, 0);
+        bump.Detach();
+        Texture_::LinkBump(source, texture);
+        *out = texture;
         return S_OK;
-    }
-    IDirect3DTexture9* src = source->PrimaryTexture();
-    D3DSURFACE_DESC desc;
-    if (!src || FAILED(src->GetLevelDesc(0, &desc)))
-        return E_FAIL;
-    // Heights are read as 32-bit pixels: other sources would be read past their rows.
-    const uint32_t srcPixel = FourBytePixelSize(desc.Format);
-    if (!srcPixel)
-        return E_FAIL;
-    ComRef<IDirect3DDevice9> device;
-    if (FAILED(src->GetDevice(device.Out())) || !device)
-        return E_FAIL;
-    ComRef<IDirect3DTexture9> bump;
-    if (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFORMAT(format), D3DPOOL_MANAGED,
-                                     bump.Out(), nullptr)))
-        return E_FAIL;
-    bool ok = false;
-    {
-        RectLock from(src, 0, D3DLOCK_READONLY);
-        RectLock to(from.Ok() ? bump.Get() : nullptr, 0, 0);
-        if (to.Ok())
-            ok = GenerateBumpTexels(from.Bits(), from.Pitch(), srcPixel, desc.Width, desc.Height, format,
-                                    to.Bits(), to.Pitch());
-    }
-    if (!ok)
-        return E_FAIL;
-    auto* texture = new Texture_(nullptr, bump.Get(), source->ImageInfo(), 0, 0);
-    bump.Detach();
-    Texture_::LinkBump(source, texture);
-    *out = texture;
-    return S_OK;
+    });
 }
 
 HRESULT AddRefTexture(Texture_* texture) {

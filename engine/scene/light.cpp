@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/guarded_call.h"
 #include "engine/core/scene_math.h"
 
 namespace ZTX {
@@ -58,36 +59,45 @@ void Light_::SetPositionDirection(const float v[3]) {
 }
 
 HRESULT CreateLight(const LightDescStruct_TYP* desc, Light_** out) {
-    if (!desc || !out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) Light_(*desc, nullptr);
-    return S_OK;
+    return GuardedCall(
+        [&]() -> HRESULT {
+            if (!desc || !out)
+                return E_INVALIDARG;
+            *out = nullptr;
+            *out = new (std::nothrow) Light_(*desc, nullptr);
+            return S_OK;
+        },
+        kOk);
 }
 
 HRESULT CreateLightFromChunk(const void* chunk, uint32_t size, Light_** out, uint32_t* used) {
-    if (used)
-        *used = 0;
-    if (!out)
-        return E_INVALIDARG;
-    *out = nullptr;
-    if (!chunk)
-        return E_INVALIDARG;
-    LightDescStruct_TYP desc;
-    uint32_t n = 0;
-    if (!ParseLightChunk(chunk, size, desc, &n))
-        return E_FAIL;
-    Light_* light = new (std::nothrow) Light_(desc, nullptr);
-    if (!light)
-        return E_INVALIDARG;
-    float m[16], p[3], d[3];
-    std::memcpy(p, desc.light.Position, sizeof(p));
-    std::memcpy(d, desc.light.Direction, sizeof(d));
-    BuildLightMatrix(p, d, m);
-    light->SetTransform(m);
-    *out = light;
-    if (used)
-        *used = n;
-    return S_OK;
+    return GuardedCall(
+        [&]() -> HRESULT {
+            if (used)
+                *used = 0;
+            if (!out)
+                return E_INVALIDARG;
+            *out = nullptr;
+            if (!chunk)
+                return E_INVALIDARG;
+            LightDescStruct_TYP desc;
+            uint32_t n = 0;
+            if (!ParseLightChunk(chunk, size, desc, &n))
+                return E_FAIL;
+            Light_* light = new (std::nothrow) Light_(desc, nullptr);
+            if (!light)
+                return E_INVALIDARG;
+            float m[16], p[3], d[3];
+            std::memcpy(p, desc.light.Position, sizeof(p));
+            std::memcpy(d, desc.light.Direction, sizeof(d));
+            BuildLightMatrix(p, d, m);
+            light->SetTransform(m);
+            *out = light;
+            if (used)
+                *used = n;
+            return S_OK;
+        },
+        kEInvalidArg);
 }
 
 HRESULT AddRefLight(Light_* light) {

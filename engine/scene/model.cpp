@@ -83,7 +83,8 @@ void Model_::FreeLineStarts() {
 }
 
 void Model_::ReleaseBuild() {
-    for (uint32_t i = 0; i < subsetCount; ++i)
+    // The subset array may be missing when its allocation failed after the count was taken.
+    for (uint32_t i = 0; subsets && i < subsetCount; ++i)
         ReleaseMaterial(subsets[i].material);
     DropBuildKeepingMaterials();
 }
@@ -377,7 +378,7 @@ void Model_::ReleaseSecondaryDeviceData() {
 }
 
 Model_::~Model_() {
-    for (uint32_t i = 0; i < subsetCount; ++i)
+    for (uint32_t i = 0; subsets && i < subsetCount; ++i)
         ReleaseMaterial(subsets[i].material);
     delete[] subsets;
     subsets = nullptr;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/guarded_call.h"
 #include "engine/render/render_globals.h"
 #include "engine/scene/model.h"
 #include "formats/geometry/geometry_records.h"
@@ -45,21 +46,26 @@ HRESULT SetModelAnimation(Model_* model, Animation_* animation) {
 }
 
 HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint32_t count) {
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!model || !materials || count == 0)
-        return E_INVALIDARG;
-    return model->SetSubsetMaterials(materials, count);
+    return GuardedCall([&]() -> HRESULT {
+        if (!StartedRenderContext())
+            return E_FAIL;
+        if (!model || !materials || count == 0)
+            return E_INVALIDARG;
+        return model->SetSubsetMaterials(materials, count);
+    });
 }
 
 HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,
                                 Animation_* animation, Model_** out) {
-    if (!bytes || size == 0 || !out)
-        return E_INVALIDARG;
-    HRESULT hr = E_FAIL;
-    *out = new (std::nothrow)
-        Model_(skipSmoothing, vi::geometry::kMaxMeshStreamVersion, bytes, size, animation, nullptr, &hr);
-    return *out ? hr : E_OUTOFMEMORY;
+    return GuardedCall([&]() -> HRESULT {
+        if (!bytes || size == 0 || !out)
+            return E_INVALIDARG;
+        HRESULT hr = E_FAIL;
+        *out = nullptr;
+        *out = new (std::nothrow)
+            Model_(skipSmoothing, vi::geometry::kMaxMeshStreamVersion, bytes, size, animation, nullptr, &hr);
+        return *out ? hr : E_OUTOFMEMORY;
+    });
 }
 
 } // namespace ZTX

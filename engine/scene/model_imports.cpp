@@ -117,7 +117,7 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     containerFloat = c.model_value;
     containerByte = c.flag_byte;
     subsetCount = c.subset_count;
-    subsets = new (std::nothrow) SubsetStruct_TYP[subsetCount ? subsetCount : 1];
+    subsets = new (std::nothrow) SubsetStruct_TYP[subsetCount ? subsetCount : 1](); // no material yet
     bucketCount = uint32_t(c.parts.size());
     adjacency = new (std::nothrow) ID3DXBuffer*[bucketCount ? bucketCount : 1]();
     if (!subsets || !adjacency) {

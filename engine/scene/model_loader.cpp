@@ -10,6 +10,7 @@
 
 #include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
+#include "engine/core/guarded_call.h"
 #include "engine/core/resource_load.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
@@ -99,12 +100,9 @@ struct CompanionChunks {
     std::vector<std::vector<uint8_t>> bytes;
 };
 
-void LoadCompanions(AllLoaders_& loaders, const char* name, bool useCache, CompanionChunks& out) {
-    LoadedItemStruct_TYP* item = nullptr;
-    if (loaders.FindOrLoadItem(kKindModelCompanion, name, useCache, &item) != kLoaderDelivered || !item)
-        return;
-    const uint8_t* raw = static_cast<const uint8_t*>(item->rawBytes);
-    if (raw && item->size >= 4 + sizeof(void*)) {
+// The record as the loader built it; chunk bytes are copied.
+void CopyCompanions(const uint8_t* raw, uint32_t size, CompanionChunks& out) {
+    if (raw && size >= 4 + sizeof(void*)) {
         uint32_t count = 0;
         const ModelChunkStruct_TYP* entries = nullptr;
         std::memcpy(&count, raw, 4);
@@ -119,29 +117,58 @@ void LoadCompanions(AllLoaders_& loaders, const char* name, bool useCache, Compa
             }
         }
     }
+}
+
+void LoadCompanions(AllLoaders_& loaders, const char* name, bool useCache, CompanionChunks& out) {
+    LoadedItemStruct_TYP* item = nullptr;
+    if (loaders.FindOrLoadItem(kKindModelCompanion, name, useCache, &item) != kLoaderDelivered || !item)
+        return;
+    const uint8_t* raw = static_cast<const uint8_t*>(item->rawBytes);
+    try {
+        CopyCompanions(raw, item->size, out);
+    } catch (...) {
+        DiscardUnbuiltItem(loaders, item);
+        throw;
+    }
     DiscardUnbuiltItem(loaders, item);
 }
+
+// The animation and materials a build holds until the model has taken references of its own; released on
+// every path out.
+struct BuildReferences {
+    Animation_* animation = nullptr;
+    Material_** library = nullptr;
+    uint32_t libraryCount = 0;
+    std::vector<Material_*> named;
+    BuildReferences() = default;
+    BuildReferences(const BuildReferences&) = delete;
+    BuildReferences& operator=(const BuildReferences&) = delete;
+    ~BuildReferences() {
+        if (library)
+            ReleaseMaterialArray(&library, libraryCount);
+        for (Material_* m : named)
+            if (m)
+                m->Release();
+        ReleaseAnimation(&animation);
+    }
+};
 
 HRESULT BuildZT3D(const uint8_t* bytes, uint32_t size, uint8_t flag, LoadedItemStruct_TYP* item,
                   Model_** model) {
     Zt3dParts p;
     if (!ReadZT3D(bytes, size, p) || p.geometry.empty())
         return E_FAIL;
-    Animation_* anim = nullptr;
+    BuildReferences held;
     if (!p.animation.empty())
-        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &anim, nullptr);
-    Material_** materials = nullptr;
-    uint32_t count = 0;
+        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &held.animation, nullptr);
     if (!p.materials.empty())
-        LoadMaterialLibrary(p.materials.data(), p.materials.size(), &materials, &count, nullptr);
+        LoadMaterialLibrary(p.materials.data(), p.materials.size(), &held.library, &held.libraryCount,
+                            nullptr);
     HRESULT hr = E_FAIL;
     *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
-                        uint32_t(p.geometry.size()), anim, item, &hr);
-    if (SUCCEEDED(hr) && materials && count)
-        SetModelSubsetMaterials(*model, materials, count);
-    if (materials)
-        ReleaseMaterialArray(&materials, count);
-    ReleaseAnimation(&anim);
+                        uint32_t(p.geometry.size()), held.animation, item, &hr);
+    if (SUCCEEDED(hr) && held.library && held.libraryCount)
+        SetModelSubsetMaterials(*model, held.library, held.libraryCount);
     return hr;
 }
 
@@ -150,10 +177,11 @@ HRESULT BuildQ3DD(AllLoaders_& loaders, const char* name, bool useCache, const u
     Q3ddParts p;
     if (!ReadQ3DD(bytes, size, p))
         return E_FAIL;
-    Animation_* anim = nullptr;
+    BuildReferences held;
     if (!p.animation.empty())
-        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &anim, nullptr);
-    std::vector<Material_*> materials(p.materialNames.size(), nullptr);
+        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &held.animation, nullptr);
+    std::vector<Material_*>& materials = held.named;
+    materials.assign(p.materialNames.size(), nullptr);
     for (size_t i = 0; i < materials.size(); ++i)
         if (FAILED(LoadMaterial(p.materialNames[i].c_str(), &materials[i])))
             materials[i] = nullptr;
@@ -161,17 +189,13 @@ HRESULT BuildQ3DD(AllLoaders_& loaders, const char* name, bool useCache, const u
     LoadCompanions(loaders, name, useCache, companions);
     HRESULT hr = E_FAIL;
     *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
-                        uint32_t(p.geometry.size()), anim, item, &hr);
+                        uint32_t(p.geometry.size()), held.animation, item, &hr);
     if (SUCCEEDED(hr)) {
         if (!materials.empty())
             SetModelSubsetMaterials(*model, materials.data(), uint32_t(materials.size()));
         for (const ModelChunkStruct_TYP& c : companions.chunks)
             (*model)->SetChunk(&c);
     }
-    for (Material_* m : materials)
-        if (m)
-            m->Release();
-    ReleaseAnimation(&anim);
     return hr;
 }
 
@@ -216,7 +240,13 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
 HRESULT BuildModel(AllLoaders_& loaders, const char* name, bool useCache, uint8_t allow3DS, uint8_t flag,
                    LoadedItemStruct_TYP* item, Model_** part) {
     Model_* model = nullptr;
-    const HRESULT hr = BuildFromItem(loaders, name, useCache, allow3DS, flag, item, &model);
+    HRESULT hr = E_FAIL;
+    try {
+        hr = BuildFromItem(loaders, name, useCache, allow3DS, flag, item, &model);
+    } catch (...) {
+        DeleteFailedPart(item, model); // a model built before the step that threw
+        throw;
+    }
     if (SUCCEEDED(hr) && model) {
         *part = model;
         return S_OK;
@@ -291,9 +321,11 @@ HRESULT LoadModelEx(const char* name, uint8_t useCache, uint8_t allow3DS, uint8_
     if (!out || !name)
         return E_INVALIDARG;
     *out = nullptr;
-    UserPathScope user(*context, name);
-    return Load(*context, name, useCache, allow3DS, constructionFlag, out, skipDetailLevels,
-                skipAlternatives);
+    return GuardedCall([&] {
+        UserPathScope user(*context, name);
+        return Load(*context, name, useCache, allow3DS, constructionFlag, out, skipDetailLevels,
+                    skipAlternatives);
+    });
 }
 
 HRESULT LoadModel(const char* name, uint8_t useCache, uint8_t allow3DS, Model_** out) {

@@ -9,7 +9,6 @@
 namespace ZTX {
 
 namespace {
-constexpr int32_t kEOutOfMemory = static_cast<int32_t>(0x8007000Eu);
 
 bool HasDirection(const float* p) {
     bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "engine/core/guarded_call.h"
 #include "engine/core/resource_load.h"
 #include "engine/core/resource_manager.h"
 
@@ -415,6 +417,40 @@ TEST_F(ResourceManagerTest, AFailedBuildGivesTheBytesBackAndAsksTheLoaderAgainNe
     EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(built);
     EXPECT_EQ(registry->items.size(), 1u) << "only the cached one is left";
+}
+
+// A part whose constructor runs out of memory after it has attached itself to its item.
+struct PartOutOfMemory : LoadedPart_ {
+    explicit PartOutOfMemory(LoadedItemStruct_TYP* item) : LoadedPart_(item) {
+        AttachPartToItem(item, this);
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(ResourceManagerTest, ABuildThatRunsOutOfMemoryGivesItsItemUp) {
+    TestLoader& loader = NewLoader();
+    loader.files = {{"a", {"", 10}}};
+    Register(loader);
+    auto load = [&] {
+        return GuardedCall([&] {
+            LoadedItemStruct_TYP* item = nullptr;
+            if (registry->FindOrLoadItem(kKindTexture, "a", true, &item) != 0)
+                return -1;
+            PartOutOfMemory* part = nullptr;
+            bool built = false;
+            return PartOfItem(*registry, item, &part, &built,
+                              [](LoadedItemStruct_TYP* item, PartOutOfMemory** out) {
+                                  *out = new PartOutOfMemory(item);
+                                  return 0;
+                              });
+        });
+    };
+    EXPECT_EQ(load(), kEOutOfMemory);
+    EXPECT_TRUE(registry->items.empty()) << "no item is left pointing at the freed part";
+    EXPECT_EQ(loader.outstanding, 0);
+    EXPECT_EQ(load(), kEOutOfMemory);
+    EXPECT_EQ(loader.loads, 2) << "the name is asked of the loaders again";
+    EXPECT_EQ(GuardedCall([]() -> int32_t { throw 1; }), kEFail);
 }
 
 TEST_F(ResourceManagerTest, KeptRawBytesGoBackThroughTheLoader) {
