@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/render/render_globals.h"
+#include "engine/core/com_ref.h"
 #include "engine/core/engine_lock.h"
 #include "engine/render/back_buffer.h"
+#include "engine/render/d3d_locks.h"
 #include "engine/render/device.h"
 #include "engine/render/device_suspend.h"
 #include "engine/render/view.h"
@@ -276,12 +278,14 @@ void PresentPart(const PartFrame& f, uint32_t index, uint32_t partCount, bool mi
             d->Present(nullptr, nullptr, part->owner->window, nullptr);
     };
     if (P->readBack) {
-        IDirect3DSurface9* surface = nullptr;
-        if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface)) || !surface)
+        ComRef<IDirect3DSurface9> surface;
+        if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.Out())) || !surface)
             return;
         D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(surface->GetDesc(&desc)) && SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+        if (FAILED(surface->GetDesc(&desc)))
+            return;
+        RectLock locked(surface.Get(), 0);
+        if (locked.Ok()) {
             ReadBackStruct_TYP rb{};
             rb.partIndex = index;
             rb.partCount = partCount;
@@ -295,14 +299,13 @@ void PresentPart(const PartFrame& f, uint32_t index, uint32_t partCount, bool mi
             rb.partRect[2] = part->deviceRect.right;
             rb.partRect[3] = part->deviceRect.bottom;
             rb.format = desc.Format;
-            rb.pitch = locked.Pitch;
-            rb.bits = locked.pBits;
+            rb.pitch = int32_t(locked.Pitch());
+            rb.bits = locked.Bits();
             const bool show = P->readBack(P->userData, &rb);
-            surface->UnlockRect();
+            locked.Unlock();
             if (show)
                 present();
         }
-        surface->Release();
         return;
     }
     if (!P->noPresent)

@@ -250,10 +250,10 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
         if (n > need && n <= 0x7FFFFFFFull)
             need = uint32_t(n);
     }
-    IDirect3DIndexBuffer9* edgeIndices = nullptr;
-    if (need > 0 &&
-        FAILED(d->CreateIndexBuffer(need * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &edgeIndices, nullptr)))
-        edgeIndices = nullptr;
+    ComRef<IDirect3DIndexBuffer9> edgeIndices;
+    if (need > 0 && FAILED(d->CreateIndexBuffer(need * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                edgeIndices.Out(), nullptr)))
+        edgeIndices.Reset();
 
     MaterialObjectStateStruct_TYP objectState{};
     objectState.inverseWorld = &O->inverse->m[0][0];
@@ -369,9 +369,9 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                 if (S.faceCount && mesh) {
                     if (!hasFaceEdges) {
                         if (hasLineList) {
-                            if (FillIndices(edgeIndices, S.lineEdges, 2 * S.lineEdgeCount)) {
+                            if (FillIndices(edgeIndices.Get(), S.lineEdges, 2 * S.lineEdgeCount)) {
                                 d->SetStreamSource(0, mesh->currentVertexBuffer, 0, md->vertexSize);
-                                d->SetIndices(edgeIndices);
+                                d->SetIndices(edgeIndices.Get());
                                 if (const D3DXATTRIBUTERANGE* r = mesh->RangeForAttribute(i))
                                     for (uint32_t n = 0; n < materialPasses; ++n)
                                         d->DrawIndexedPrimitive(D3DPT_LINELIST, 0, r->VertexStart,
@@ -409,9 +409,9 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                         mesh->BindBuffers(false);
                         mesh->DrawSubset(&setup, i, instances, nullptr, false, stencil, 0);
                         SetEmissiveOnly(d, P ? P->edgeColor : 0xFF000000u);
-                        if (FillIndices(edgeIndices, S.faceEdgeRecords, 4 * S.faceEdgeRecordCount)) {
+                        if (FillIndices(edgeIndices.Get(), S.faceEdgeRecords, 4 * S.faceEdgeRecordCount)) {
                             d->SetStreamSource(0, mesh->currentVertexBuffer, 0, md->vertexSize);
-                            d->SetIndices(edgeIndices);
+                            d->SetIndices(edgeIndices.Get());
                             DrawFaceEdges(mesh, S);
                         }
                         if (lastApplied)
@@ -435,8 +435,6 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
         }
     }
     Unbind(d);
-    if (edgeIndices)
-        edgeIndices->Release();
 }
 
 } // namespace ZTX
