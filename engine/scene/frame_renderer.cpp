@@ -10,6 +10,7 @@
 #include "engine/render/render_globals.h"
 #include "engine/core/com_ref.h"
 #include "engine/core/engine_lock.h"
+#include "engine/core/guarded_call.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/d3d_locks.h"
 #include "engine/render/device.h"
@@ -45,6 +46,42 @@ const D3DLIGHT9* AsD3D(const LightRecordStruct_TYP* l) {
 bool BelowLightLimit(int32_t limit, uint32_t i) {
     return limit < 0 || i < uint32_t(limit);
 }
+
+// What a part's drawing undoes however it ends, also when it runs out of memory: the scene it began, its
+// busy flag and the heads its draw list put on models.
+class PartDrawScope {
+  public:
+    PartDrawScope(BackBufferPart_* part, FrameDrawList& list) : part_(part), list_(list) {}
+    ~PartDrawScope() {
+        EndScene();
+        part_->busy = 0;
+        ReleaseDrawList(list_);
+    }
+    PartDrawScope(const PartDrawScope&) = delete;
+    PartDrawScope& operator=(const PartDrawScope&) = delete;
+    void BeginScene(IDirect3DDevice9* device) {
+        device->BeginScene();
+        device_ = device;
+    }
+    void EndScene() {
+        if (IDirect3DDevice9* device = std::exchange(device_, nullptr))
+            device->EndScene();
+    }
+
+  private:
+    BackBufferPart_* part_;
+    FrameDrawList& list_;
+    IDirect3DDevice9* device_ = nullptr;
+};
+
+struct NearFarRestore {
+    View_* view;
+    const SavedNearFar& saved;
+    ~NearFarRestore() {
+        if (view->Desc().autoNearFar && saved.saved)
+            view->SetNearFar(saved.nearPlane, saved.farPlane);
+    }
+};
 
 // Default-pool resources of a device stop its reset: the parts' scene textures go before it.
 void ReleaseDefaultPoolResources(BackBuffer_* buffer, Device_* device) {
@@ -333,8 +370,10 @@ HRESULT RenderWithReflections(RenderParamsStruct_TYP* params, uint32_t objectCou
     if (params->mirrorGroupCount && ReflectionsProcessed(mode))
         return 0;
     params->displayMode = mode & ~kModeFlagReflections;
-    const HRESULT hr =
-        RenderFrame(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr, lightView);
+    // A frame that runs out of memory ends its parts (RenderFrame) and gives the caller's mode back.
+    const HRESULT hr = GuardedCall([&] {
+        return RenderFrame(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr, lightView);
+    });
     params->displayMode = mode;
     return hr;
 }
@@ -410,6 +449,8 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
 
     HRESULT result = 0;
     SavedNearFar saved;
+    // 8. Automatic near and far go back to what the view had before the first fit, however the frame ends.
+    NearFarRestore restoreNearFar{view, saved};
     bool primaryUsed = false;
     const uint32_t partCount = uint32_t(buffer->parts.size());
     for (uint32_t i = 0; i <= partCount; ++i) {
@@ -476,6 +517,7 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
         int32_t width = 0, height = 0;
         GetBackBufferSize(buffer, &width, &height);
         FrameDrawList list;
+        PartDrawScope scope(part, list);
         GatherScene(list, P, objectCount, objects, ModeOf(word), view, mirrorPlane ? &mirror._11 : nullptr,
                     planes, viewProj, inverseViewProj, uint32_t(width), uint32_t(height), eye, &saved);
 
@@ -483,7 +525,7 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
         d->SetViewport(&part->viewport);
         if (P->allLightsOn)
             *P->allLightsOn = 1;
-        d->BeginScene();
+        scope.BeginScene(d);
         RenderPassStruct_TYP pass{};
         pass.mirrorPlane = mirrorPlane;
         pass.stencilTest = mirrorPlane ? 1 : 0;
@@ -542,7 +584,13 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
                     continue;
                 const uint8_t alphaOverride = o->alphaOverrideOn;
                 o->alphaOverrideOn = 1;
-                DrawSceneObject(o, part, eye, kModeObjectMask, P, shadowLight, nullptr, lightView);
+                try {
+                    DrawSceneObject(o, part, eye, kModeObjectMask, P, shadowLight, nullptr, lightView);
+                } catch (...) {
+                    o->alphaOverrideOn = alphaOverride;
+                    P->maskObjects = masks;
+                    throw;
+                }
                 o->alphaOverrideOn = alphaOverride;
             }
             P->maskObjects = masks;
@@ -580,15 +628,10 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
         for (uint32_t k = 0; k < lightCount && k < lightsSet; ++k)
             d->LightEnable(k, FALSE);
 
-        // 7.14: end, present or read back.
-        d->EndScene();
+        // 7.14: end, present or read back; the scope then frees the part and releases the draw list.
+        scope.EndScene();
         PresentPart(f, i, partCount, mirrorPlane != nullptr);
-        part->busy = 0;
-        ReleaseDrawList(list);
     }
-    // 8. Automatic near and far go back to what the view had before the first fit.
-    if (view->Desc().autoNearFar && saved.saved)
-        view->SetNearFar(saved.nearPlane, saved.farPlane);
     return result;
 }
 

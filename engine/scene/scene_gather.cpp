@@ -80,9 +80,10 @@ bool MatchesHead(const Object_* h, const Object_* o, const Model_* m) {
 void AddToInstancing(FrameDrawList& list, Object_* o, Model_* m) {
     ObjectList* heads = HeadsOf(m);
     if (!heads) {
+        // Listed first, so that the draw list's release finds the heads however gathering ends.
+        list.modelsWithHeads.push_back(m);
         heads = new ObjectList;
         m->headList = heads;
-        list.modelsWithHeads.push_back(m);
     }
     for (Object_* h : *heads)
         if (MatchesHead(h, o, m)) {

@@ -18,9 +18,12 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/model.h"
+#include "engine/scene/frame_renderer.h"
 #include "engine/scene/model_loader.h"
+#include "engine/scene/object.h"
 #include "formats/material/material_library.h"
 #include "formats/material/material_records.h"
+#include "tests/frame/frame_env.h"
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
 
@@ -335,4 +338,35 @@ TEST_F(OutOfMemoryTest, MaterialCreation) {
                   dropArray),
               0);
     FreeMaterialDesc(&desc);
+}
+
+TEST_F(OutOfMemoryTest, AFrameThatRunsOutOfMemoryEndsItsParts) {
+    memory.files["FRAME.X"] = TextX();
+    Model_* model = nullptr;
+    ASSERT_EQ(LoadModel("frame.x", 1, 1, &model), S_OK);
+    Object_* object = nullptr;
+    ASSERT_EQ(CreateObject(model, &object, nullptr), S_OK);
+    frame_test::Stage stage;
+    ASSERT_NE(stage.buffer, nullptr);
+    ASSERT_NE(stage.view, nullptr);
+    const uint32_t mode = stage.params.displayMode;
+    bool reachedEnd = false;
+    for (long n = 0; n < 100000 && !reachedEnd; ++n) {
+        Arm(n);
+        const HRESULT hr = RenderScene(&stage.params, 1, &object, 0, nullptr);
+        reachedEnd = !Disarm();
+        EXPECT_TRUE(hr == S_OK || (!reachedEnd && hr == E_OUTOFMEMORY))
+            << "allocation " << n << std::hex << hr;
+        EXPECT_EQ(stage.params.displayMode, mode);
+        EXPECT_EQ(model->headList, nullptr) << "allocation " << n;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_TRUE(reachedEnd);
+    // Every part was freed again: a whole frame still draws and reads its part back.
+    const int captures = stage.captures;
+    EXPECT_EQ(RenderScene(&stage.params, 1, &object, 0, nullptr), S_OK);
+    EXPECT_EQ(stage.captures, captures + 1);
+    ReleaseObject(&object);
+    model->Release();
 }
