@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/engine_lock.h"
+#include "engine/core/guarded_call.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/back_buffer.h"
 #include "engine/render/d3d_locks.h"
@@ -92,83 +93,94 @@ HRESULT PickObjectsInView(uint8_t farthest, View_* view, uint8_t partProjection,
                           uint8_t skipTransparent, uint8_t* hit, int32_t* objectIndex, int32_t* subset,
                           int32_t* face, float* barycentric, float* texCoords, Material_** material,
                           int32_t* extra, float* hitPoint) {
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!view || !hit || !point)
-        return E_INVALIDARG;
-    const float p[3] = {point[0], point[1], point[2]};
-    EngineLockGuard lock;
-    *hit = 0;
-    if (material)
+    bool materialCleared = false;
+    const HRESULT hr = GuardedCall([&]() -> HRESULT {
+        if (!StartedRenderContext())
+            return E_FAIL;
+        if (!view || !hit || !point)
+            return E_INVALIDARG;
+        const float p[3] = {point[0], point[1], point[2]};
+        EngineLockGuard lock;
+        *hit = 0;
+        if (material)
+            *material = nullptr;
+        materialCleared = true;
+        float best = farthest ? -1e20f : 1e20f;
+        // Portal culling is not built: every object is visible.
+        (void)cellSystem;
+        if (objects)
+            for (uint32_t i = 0; i < count; ++i)
+                if (objects[i])
+                    objects[i]->visible = 1;
+        int32_t keptObject = 0, keptSubset = 0, keptFace = 0;
+        float keptU = 0, keptV = 0;
+        for (uint32_t i = 0; objects && i < count; ++i) {
+            Object_* o = objects[i];
+            if (!o || !o->visible)
+                continue;
+            ObjectPickResultStruct_TYP r{};
+            o->Pick(farthest, view, partProjection, clipPlane, p, skipTransparent, &r);
+            if (!r.hit)
+                continue;
+            *hit = 1;
+            if (farthest ? !(r.distance >= best) : !(r.distance < best))
+                continue;
+            best = r.distance;
+            keptU = r.u;
+            keptV = r.v;
+            keptObject = int32_t(i);
+            keptSubset = r.subset;
+            keptFace = r.face;
+            if (extra)
+                *extra = int32_t(r.extra);
+            if (hitPoint)
+                std::memcpy(hitPoint, r.point, sizeof r.point);
+            if (material) {
+                if (*material) {
+                    LoadedPart_* old = *material;
+                    ReleaseLoadedPart(&old);
+                }
+                *material = o->GetSubsetMaterial(uint32_t(r.subset), nullptr);
+            }
+        }
+        if (objectIndex)
+            *objectIndex = keptObject;
+        if (subset)
+            *subset = keptSubset;
+        if (face)
+            *face = keptFace;
+        if (barycentric) {
+            barycentric[0] = keptU;
+            barycentric[1] = keptV;
+        }
+        if (texCoords) {
+            texCoords[0] = texCoords[1] = 0;
+            Object_* o = *hit ? objects[keptObject] : nullptr;
+            if (o && o->model) {
+                Model_* m = o->model;
+                m->currentObject = o;
+                m->currentFrameIndex = o->frameIndex;
+                m->SelectVariant(o);
+                uint8_t v[3 * kFaceVertexBytes];
+                if (keptSubset >= 0 &&
+                    SUCCEEDED(m->GetFaceVertices(uint32_t(keptSubset), uint32_t(keptFace), 1, v))) {
+                    float t[3][2];
+                    for (int k = 0; k < 3; ++k)
+                        std::memcpy(t[k], v + k * kFaceVertexBytes + 24, 8);
+                    for (int c = 0; c < 2; ++c)
+                        texCoords[c] = t[0][c] + keptU * (t[1][c] - t[0][c]) + keptV * (t[2][c] - t[0][c]);
+                }
+            }
+        }
+        return S_OK;
+    });
+    // A pick that threw hands out no material.
+    if (FAILED(hr) && materialCleared && material && *material) {
+        LoadedPart_* held = *material;
+        ReleaseLoadedPart(&held);
         *material = nullptr;
-    float best = farthest ? -1e20f : 1e20f;
-    // Portal culling is not built: every object is visible.
-    (void)cellSystem;
-    if (objects)
-        for (uint32_t i = 0; i < count; ++i)
-            if (objects[i])
-                objects[i]->visible = 1;
-    int32_t keptObject = 0, keptSubset = 0, keptFace = 0;
-    float keptU = 0, keptV = 0;
-    for (uint32_t i = 0; objects && i < count; ++i) {
-        Object_* o = objects[i];
-        if (!o || !o->visible)
-            continue;
-        ObjectPickResultStruct_TYP r{};
-        o->Pick(farthest, view, partProjection, clipPlane, p, skipTransparent, &r);
-        if (!r.hit)
-            continue;
-        *hit = 1;
-        if (farthest ? !(r.distance >= best) : !(r.distance < best))
-            continue;
-        best = r.distance;
-        keptU = r.u;
-        keptV = r.v;
-        keptObject = int32_t(i);
-        keptSubset = r.subset;
-        keptFace = r.face;
-        if (extra)
-            *extra = int32_t(r.extra);
-        if (hitPoint)
-            std::memcpy(hitPoint, r.point, sizeof r.point);
-        if (material) {
-            if (*material) {
-                LoadedPart_* old = *material;
-                ReleaseLoadedPart(&old);
-            }
-            *material = o->GetSubsetMaterial(uint32_t(r.subset), nullptr);
-        }
     }
-    if (objectIndex)
-        *objectIndex = keptObject;
-    if (subset)
-        *subset = keptSubset;
-    if (face)
-        *face = keptFace;
-    if (barycentric) {
-        barycentric[0] = keptU;
-        barycentric[1] = keptV;
-    }
-    if (texCoords) {
-        texCoords[0] = texCoords[1] = 0;
-        Object_* o = *hit ? objects[keptObject] : nullptr;
-        if (o && o->model) {
-            Model_* m = o->model;
-            m->currentObject = o;
-            m->currentFrameIndex = o->frameIndex;
-            m->SelectVariant(o);
-            uint8_t v[3 * kFaceVertexBytes];
-            if (keptSubset >= 0 &&
-                SUCCEEDED(m->GetFaceVertices(uint32_t(keptSubset), uint32_t(keptFace), 1, v))) {
-                float t[3][2];
-                for (int k = 0; k < 3; ++k)
-                    std::memcpy(t[k], v + k * kFaceVertexBytes + 24, 8);
-                for (int c = 0; c < 2; ++c)
-                    texCoords[c] = t[0][c] + keptU * (t[1][c] - t[0][c]) + keptV * (t[2][c] - t[0][c]);
-            }
-        }
-    }
-    return S_OK;
+    return hr;
 }
 
 } // namespace ZTX

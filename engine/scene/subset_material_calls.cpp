@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/guarded_call.h"
 #include "engine/render/material.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_calls.h"
@@ -17,11 +18,13 @@ HRESULT GetModelSubsetCount(Model_* model, uint32_t* count) {
 }
 
 HRESULT SetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_* material) {
-    if (!model)
-        return E_INVALIDARG;
-    if (subsetIndex >= model->subsetCount)
-        return E_FAIL;
-    return model->SetSubsetMaterial(material, subsetIndex);
+    return GuardedCall([&]() -> HRESULT {
+        if (!model)
+            return E_INVALIDARG;
+        if (subsetIndex >= model->subsetCount)
+            return E_FAIL;
+        return model->SetSubsetMaterial(material, subsetIndex);
+    });
 }
 
 HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** out) {
@@ -36,26 +39,28 @@ HRESULT GetModelSubsetMaterial(Model_* model, uint32_t subsetIndex, Material_** 
 }
 
 HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* material) {
-    if (!object || !object->model)
-        return E_INVALIDARG;
-    const Model_* model = object->model;
-    // Slots are the stored file's subset indices; a split model may have dropped empty subsets, so the
-    // highest slot can lie past the subset count.
-    uint32_t slots = model->subsetCount;
-    for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i)
-        if (model->subsets[i].materialSlot != kNoMaterialSlot)
-            slots = std::max(slots, uint32_t(model->subsets[i].materialSlot) + 1);
-    if (slot >= slots)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {
-        if (model->subsets[i].materialSlot != slot)
-            continue;
-        const HRESULT hr = object->SetSubsetMaterial(material, i);
-        if (FAILED(hr) && SUCCEEDED(result))
-            result = hr;
-    }
-    return result;
+    return GuardedCall([&]() -> HRESULT {
+        if (!object || !object->model)
+            return E_INVALIDARG;
+        const Model_* model = object->model;
+        // Slots are the stored file's subset indices; a split model may have dropped empty subsets, so the
+        // highest slot can lie past the subset count.
+        uint32_t slots = model->subsetCount;
+        for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i)
+            if (model->subsets[i].materialSlot != kNoMaterialSlot)
+                slots = std::max(slots, uint32_t(model->subsets[i].materialSlot) + 1);
+        if (slot >= slots)
+            return E_FAIL;
+        HRESULT result = S_OK;
+        for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {
+            if (model->subsets[i].materialSlot != slot)
+                continue;
+            const HRESULT hr = object->SetSubsetMaterial(material, i);
+            if (FAILED(hr) && SUCCEEDED(result))
+                result = hr;
+        }
+        return result;
+    });
 }
 
 } // namespace ZTX
