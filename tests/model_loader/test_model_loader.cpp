@@ -15,11 +15,11 @@
 #include "engine/scene/model.h"
 #include "engine/scene/model_loader.h"
 #include "tests/support/anim_writer/anim_writer.h"
-#include "tests/support/geometry_writer/container_writer.h"
-#include "tests/support/geometry_writer/mesh_stream_writer.h"
+#include "tests/model_loader/model_files.h"
 
 using namespace ZTX;
-namespace gw = vi::geomw;
+using model_files::QuadContainer;
+using model_files::TextX;
 
 namespace {
 
@@ -82,29 +82,6 @@ int32_t AlternativesOf(void* user, const char* name, IquilVector<LoaderAlternati
     for (auto& [n, tag] : it->second)
         list->PushBack({n.c_str(), tag});
     return 0;
-}
-
-Bytes TextX() {
-    const char x[] = "xof 0303txt 0032\n"
-                     "Mesh quad {\n 4;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 1.0;1.0;0.0;,\n 0.0;1.0;0.0;;\n"
-                     " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n}\n";
-    return Bytes(x, x + sizeof(x) - 1);
-}
-
-Bytes QuadContainer() {
-    gw::MeshDesc m;
-    for (uint32_t i = 0; i < 4; ++i)
-        m.vertices.push_back({float(i & 1), float(i >> 1 & 1), 0.0f, float(i & 1), float(i >> 1 & 1)});
-    gw::SubsetDesc s;
-    s.strips.push_back({{0, 1, 2, 3}});
-    s.words[0] = 0; // animation node id 0
-    m.subsets.push_back(s);
-    gw::StreamOptions o;
-    o.fvf = 0x102;
-    o.qn = 0;
-    gw::ContainerDesc desc;
-    desc.parts.push_back(gw::EncodeMeshStream(m, o).bytes);
-    return gw::WriteContainer(desc);
 }
 
 Bytes Ztan() {
@@ -211,12 +188,9 @@ TEST_F(ModelLoaderTest, EachFormatIsDispatchedOrRefused) {
         HRESULT expected;
         bool animated;
     } cases[] = {
-        {"ZT3D.BIN", 1, S_OK, true},
-        {"ZT3D_NO_GEOMETRY.BIN", 1, E_FAIL, false},
-        {"ZT3D_19.BIN", 1, E_FAIL, false},
-        {"Q3DD.BIN", 1, S_OK, true},
-        {"MODEL.3DS", 0, -2, false},
-        {"MODEL.3DS", 1, E_FAIL, false}, // a main chunk without meshes
+        {"ZT3D.BIN", 1, S_OK, true},       {"ZT3D_NO_GEOMETRY.BIN", 1, E_FAIL, false},
+        {"ZT3D_19.BIN", 1, E_FAIL, false}, {"Q3DD.BIN", 1, S_OK, true},
+        {"MODEL.3DS", 0, -2, false},       {"MODEL.3DS", 1, E_FAIL, false}, // a main chunk without meshes
         {"UNKNOWN.BIN", 1, E_FAIL, false},
     };
     for (const Case& c : cases) {

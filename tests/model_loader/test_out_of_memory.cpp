@@ -24,8 +24,7 @@
 #include "formats/material/material_library.h"
 #include "formats/material/material_records.h"
 #include "tests/frame/frame_env.h"
-#include "tests/support/geometry_writer/container_writer.h"
-#include "tests/support/geometry_writer/mesh_stream_writer.h"
+#include "tests/model_loader/model_files.h"
 
 namespace {
 
@@ -95,7 +94,7 @@ void operator delete[](void* p, size_t) noexcept {
 }
 
 using namespace ZTX;
-namespace gw = vi::geomw;
+using model_files::TextX;
 
 namespace {
 
@@ -152,27 +151,9 @@ Bytes Bmp2x2() {
     return b;
 }
 
-Bytes TextX() {
-    const char x[] = "xof 0303txt 0032\n"
-                     "Mesh quad {\n 4;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 1.0;1.0;0.0;,\n 0.0;1.0;0.0;;\n"
-                     " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n}\n";
-    return Bytes(x, x + sizeof(x) - 1);
-}
-
-// A ZT3D model: a geometry container of one quad, without animation and materials.
+// A ZT3D model of the quad container, without animation and materials.
 Bytes Zt3dQuad() {
-    gw::MeshDesc m;
-    for (uint32_t i = 0; i < 4; ++i)
-        m.vertices.push_back({float(i & 1), float(i >> 1 & 1), 0.0f, float(i & 1), float(i >> 1 & 1)});
-    gw::SubsetDesc s;
-    s.strips.push_back({{0, 1, 2, 3}});
-    m.subsets.push_back(s);
-    gw::StreamOptions o;
-    o.fvf = 0x102;
-    o.qn = 0;
-    gw::ContainerDesc desc;
-    desc.parts.push_back(gw::EncodeMeshStream(m, o).bytes);
-    const Bytes geometry = gw::WriteContainer(desc);
+    const Bytes geometry = model_files::QuadContainer();
     Bytes b(20, 0);
     std::memcpy(b.data(), "ZT3D", 4);
     for (int i = 0; i < 4; ++i)
