@@ -1,6 +1,6 @@
 // make_model_samples DIR: writes a small model of each format the model loader opens besides object files,
 // for opening in the viewer by hand: box.3ds (a box with a red, a green and a textured material, its
-// checker image beside it as box_checker.bmp), box.zco (a ZCO blob of a box in six colours, one side with
+// checker image beside it as checker.bmp), box.zco (a ZCO blob of a box in six colours, one side with
 // an embedded image), box.tag (the same box in a tagged container) and tower.q7k / tower_z.q7k (a strip of
 // two quads and an instance of it, stored and deflated).
 
@@ -94,7 +94,7 @@ Bytes StudioBox() {
     sw::Material checker, red, green;
     checker.name = "checker";
     checker.diffuse = std::vector<float>{1, 1, 1};
-    checker.maps = {sw::Map{0xA200, "box_checker.bmp", 100, {}, {}, {}, {}, {}}};
+    checker.maps = {sw::Map{0xA200, "checker.bmp", 100, {}, {}, {}, {}, {}}};
     red.name = "red";
     red.ambient = std::vector<float>{0.3f, 0, 0};
     red.diffuse = std::vector<float>{0.9f, 0.1f, 0.1f};
@@ -120,7 +120,7 @@ zw::Image ZcoBox(bool with_names) {
             mat.flags = kZcoMatTextured, mat.texture = 0;
         im.materials.push_back(mat);
     }
-    im.texture_names = {"zco_box_checker.bmp"};
+    im.texture_names = {"zco_checker.bmp"}; // in the blob's table, and beside the tagged container
     im.normals = {{0, 0, 1}};
     const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
     uint16_t m = 0;
@@ -141,7 +141,7 @@ zw::Image ZcoBox(bool with_names) {
 }
 
 Bytes ZcoBlobBox() {
-    const Bytes table = zw::WriteTextureTable({{0, 0, Checker(64)}});
+    const Bytes table = zw::WriteTextureTable({{0, int32_t(Checker(64).size()), Checker(64)}});
     zw::Blob b;
     b.name = "Kiste";
     b.tail = table;
@@ -166,7 +166,7 @@ qw::Object Tower() {
     c.back().material = 1;
     qw::Object o;
     o.name = "Turm";
-    o.texture_names = {"q7k_checker.bmp"};
+    o.texture_names = {"q7k_missing.bmp"}; // the image is in the object's table
     qw::Material red, textured;
     red.colour[1] = red.colour[2] = 0;
     textured.flags = 0x01;
@@ -175,7 +175,7 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, 0, Checker(64)}})}};
+    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, int32_t(Checker(64).size()), Checker(64)}})}};
     return o;
 }
 
@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(argv[1]) + "/";
     zw::Image tagged = ZcoBox(false);
     const Bytes object = qw::WriteObject(Tower());
-    const bool ok = Save(dir + "box.3ds", StudioBox()) && Save(dir + "box_checker.bmp", Checker(64)) &&
+    const bool ok = Save(dir + "box.3ds", StudioBox()) && Save(dir + "checker.bmp", Checker(64)) &&
                     Save(dir + "box.zco", ZcoBlobBox()) &&
                     Save(dir + "box.tag", zw::WriteTagged(tagged.texture_names, zw::WriteImage(tagged))) &&
-                    Save(dir + "zco_box_checker.bmp", Checker(64)) &&
+                    Save(dir + "zco_checker.bmp", Checker(64)) &&
                     Save(dir + "tower.q7k", qw::WriteContainer(object, 0)) &&
                     Save(dir + "tower_z.q7k", qw::WriteContainer(object, 1));
     if (!ok)
