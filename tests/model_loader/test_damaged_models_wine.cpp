@@ -15,6 +15,7 @@
 
 #include "engine/context/engine.h"
 #include "engine/core/resource_manager.h"
+#include "engine/scene/animation.h"
 #include "engine/scene/model.h"
 #include "engine/scene/model_loader.h"
 #include "engine/scene/zmx_mesh.h"
@@ -293,8 +294,16 @@ class DamagedModels : public ::testing::Test {
         for (ZMXMesh_* z : *m.PrimaryMeshes())
             if (z && z->mesh)
                 faces += z->mesh->GetNumFaces();
-        for (uint32_t i = 0; i < m.subsetCount; ++i)
+        for (uint32_t i = 0; i < m.subsetCount; ++i) {
             subsetFaces += m.subsets[i].faceCount;
+            // Each subset's node posed at the start, inside and past the end of the clip.
+            auto* node = static_cast<AnimNodeStruct_TYP*>(m.subsets[i].animationNode);
+            if (m.animation && node && !m.animation->clips.empty())
+                for (float t : {0.0f, 0.5f, 100.0f}) {
+                    const smath::Mat4* world = nullptr;
+                    m.animation->EvaluateNode(node, &m.animation->clips[0], t, &world);
+                }
+        }
         bool ordered = true;
         for (int k = 0; k < 3; ++k)
             ordered = ordered && !(m.min[k] > m.max[k]);
@@ -343,7 +352,8 @@ TEST_F(DamagedModels, TaggedQ7kObject) {
     DamageEverywhere("q7k tagged", zw::WriteTagged({"q7k_other.bmp"}, qw::WriteObject(Tower())));
 }
 
-// Chunks and containers nested far deeper than any real file, and counts far past the bytes.
+// Chunks and containers nested far deeper than any real file, counts far past the bytes, and node
+// hierarchies with cycles.
 TEST_F(DamagedModels, DeepNestingAndHugeCounts) {
     sw::Mesh tri;
     tri.name = "tri";
@@ -359,10 +369,34 @@ TEST_F(DamagedModels, DeepNestingAndHugeCounts) {
         nested_q7k = qw::WriteContainer(nested_q7k, d % 2);
         nested_tagged = zw::WriteTagged({}, nested_tagged);
     }
+    // Nodes that are their own parent or each other's, and tracks that claim more keys than they hold.
+    sw::Mesh quad = tri;
+    quad.name = "quad";
+    auto node = [](const std::string& name, int16_t id, int16_t parent) {
+        sw::Node n;
+        n.name = name;
+        n.id = id;
+        n.parent = parent;
+        n.position = sw::Track{0, {sw::Key{0, 0, {}, {0, 0, 0}}, sw::Key{10, 0, {}, {1, 0, 0}}}, {}};
+        return n;
+    };
+    sw::Node cut_scale = node("quad", 2, -1);
+    cut_scale.scale = sw::Track{0, {sw::Key{5, 0, {}, {2, 2, 2}}}, 40u};
+    sw::Node huge_rotation = node("tri", 3, -1);
+    huge_rotation.rotation = sw::Track{0, {sw::Key{0, 0, {}, {1, 0, 0, 1}}}, 0xFFFFFFFFu};
+    const std::vector<sw::Chunk> two = {sw::MeshObject(tri), sw::MeshObject(quad)};
     const struct {
         const char* name;
         Bytes bytes;
     } cases[] = {
+        {"3ds node its own parent", sw::File(two, {sw::NodeChunk(node("tri", 0, 0))})},
+        {"3ds nodes each other's parent",
+         sw::File(two, {sw::NodeChunk(node("tri", 0, 1)), sw::NodeChunk(node("quad", 1, 0))})},
+        {"3ds parent chain through a cycle",
+         sw::File(two, {sw::NodeChunk(node("tri", 0, 1)), sw::NodeChunk(node("quad", 1, 2)),
+                        sw::NodeChunk(node("other", 2, 1))})},
+        {"3ds tracks claiming more keys than they hold",
+         sw::File(two, {sw::NodeChunk(cut_scale), sw::NodeChunk(huge_rotation)})},
         {"3ds main chunks", NestedStudio(0x4D4D, 0x4D4D, 20000, mesh)},
         {"3ds editor chunks", NestedStudio(0x4D4D, 0x3D3D, 20000, mesh)},
         {"3ds object chunks", NestedStudio(0x4D4D, 0x4000, 20000, {'o', 0})},
