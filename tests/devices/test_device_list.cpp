@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -279,19 +280,77 @@ TEST(DeviceList, TheEngineLockHeldByACallerNeverBlocksOtherHandOvers) {
     EXPECT_EQ(ZXStop(), 0);
 }
 
+// Set in the process that runs a case of its own (RunInOwnProcess).
+const char kOwnProcessVariable[] = "VI_DEVICE_LIST_OWN_PROCESS";
+
+bool InOwnProcess() {
+    return GetEnvironmentVariableA(kOwnProcessVariable, nullptr, 0) > 0;
+}
+
+// Runs one test of this executable in a process of its own and returns its exit code (STILL_ACTIVE when it
+// did not end in time). A case that kills a thread runs there: whatever the killed thread held (a lock of the
+// window system, its display connection) then never reaches this process's later tests or its exit.
+DWORD RunInOwnProcess(const char* testName, DWORD timeoutMs = 60000) {
+    char exe[MAX_PATH] = {};
+    if (GetModuleFileNameA(NULL, exe, MAX_PATH) == 0)
+        return STILL_ACTIVE;
+    std::string cmd = std::string("\"") + exe + "\" --gtest_filter=" + testName;
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    SetEnvironmentVariableA(kOwnProcessVariable, "1");
+    BOOL started = CreateProcessA(exe, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi);
+    SetEnvironmentVariableA(kOwnProcessVariable, NULL);
+    if (!started)
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+// The worker is killed while it carries a request out, waiting inside the device call where it holds nothing
+// of the process's; the request waiting for it and every later one fail at once.
 TEST(DeviceList, ALostWorkerFailsRequestsInsteadOfHanging) {
+    if (!InOwnProcess()) {
+        EXPECT_EQ(RunInOwnProcess("DeviceList.ALostWorkerFailsRequestsInsteadOfHanging"), 0u);
+        return;
+    }
     Fixture f(1);
     HANDLE thread = NULL;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), f.list.ThreadHandle(), GetCurrentProcess(), &thread,
                                 THREAD_ALL_ACCESS, FALSE, 0));
-    ASSERT_TRUE(TerminateThread(thread, 9));
+    HANDLE inReset = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE never = CreateEventA(NULL, TRUE, FALSE, NULL);
+    f.fakes[0]->onReset = [&] {
+        SetEvent(inReset);
+        WaitForSingleObject(never, INFINITE);
+    };
+    std::thread killer([&] {
+        if (WaitForSingleObject(inReset, 10000) == WAIT_OBJECT_0)
+            TerminateThread(thread, 9);
+    });
+    HRESULT inFlight = S_OK;
+    EXPECT_TRUE(FinishesWithin(20000, [&] { inFlight = f.list.RequestReset(f.list.At(0)); }));
+    killer.join();
+    EXPECT_EQ(inFlight, E_FAIL);
     ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 9u);
     CloseHandle(thread);
     EXPECT_FALSE(f.list.WorkerAlive());
-    HRESULT r = S_OK;
-    EXPECT_TRUE(FinishesWithin(5000, [&] { r = f.list.RequestReset(f.list.At(0)); }));
-    EXPECT_EQ(r, E_FAIL);
-    EXPECT_TRUE(f.fakes[0]->resets.empty());
+
+    HRESULT later = S_OK;
+    EXPECT_TRUE(FinishesWithin(5000, [&] { later = f.list.RequestReset(f.list.At(0)); }));
+    EXPECT_EQ(later, E_FAIL);
+    EXPECT_EQ(f.fakes[0]->resets.size(), 1u); // only the request that was on the worker reached the device
+    CloseHandle(inReset);
+    CloseHandle(never);
 }
 
 } // namespace
