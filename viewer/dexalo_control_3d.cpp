@@ -667,12 +667,16 @@ void CDexaloControl3D::OnKeyDown(UINT key, UINT, UINT) {
     HandleKey(key, false);
 }
 
-void CDexaloControl3D::OnSysKeyDown(UINT key, UINT, UINT) {
-    HandleKey(key, true);
+void CDexaloControl3D::OnSysKeyDown(UINT key, UINT, UINT flags) {
+    HandleKey(key, true, (flags & KF_ALTDOWN) != 0);
 }
 
-void CDexaloControl3D::HandleKey(UINT key, bool system) {
-    const NavAction a = KeyAction(key, AsyncModifiers(), m_walkMode, system);
+void CDexaloControl3D::HandleKey(UINT key, bool system, bool altInMessage) {
+    Modifiers mods = AsyncModifiers();
+    // A system key message says itself that Alt was down when the key was pressed; on a busy machine Alt can
+    // be up again before the message is handled, and Alt + F4 or Alt + an arrow would be lost.
+    mods.alt = mods.alt || altInMessage;
+    const NavAction a = KeyAction(key, mods, m_walkMode, system);
     switch (a.kind) {
     case NavKind::kHomeView:
         HomeView();

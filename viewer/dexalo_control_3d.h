@@ -148,7 +148,7 @@ class CDexaloControl3D : public CWnd {
     void UpdateCursor();
     void SetCursorId(uint32_t id);
     void UpdateBackBufferSize();
-    void HandleKey(UINT key, bool system);
+    void HandleKey(UINT key, bool system, bool altInMessage = false);
     void DragNavigate(UINT flags, int x, int y);
     void Apply(vi::viewer::ViewUpdate update);
     bool PickAt(POINT screen, bool skipTransparent, vi::viewer::Vec3f* hit);

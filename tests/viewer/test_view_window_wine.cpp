@@ -142,4 +142,22 @@ TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
     EXPECT_EQ(wnd.RenderParams().view, nullptr);
 }
 
+// Alt + F4 closes the window by the key message's own Alt state: on a busy machine Alt is often up again by
+// the time the message is handled. F4 without Alt leaves the window open.
+TEST(ViewWindow, AltF4ClosesByTheAltStateOfItsMessage) {
+    ASSERT_TRUE(Engine::started);
+    CDexaloControl3D wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             RECT{40, 40, 440, 340}, nullptr, 0));
+    const HWND window = wnd;
+    ASSERT_EQ(GetAsyncKeyState(VK_MENU) & 0x8000, 0); // Alt stays up throughout
+    const LPARAM f4 = 1 | LPARAM(MapVirtualKeyA(VK_F4, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageA(window, WM_KEYDOWN, VK_F4, f4);
+    PostMessageA(window, WM_SYSKEYDOWN, VK_F4, f4);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(IsWindow(window));
+    PostMessageA(window, WM_SYSKEYDOWN, VK_F4, f4 | LPARAM(KF_ALTDOWN) << 16);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000)) << "Alt + F4 did not close the window";
+}
+
 } // namespace
