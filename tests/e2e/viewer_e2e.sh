@@ -52,7 +52,13 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # --- The sample opens and shows its scene.
 wine "$exe" "$(winepath -w "$sample")" >"$out/viewer.log" 2>&1 &
 viewer=$!
-wid="$(timeout 90 xdotool search --sync --name '^vi-Divedi$' 2>/dev/null | head -1)"
+# A search walks every window and xdotool ends at once when one of them goes away meanwhile (as Wine's
+# start-up windows do), so search again until the window is there, the viewer has ended or 90 s have passed.
+for _ in $(seq 180); do
+    wid="$(xdotool search --name '^vi-Divedi$' 2>/dev/null | head -1)"
+    if [ -n "$wid" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
+    sleep 0.5
+done
 if [ -z "$wid" ]; then
     fail "no viewer window"
     exit 1
