@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/render/render_globals.h"
 #include "engine/core/resource_manager.h"
@@ -45,9 +46,16 @@ Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, cons
                const LightPointInputStruct_TYP* lights, uint8_t optimise, uint8_t normalsPresent)
     : LoadedPart_(item) {
     Reset();
-    BuildFromArrays(vertices, vertexCount, faces, faceCount, lineVertices, lineVertexCount, subsetArray,
-                    subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise,
-                    normalsPresent);
+    try {
+        BuildFromArrays(vertices, vertexCount, faces, faceCount, lineVertices, lineVertexCount, subsetArray,
+                        subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise,
+                        normalsPresent);
+    } catch (const std::bad_alloc&) {
+        // A build that runs out of memory leaves an empty model that reports it.
+        ReleaseBuild();
+        if (result)
+            *result = E_OUTOFMEMORY;
+    }
     if (item) {
         AttachPartToItem(item, this);
         CallLoadHook(item, this);
@@ -166,6 +174,7 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     bucketCount = uint32_t(plan.buckets.size());
     adjacency = new (std::nothrow) ID3DXBuffer*[bucketCount]();
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
+    BucketsOfBuild pending(meshes);
     auto fail = [&]() {
         for (ZMXMesh_*& m : meshes)
             delete m;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "engine/core/com_ref.h"
 #include "engine/core/resource_manager.h"
@@ -81,25 +83,44 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
                LoadedItemStruct_TYP* item, HRESULT* result)
     : LoadedPart_(item) {
     Reset();
-    vi::geometry::GeometryContainer c;
-    const int32_t read =
-        bytes ? vi::geometry::ReadGeometryContainer(maxVersion, static_cast<const uint8_t*>(bytes), size, c)
-              : vi::geometry::kGeomInvalidArg;
-    if (read != vi::geometry::kGeomOk) {
-        if (item)
+    try {
+        vi::geometry::GeometryContainer c;
+        const int32_t read =
+            bytes
+                ? vi::geometry::ReadGeometryContainer(maxVersion, static_cast<const uint8_t*>(bytes), size, c)
+                : vi::geometry::kGeomInvalidArg;
+        if (read != vi::geometry::kGeomOk) {
+            if (item)
+                AttachPartToItem(item, this);
+            if (result)
+                *result = HRESULT(read);
+            return;
+        }
+        BuildFromContainer(skipSmoothing, c, anim, item, result);
+    } catch (const std::bad_alloc&) {
+        // A build that runs out of memory leaves an empty model on its item that reports it.
+        ReleaseBuild();
+        if (item && item->part != this)
             AttachPartToItem(item, this);
         if (result)
-            *result = HRESULT(read);
-        return;
+            *result = E_OUTOFMEMORY;
     }
-    BuildFromContainer(skipSmoothing, c, anim, item, result);
 }
 
 Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, Animation_* anim,
                LoadedItemStruct_TYP* item, HRESULT* result)
     : LoadedPart_(item) {
     Reset();
-    BuildFromContainer(skipSmoothing, c, anim, item, result);
+    try {
+        BuildFromContainer(skipSmoothing, c, anim, item, result);
+    } catch (const std::bad_alloc&) {
+        // A build that runs out of memory leaves an empty model on its item that reports it.
+        ReleaseBuild();
+        if (item && item->part != this)
+            AttachPartToItem(item, this);
+        if (result)
+            *result = E_OUTOFMEMORY;
+    }
 }
 
 void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c,
@@ -129,6 +150,7 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
         subsets[i].materialSlot = i;
     }
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
+    BucketsOfBuild pending(meshes);
     uint32_t first = 0;
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
@@ -138,7 +160,7 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
         if (!mesh || FAILED(FinishBucketMesh(this, mesh, &adjacency[b], !part.carries_normals, nullptr, 0,
                                              first, &meshes[b], true))) {
             for (ZMXMesh_*& m : meshes)
-                delete m;
+                delete std::exchange(m, nullptr);
             ReleaseBuild();
             return;
         }
@@ -170,11 +192,12 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     auto* data = new (std::nothrow) DeviceSpecificModelData_(device, this, meshes);
     if (!data) {
         for (ZMXMesh_*& m : meshes)
-            delete m;
+            delete std::exchange(m, nullptr);
         ReleaseBuild();
         return;
     }
     SetPrimaryData(data);
+    meshes.clear(); // the device data holds them now
     ComputeBounds();
     built = true;
     if (result)
@@ -191,13 +214,20 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
     Reset();
     if (result)
         *result = E_FAIL;
-    vi::xfile::XMesh x;
-    const vi::xfile::XStatus read = bytes ? vi::xfile::ReadXFile(static_cast<const uint8_t*>(bytes), size, x)
-                                          : vi::xfile::XStatus::kNotXFile;
-    if (read == vi::xfile::XStatus::kOk)
-        BuildFromXMesh(x, result);
-    else if (result)
-        *result = read == vi::xfile::XStatus::kTooLarge ? E_OUTOFMEMORY : E_FAIL;
+    try {
+        vi::xfile::XMesh x;
+        const vi::xfile::XStatus read =
+            bytes ? vi::xfile::ReadXFile(static_cast<const uint8_t*>(bytes), size, x)
+                  : vi::xfile::XStatus::kNotXFile;
+        if (read == vi::xfile::XStatus::kOk)
+            BuildFromXMesh(x, result);
+        else if (result)
+            *result = read == vi::xfile::XStatus::kTooLarge ? E_OUTOFMEMORY : E_FAIL;
+    } catch (const std::bad_alloc&) {
+        ReleaseBuild();
+        if (result)
+            *result = E_OUTOFMEMORY;
+    }
     if (item) {
         AttachPartToItem(item, this);
         if (built)
@@ -232,6 +262,14 @@ void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
         std::memcpy(vertices[v].normal, in.normal, sizeof(in.normal));
     }
     std::vector<SubsetStruct_TYP> list(materialCount);
+    // The build takes references of its own; the list's go however the build ends.
+    struct ListReferences {
+        std::vector<SubsetStruct_TYP>& list;
+        ~ListReferences() {
+            for (SubsetStruct_TYP& sub : list)
+                ReleaseMaterial(sub.material);
+        }
+    } listReferences{list};
     for (uint32_t s = 0; s < materialCount; ++s) {
         SubsetStruct_TYP& sub = list[s] = MakeEmptySubset();
         sub.firstFace = first[s];
@@ -258,9 +296,6 @@ void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
     }
     BuildFromArrays(vertices.data(), uint32_t(vertices.size()), faces.data(), faceCount, nullptr, 0,
                     list.data(), materialCount, nullptr, result, 0, 0, nullptr, 1, x.has_normals ? 1 : 0);
-    // The build holds its own references of the materials.
-    for (SubsetStruct_TYP& sub : list)
-        ReleaseMaterial(sub.material);
     for (uint32_t s = 0; built && s < subsetCount; ++s)
         if (subsets[s].faceCount == 0 && !subsets[s].material)
             subsets[s].materialSlot = kNoMaterialSlot;

@@ -102,4 +102,19 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacency
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 
+// The buckets a model build has made and not yet handed to its device data: deleted with the build's scope,
+// also when the build throws. The build clears the list once the device data holds them.
+struct BucketsOfBuild {
+    explicit BucketsOfBuild(std::vector<ZMXMesh_*>& list) : meshes(list) {}
+    std::vector<ZMXMesh_*>& meshes;
+    BucketsOfBuild(const BucketsOfBuild&) = delete;
+    BucketsOfBuild& operator=(const BucketsOfBuild&) = delete;
+    ~BucketsOfBuild() {
+        for (ZMXMesh_*& m : meshes) {
+            delete m;
+            m = nullptr;
+        }
+    }
+};
+
 } // namespace ZTX
