@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/com_ref.h"
 #include "engine/render/render_globals.h"
 #include "engine/render/blob_stream.h"
 #include "engine/render/texture.h"
@@ -63,10 +64,11 @@ HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TexturePara
 
     BitmapHolder bitmap;
     {
-        auto* stream = new CSimpleBlobStream(bytes, size, false);
+        // The decoder holds its own reference when it keeps the stream.
+        ComRef<CSimpleBlobStream> stream(new CSimpleBlobStream(bytes, size, false));
         GpBitmap* decoded = nullptr;
-        const GpStatus status = GdipCreateBitmapFromStream(stream, &decoded);
-        stream->Release(); // the decoder holds its own reference when it keeps the stream
+        const GpStatus status = GdipCreateBitmapFromStream(stream.Get(), &decoded);
+        stream.Reset();
         if (status != Ok || !decoded)
             return E_FAIL;
         bitmap.reset(decoded);
@@ -100,8 +102,14 @@ HRESULT DecodeImageToTexture(const void* bytes, uint32_t size, const TexturePara
     const uint32_t w = params.width ? params.width : width;
     const uint32_t h = params.height ? params.height : height;
     std::vector<uint8_t> bmp;
-    const bool built = BuildArgbBmp(static_cast<const uint8_t*>(locked.Scan0), locked.Stride, width, height,
-                                    w, h, flip, params.colorKey, bmp);
+    bool built = false;
+    try {
+        built = BuildArgbBmp(static_cast<const uint8_t*>(locked.Scan0), locked.Stride, width, height, w, h,
+                             flip, params.colorKey, bmp);
+    } catch (...) {
+        GdipBitmapUnlockBits(bitmap.bitmap, &locked);
+        throw;
+    }
     GdipBitmapUnlockBits(bitmap.bitmap, &locked);
     bitmap.reset(nullptr);
     if (!built)
