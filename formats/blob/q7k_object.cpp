@@ -116,7 +116,7 @@ bool UnpackObjectContainer(const void* bytes, uint32_t size, std::vector<uint8_t
 bool DecodeMeshPartStream(Q7kPart& part, std::span<const uint8_t> data, size_t& pos, bool construction) {
     part.vertices.clear();
     part.faces.clear();
-    vi::geom::FpEnvGuard fp;
+    vi::geometry::FpEnvGuard fp;
     auto fail = [&] {
         part.vertices.clear();
         part.faces.clear();
@@ -243,7 +243,7 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
         *all_parts = false;
     if (payload.size() < 16)
         return false;
-    vi::geom::FpEnvGuard fp;
+    vi::geometry::FpEnvGuard fp;
     size_t start = 0;
     for (int i = 0; i < 2 && payload.size() - start >= 16 && std::memcmp(&payload[start], kGuid, 16) == 0;
          ++i)

@@ -42,7 +42,3 @@ class FpEnvGuard {
 
 } // namespace vi::geometry
 
-// The older name, until formats/blob follows the folder rule.
-namespace vi {
-namespace geom = geometry;
-} // namespace vi
