@@ -2,7 +2,8 @@
 // engine: every file made by the writers is cut at every length and changed at every offset (bytes flipped,
 // zeroed, set to 0xFF, 32-bit words set to huge values or to lengths just past the end), and chunks or
 // containers are nested deeply. Each variant gives S_OK with a sane model or a failure without one, within
-// five seconds, and every item the loader delivered is given back.
+// five seconds, loaded through the cache as the viewer loads them, and no item is left behind once the
+// release cache is emptied.
 
 #include <gtest/gtest.h>
 
@@ -260,12 +261,13 @@ class DamagedModels : public ::testing::Test {
         return CurrentResourceContext()->loaders->items.size();
     }
 
-    // Loads the bytes without the cache; false (with a failure recorded) when the result is not clean.
+    // Loads the bytes as the viewer does (through the cache); false (with a failure recorded) when the
+    // result is not clean.
     bool LoadClean(const Bytes& bytes, const std::string& what) {
         served = &bytes;
         Model_* m = reinterpret_cast<Model_*>(1);
         const auto start = std::chrono::steady_clock::now();
-        const HRESULT hr = LoadModel("damaged.bin", 0, 1, &m);
+        const HRESULT hr = LoadModel("damaged.bin", 1, 1, &m);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         served = nullptr;
@@ -279,8 +281,11 @@ class DamagedModels : public ::testing::Test {
             EXPECT_EQ(m, nullptr) << what;
             clean = clean && m == nullptr;
         }
-        if (SUCCEEDED(hr) && m)
+        // A model kept by the cache would answer the next variant.
+        if (SUCCEEDED(hr) && m) {
             m->Release();
+            CurrentResourceContext()->cache->Flush();
+        }
         EXPECT_EQ(outstanding, 0) << what << ": an item was not given back";
         clean = clean && outstanding == 0;
         outstanding = 0;
