@@ -90,7 +90,7 @@ Material_::Material_(const D3DMATERIAL9* colorsIn, Texture_* base, Texture_* ref
                      bool keepColor, bool twoSided, bool alphaTest, float reflectionStrengthIn,
                      float bumpStrengthIn, bool smallTexturePointFilter, bool reflectionOnlyIn,
                      LoadedItemStruct_TYP* item)
-    : LoadedPart_(item) {
+    : Material_(item) {
     creationTime = timeGetTime();
     flags = (keepColor ? kMatFlagKeepColor : 0) | (twoSided ? kMatFlagTwoSided : 0) |
             (alphaTest ? kMatFlagAlphaTest : 0);
@@ -130,7 +130,7 @@ Material_::Material_(const D3DMATERIAL9* colorsIn, Texture_* base, Texture_* ref
     }
 }
 
-Material_::Material_(const MaterialDescStruct_TYP& desc, LoadedItemStruct_TYP* item) : LoadedPart_(item) {
+Material_::Material_(const MaterialDescStruct_TYP& desc, LoadedItemStruct_TYP* item) : Material_(item) {
     creationTime = timeGetTime();
     carried[1] = desc.extraByte;
     reflectionOnly = desc.reflectionOnly;

@@ -63,6 +63,9 @@ class Material_ : public LoadedPart_ {
     std::vector<MaterialAlternativeStruct_TYP> alternatives;
 
   private:
+    // The empty start of the building constructors: once it has run, a build that throws still gives up
+    // the textures and transforms it took.
+    explicit Material_(LoadedItemStruct_TYP* item) : LoadedPart_(item) {}
     void SetReflectionMapping();
 };
 

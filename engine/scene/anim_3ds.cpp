@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/core/result_codes.h"
@@ -41,7 +42,7 @@ bool HasKeys(const Track3DSStruct_TYP& t) {
 AnimTrack_* BuildTrack(const Track3DSStruct_TYP& src, bool rotation) {
     if (!HasKeys(src))
         return nullptr;
-    auto* track = new AnimTrack_;
+    auto track = std::make_unique<AnimTrack_>();
     track->quaternion = rotation ? 1 : 0;
     track->defaultStart = float(src.keys[0].frame) / k3DSFramesPerSecond;
     track->defaultEnd = float(src.keys[src.keyCount - 1].frame) / k3DSFramesPerSecond;
@@ -75,13 +76,15 @@ AnimTrack_* BuildTrack(const Track3DSStruct_TYP& src, bool rotation) {
             k.value = {v[0], v[1], v[2], 0.0f};
         }
     }
-    return track;
+    return track.release();
 }
 
 } // namespace
 
+// Made from the default constructor first, so a build that throws still deletes the tracks it made.
 Animation_::Animation_(const KeyNode3DSStruct_TYP* nodeList, uint32_t nodeCount, const int32_t* idTable,
-                       uint32_t idLength, int32_t* result) {
+                       uint32_t idLength, int32_t* result)
+    : Animation_() {
     if (result)
         *result = kEFail;
     if (!nodeList || nodeCount == 0)

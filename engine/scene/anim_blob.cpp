@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/com_ref.h"
 #include "engine/scene/anim_read.h"
 #include "engine/scene/animation.h"
 #include "formats/common/byte_reader.h"
@@ -260,12 +261,11 @@ bool CreateAnimationFromBlob(const void* bytes, uint32_t size, Animation_** out)
     *out = nullptr;
     if (!bytes || size == 0)
         return false;
-    Animation_* anim = new Animation_;
-    if (!ParseBlob(bytes, size, *anim)) {
-        anim->Release();
+    // Held until it is whole: a parse that runs out of memory drops it too.
+    ComRef<Animation_> anim(new Animation_);
+    if (!ParseBlob(bytes, size, *anim.Get()))
         return false;
-    }
-    *out = anim;
+    *out = anim.Detach();
     return true;
 }
 

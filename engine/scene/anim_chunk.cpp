@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/com_ref.h"
 #include "engine/core/result_codes.h"
 #include "engine/scene/anim_read.h"
 #include "engine/scene/animation.h"
@@ -202,13 +203,11 @@ int32_t CreateAnimationFromChunk(const void* bytes, uint32_t available, Animatio
     if (!out)
         return kEInvalidArg;
     *out = nullptr;
-    Animation_* anim = new Animation_;
-    int32_t hr = ParseAnimChunk(bytes, available, chunkSize, *anim);
-    if (hr < 0) {
-        anim->Release();
+    // Held until it is whole: a parse that runs out of memory drops it too.
+    ComRef<Animation_> anim(new Animation_);
+    if (ParseAnimChunk(bytes, available, chunkSize, *anim.Get()) < 0)
         return kEFail;
-    }
-    *out = anim;
+    *out = anim.Detach();
     return kOk;
 }
 
