@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/com_ref.h"
 #include "engine/render/material.h"
 #include "engine/scene/animation.h"
 #include "engine/scene/model.h"
@@ -16,15 +17,26 @@
 
 namespace ZTX {
 
+namespace {
+
+// The texture names of a packed description, freed on every path out.
+struct DescNames {
+    MaterialDescStruct_TYP& desc;
+    ~DescNames() {
+        for (char* n : {desc.baseTextureName, desc.bumpTextureName, desc.reflectionTextureName})
+            FreeDescString(n);
+    }
+};
+
+} // namespace
+
 void Convert3DSMaterial(const Material3DSStruct_TYP& material, Material_** out) {
     *out = nullptr;
     MaterialDescStruct_TYP desc;
     Describe3DSMaterial(material, desc);
-    *out = new (std::nothrow) Material_(desc, nullptr);
     // The description is packed: its names are copied out before they are freed.
-    char* const names[3] = {desc.baseTextureName, desc.bumpTextureName, desc.reflectionTextureName};
-    for (char* n : names)
-        FreeDescString(n);
+    DescNames names{desc};
+    *out = new (std::nothrow) Material_(desc, nullptr);
 }
 
 HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItemStruct_TYP* item,
@@ -34,9 +46,13 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
     if (!Plan3DSModel(scene, ignoreNodes != 0, plan))
         return E_FAIL;
 
-    std::vector<Material_*> materials(scene.materials.size(), nullptr);
-    for (size_t i = 0; i < materials.size(); ++i)
-        Convert3DSMaterial(scene.materials[i], &materials[i]);
+    // The build's references (materials, animation) go on every path out; the model holds its own.
+    std::vector<ComRef<Material_>> materials(scene.materials.size());
+    for (size_t i = 0; i < materials.size(); ++i) {
+        Material_* m = nullptr;
+        Convert3DSMaterial(scene.materials[i], &m);
+        materials[i].Attach(m);
+    }
 
     std::vector<SubsetStruct_TYP> subsets(plan.subsets.size());
     for (size_t i = 0; i < subsets.size(); ++i) {
@@ -47,7 +63,7 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
         s.animationNodeId = in.animation_node_id;
         s.containerWords[0] = in.words[0];
         s.containerWords[1] = in.words[1];
-        s.material = in.material_index >= 0 ? materials[size_t(in.material_index)] : nullptr;
+        s.material = in.material_index >= 0 ? materials[size_t(in.material_index)].Get() : nullptr;
     }
 
     std::vector<ModelVertexStruct_TYP> vertices(plan.vertices.size());
@@ -68,14 +84,14 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
     }
 
     // The nodes' animation, bound through the per-subset node table; a failed one is dropped.
-    Animation_* animation = nullptr;
+    ComRef<Animation_> animation;
     if (plan.has_hierarchy) {
         int32_t result = E_FAIL;
-        animation = new (std::nothrow)
-            Animation_(scene.nodes.data(), uint32_t(scene.nodes.size()), plan.subset_nodes.data(),
-                       uint32_t(plan.subset_nodes.size()), &result);
-        if (animation && result != 0)
-            ReleaseAnimation(&animation);
+        animation.Attach(new (std::nothrow) Animation_(scene.nodes.data(), uint32_t(scene.nodes.size()),
+                                                       plan.subset_nodes.data(),
+                                                       uint32_t(plan.subset_nodes.size()), &result));
+        if (result != 0)
+            animation.Reset();
     }
     // The instances die with the plan.
     for (KeyNode3DSStruct_TYP& node : scene.nodes)
@@ -84,15 +100,10 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
     HRESULT hr = E_FAIL;
     *out = new (std::nothrow)
         Model_(vertices.data(), uint32_t(vertices.size()), plan.faces.data(), uint32_t(plan.faces.size() / 3),
-               nullptr, 0, subsets.data(), uint32_t(subsets.size()), animation, item, &hr, 0,
+               nullptr, 0, subsets.data(), uint32_t(subsets.size()), animation.Get(), item, &hr, 0,
                uint32_t(lights.size()), lights.empty() ? nullptr : lights.data(), 1, 0);
     if (!*out)
         hr = E_OUTOFMEMORY;
-
-    // The model holds its own references.
-    ReleaseAnimation(&animation);
-    for (Material_* m : materials)
-        ReleaseMaterial(m);
     return hr;
 }
 

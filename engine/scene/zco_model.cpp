@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/com_ref.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/animation.h"
@@ -62,10 +63,10 @@ class ZcoTextures {
         const uint32_t index = m.texture_index;
         auto found = loaded_.find(index);
         if (found == loaded_.end() && !skip_names_) {
-            Texture_* t = nullptr;
-            if (FAILED(LoadTexture(names_[index].c_str(), nullptr, &t)))
-                t = nullptr;
-            found = loaded_.emplace(index, t).first;
+            // The slot first: the texture's reference is never held outside the table.
+            found = loaded_.emplace(index, nullptr).first;
+            if (FAILED(LoadTexture(names_[index].c_str(), nullptr, &found->second)))
+                found->second = nullptr;
         }
         if (found != loaded_.end() && found->second)
             return found->second;
@@ -84,7 +85,7 @@ class ZcoTextures {
     std::map<uint32_t, Texture_*> loaded_; // by texture index; null when the name did not load
 };
 
-Material_* MakeMaterial(const ZcoMaterial& m, ZcoTextures& textures) {
+ComRef<Material_> MakeMaterial(const ZcoMaterial& m, ZcoTextures& textures) {
     ZcoColourBlock c = ZcoMaterialColours(m);
     Texture_* texture = textures.Resolve(m, c);
     ApplyZcoReflectionRule(c, m, texture != nullptr);
@@ -95,9 +96,10 @@ Material_* MakeMaterial(const ZcoMaterial& m, ZcoTextures& textures) {
     colours.Emissive = Colour(c.emissive);
     colours.Power = c.power;
     const bool reflection = (m.flags & kZcoMatReflection) != 0;
-    return new Material_(&colours, reflection ? nullptr : texture, reflection ? texture : nullptr, nullptr,
-                         (m.flags & kZcoMatKeepColour) != 0, false, (m.flags & kZcoMatAlphaTest) != 0, 1.0f,
-                         1.0f, (m.flags & kZcoMatSecondTexture) != 0, reflection);
+    return ComRef<Material_>(
+        new Material_(&colours, reflection ? nullptr : texture, reflection ? texture : nullptr, nullptr,
+                      (m.flags & kZcoMatKeepColour) != 0, false, (m.flags & kZcoMatAlphaTest) != 0, 1.0f,
+                      1.0f, (m.flags & kZcoMatSecondTexture) != 0, reflection));
 }
 
 // The companion chunks of a tagged container, back to back in one buffer with their descriptors.
@@ -138,9 +140,10 @@ HRESULT BuildModelFromZCO(ZcoModelInput& input, Model_** out) {
         vertices[i] = {{v.position[0], v.position[1], v.position[2]}, v.u, v.v, {0, 0, 0}};
     }
 
-    // One material per ZCO material index, shared by its subsets (the model adds their references).
+    // One material per ZCO material index, shared by its subsets (the model adds their references). The
+    // build's own references go on every path out.
     ZcoTextures textures(plan, rec.texture_names, input.skip_name_loading);
-    std::vector<Material_*> materials(plan.materials.size(), nullptr);
+    std::vector<ComRef<Material_>> materials(plan.materials.size());
     std::vector<SubsetStruct_TYP> subsets(plan.subsets.size());
     for (size_t i = 0; i < subsets.size(); ++i) {
         const ZcoPlanSubset& p = plan.subsets[i];
@@ -150,7 +153,7 @@ HRESULT BuildModelFromZCO(ZcoModelInput& input, Model_** out) {
         s = SubsetStruct_TYP{};
         s.firstFace = p.first_triangle;
         s.faceCount = p.triangle_count;
-        s.material = materials[p.material];
+        s.material = materials[p.material].Get();
         s.animationNodeId = p.node_id;
         s.containerWords[0] = p.texture_index;
         s.containerWords[1] = int32_t(p.material);
@@ -164,16 +167,18 @@ HRESULT BuildModelFromZCO(ZcoModelInput& input, Model_** out) {
         std::copy(rec.light_points[i].position, rec.light_points[i].position + 3, lights[i].position);
     }
 
-    Animation_* animation = nullptr;
+    ComRef<Animation_> animation;
     if (plan.has_animation &&
-        !CreateAnimationFromBlob(plan.animation.data(), uint32_t(plan.animation.size()), &animation))
-        animation = nullptr;
+        !CreateAnimationFromBlob(plan.animation.data(), uint32_t(plan.animation.size()), animation.Out()))
+        animation.Reset();
 
     HRESULT hr = E_FAIL;
-    Model_* model = new Model_(vertices.data(), uint32_t(vertices.size()), plan.triangles.data(),
-                               uint32_t(plan.triangles.size() / 3), nullptr, 0, subsets.data(),
-                               uint32_t(subsets.size()), animation, input.item, &hr, 1,
-                               uint32_t(lights.size()), lights.empty() ? nullptr : lights.data(), 1, 0);
+    // Handed out at once: the caller deletes a model whose later steps fail.
+    Model_* const model = *out =
+        new Model_(vertices.data(), uint32_t(vertices.size()), plan.triangles.data(),
+                   uint32_t(plan.triangles.size() / 3), nullptr, 0, subsets.data(), uint32_t(subsets.size()),
+                   animation.Get(), input.item, &hr, 1, uint32_t(lights.size()),
+                   lights.empty() ? nullptr : lights.data(), 1, 0);
     if (SUCCEEDED(hr)) {
         if (input.options) {
             model->containerFlags[0] = input.options->present;
@@ -195,11 +200,6 @@ HRESULT BuildModelFromZCO(ZcoModelInput& input, Model_** out) {
             model->SetChunk(&chunk);
         }
     }
-    for (Material_* m : materials)
-        if (m)
-            m->Release();
-    ReleaseAnimation(&animation);
-    *out = model;
     return hr;
 }
 
