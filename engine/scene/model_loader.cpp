@@ -286,26 +286,32 @@ HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t 
     if (FAILED(hr))
         return hr;
     if (built) {
-        const std::string resolved = Saved(item->resolvedName);
-        const char* levelsOf = resolved.empty() ? nullptr : resolved.c_str();
-        if (!skipDetailLevels)
-            LoadDetailLevelsOf<Model_>(
-                loaders, kKindModel, levelsOf,
-                [&](const char* n, Model_** level) {
-                    return Load(context, n, useCache, allow3DS, flag, level, 1, 1);
-                },
-                [model](Model_* level, float key) {
-                    model->sizeList.push_back({level, key});
-                });
-        if (!skipAlternatives)
-            LoadAlternativesOf<Model_>(
-                loaders, kKindModel, levelsOf,
-                [&](const char* n, Model_** alternative) {
-                    return Load(context, n, useCache, allow3DS, flag, alternative, 0, 1);
-                },
-                [model](Model_* alternative, uint32_t tag) {
-                    model->variantList.push_back({alternative, tag});
-                });
+        // Nobody else holds the new model yet: a step that throws here takes its reference with it.
+        try {
+            const std::string resolved = Saved(item->resolvedName);
+            const char* levelsOf = resolved.empty() ? nullptr : resolved.c_str();
+            if (!skipDetailLevels)
+                LoadDetailLevelsOf<Model_>(
+                    loaders, kKindModel, levelsOf,
+                    [&](const char* n, Model_** level) {
+                        return Load(context, n, useCache, allow3DS, flag, level, 1, 1);
+                    },
+                    [model](Model_* level, float key) {
+                        model->sizeList.push_back({level, key});
+                    });
+            if (!skipAlternatives)
+                LoadAlternativesOf<Model_>(
+                    loaders, kKindModel, levelsOf,
+                    [&](const char* n, Model_** alternative) {
+                        return Load(context, n, useCache, allow3DS, flag, alternative, 0, 1);
+                    },
+                    [model](Model_* alternative, uint32_t tag) {
+                        model->variantList.push_back({alternative, tag});
+                    });
+        } catch (...) {
+            model->Release();
+            throw;
+        }
     }
     *out = model;
     return S_OK;
