@@ -21,10 +21,15 @@
 #include "engine/scene/frame_renderer.h"
 #include "engine/scene/model_loader.h"
 #include "engine/scene/object.h"
+#include "formats/blob/zco_blob.h"
 #include "formats/material/material_library.h"
 #include "formats/material/material_records.h"
 #include "tests/frame/frame_env.h"
 #include "tests/model_loader/model_files.h"
+#include "tests/support/anim_writer/anim_writer.h"
+#include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/zco_writer/q7k_writer.h"
+#include "tests/support/zco_writer/zco_writer.h"
 
 namespace {
 
@@ -162,6 +167,145 @@ Bytes Zt3dQuad() {
     return b;
 }
 
+namespace sw = studio_writer;
+namespace zw = zco_writer;
+namespace qw = q7k_writer;
+
+// A 3D Studio scene: a coloured and a textured material (with a map transform), a quad in both, a spotlight
+// and an animated node.
+Bytes StudioScene() {
+    sw::Mesh quad;
+    quad.name = "quad";
+    quad.vertices = {0, 0, 10, 100, 0, 10, 0, 100, 10, 100, 100, 10};
+    quad.uv = {0, 0, 1, 0, 0, 1, 1, 1};
+    quad.faces = {0, 1, 2, 0, 1, 3, 2, 0};
+    quad.groups = {{"red", {0}}, {"map", {1}}};
+    sw::Material red, map;
+    red.name = "red";
+    red.diffuse = std::vector<float>{1, 0, 0};
+    map.name = "map";
+    map.maps = {sw::Map{0xA200, "oom_map.bmp", 100, 2.0f, 1.0f, 0.5f, 0.0f, 0.0f}};
+    sw::Light spot;
+    spot.name = "spot";
+    spot.spot_target = std::vector<float>{0, 0, 0};
+    sw::Node node;
+    node.name = "quad";
+    node.id = 0;
+    node.position = sw::Track{0, {sw::Key{0, 0, {}, {0, 0, 0}}, sw::Key{10, 0, {}, {5, 0, 0}}}, {}};
+    node.rotation = sw::Track{0, {sw::Key{0, 0, {}, {1, 0, 0, 1}}, sw::Key{20, 0, {}, {0.5f, 0, 1, 0}}}, {}};
+    return sw::File(
+        {sw::MaterialChunk(red), sw::MaterialChunk(map), sw::MeshObject(quad), sw::LightObject(spot)},
+        {sw::NodeChunk(node)}, 1.0f);
+}
+
+zw::Material ZcoColour(float r, float g, float b, uint32_t texture = 0, uint32_t flags = 0) {
+    zw::Material m;
+    m.colour[0] = r, m.colour[1] = g, m.colour[2] = b;
+    m.texture = texture;
+    m.flags = flags;
+    return m;
+}
+
+// Three quads: coloured, textured by a name that loads and reflecting the embedded table's image; a light
+// point.
+zw::Image ZcoScene(const std::string& texture) {
+    zw::Image im;
+    im.light_points = {{1, 0.5f, 0.25f, 3, 4, 5}};
+    im.materials = {ZcoColour(1, 0, 0), ZcoColour(0.5f, 0.5f, 0.5f, 0, kZcoMatTextured),
+                    ZcoColour(0.2f, 0.2f, 0.2f, 1, kZcoMatTextured | kZcoMatReflection)};
+    im.texture_names = {texture, "oom_embedded.bmp"};
+    im.normals = {{0, 0, 1}};
+    for (uint16_t q = 0; q < 3; ++q) {
+        const uint32_t first = uint32_t(im.vertices.size());
+        const float at = 2.0f * q;
+        im.vertices.push_back({at, 0, 0, 0, 0});
+        im.vertices.push_back({at + 1, 0, 0, 1, 0});
+        im.vertices.push_back({at + 1, 1, 0, 1, 1});
+        im.vertices.push_back({at, 1, 0, 0, 1});
+        zw::Face f;
+        for (uint32_t k = 0; k < 4; ++k) {
+            f.corners[k] = first + k;
+            f.neighbours[k] = q;
+        }
+        f.flags = kZcoFaceQuad;
+        f.material = q;
+        im.faces.push_back(f);
+    }
+    return im;
+}
+
+// A ZCO blob with options, an embedded texture table (an image and a colour entry), an animation of two
+// nodes and an extra chunk.
+Bytes ZcoBlob(const std::string& texture) {
+    const Bytes table = zw::WriteTextureTable({{1, 70, Bmp2x2()}, {0x8000, 0x00FF00, {}}});
+    anim_writer::Blob a;
+    a.nodes.resize(2);
+    a.nodes[1].parent = 0;
+    anim_writer::BlobTrack track;
+    track.endFrame = 10;
+    track.keys.resize(2);
+    track.keys[0].value = {0, 0, 0};
+    track.keys[1].frame = 10;
+    track.keys[1].value = {1, 0, 0};
+    a.nodes[0].position = track;
+    a.ids = {0, 1};
+    const Bytes animation = anim_writer::WriteBlob(a);
+    zw::Blob b;
+    b.name = "Haus";
+    b.option_bits = 0x08;
+    b.option_value = 2.5f;
+    b.tail = table;
+    b.tail.insert(b.tail.end(), animation.begin(), animation.end());
+    b.tail.insert(b.tail.end(), 16, 9);
+    const uint32_t at = 256 + uint32_t(table.size());
+    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())},
+                      {kZcoChunkAnimation, at, uint32_t(animation.size())},
+                      {273, at + uint32_t(animation.size()), 16}};
+    b.payload = zw::WriteImage(ZcoScene(texture));
+    return zw::WriteBlob(b);
+}
+
+// A tagged container of the ZCO scene, its texture names in the container's list.
+Bytes ZcoTagged(const std::string& texture) {
+    zw::Image im = ZcoScene(texture);
+    im.with_names = false;
+    return zw::WriteTagged(im.texture_names, zw::WriteImage(im));
+}
+
+// A Q7K1 object: two quads of a strip in two materials (one textured from the embedded table), an instance
+// of the strip, a light point, options and a chunk.
+qw::Object Tower(const std::string& texture) {
+    std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
+                                  qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
+    auto quad = [](uint16_t o, uint16_t m, uint16_t l, uint16_t t) {
+        qw::Command q;
+        q.flags = 0x1 | 0x100 | 0x400 | 0x800 | 0x1000;
+        q.options = 0x01 | 0x02;
+        q.back[0] = o, q.back[1] = m, q.back[2] = l, q.back[3] = t;
+        return q;
+    };
+    c.push_back(quad(5, 4, 1, 2));
+    c.push_back(quad(4, 3, 0, 1));
+    c.back().flags |= 0x40;
+    c.back().material = 1;
+    qw::Object o;
+    o.name = "Turm";
+    o.texture_names = {texture};
+    o.lights = {{255, 0, 51, 1, 2, 3}};
+    qw::Material red, textured;
+    red.colour[1] = red.colour[2] = 0;
+    textured.flags = 0x01;
+    o.materials = {red, textured};
+    qw::Part instance;
+    instance.instance = true;
+    instance.matrix[11] = 2;
+    o.parts = {qw::MeshPart(c, 6, 2), instance};
+    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, 70, Bmp2x2()}})}, {273, Bytes(16, 7)}};
+    o.option_bits = 0x0A;
+    o.option_value = 1.5f;
+    return o;
+}
+
 class OutOfMemoryTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { started = ZXStart(nullptr); }
@@ -278,6 +422,52 @@ TEST_F(OutOfMemoryTest, ModelLoads) {
                           drop),
                       0)
                 << extension << " use cache " << int(useCache);
+}
+
+// The builders of the other model formats: materials, textures (by name and embedded), light points,
+// animation and chunks, each allocation failed in turn.
+TEST_F(OutOfMemoryTest, OtherModelFormatLoads) {
+    const struct Case {
+        const char* format;
+        const char* stem;
+        const char* extension;
+        const char* texture; // loaded by name
+        Bytes bytes;
+        bool animated;
+    } cases[] = {
+        {"3D Studio", "STUDIO", ".3DS", "OOM_MAP.BMP", StudioScene(), true},
+        {"ZCO blob", "BLOB", ".ZCO", "BLOB.BMP", ZcoBlob("blob.bmp"), true},
+        {"tagged ZCO", "TAGGED", ".TAG", "TAGGED.BMP", ZcoTagged("tagged.bmp"), false},
+        {"tagged Q7K1", "TOWER", ".TAG", "TOWER.BMP",
+         zw::WriteTagged({"tower.bmp"}, qw::WriteObject(Tower("other.bmp"))), false},
+        {"deflated q7k!", "PACKED", ".Q7K", "PACKED.BMP",
+         qw::WriteContainer(qw::WriteObject(Tower("packed.bmp")), 1), false},
+    };
+    Model_* model = nullptr;
+    auto drop = [](Model_* m) { m->Release(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        memory.files[c.texture] = Bmp2x2();
+        for (long n = 0; n < 4000; ++n)
+            memory.files[NameOf(c.stem, n) + c.extension] = c.bytes;
+        // Without failures the model loads its texture by name and has its animation and light point.
+        const int delivered = memory.delivered;
+        ASSERT_EQ(LoadModel((NameOf(c.stem, 0) + c.extension).c_str(), 0, 1, &model), S_OK);
+        EXPECT_EQ(memory.delivered - delivered, 2);
+        EXPECT_EQ(model->animation != nullptr, c.animated);
+        EXPECT_EQ(model->lightPointCount, 1u);
+        model->Release();
+        for (uint8_t useCache : {0, 1})
+            EXPECT_GT(FailEachAllocation(
+                          &model,
+                          [&](long n) {
+                              return LoadModel((NameOf(c.stem, n) + c.extension).c_str(), useCache, 1,
+                                               &model);
+                          },
+                          drop),
+                      0)
+                << "use cache " << int(useCache);
+    }
 }
 
 TEST_F(OutOfMemoryTest, MaterialCreation) {
