@@ -51,10 +51,7 @@ Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, cons
                         subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise,
                         normalsPresent);
     } catch (const std::bad_alloc&) {
-        // A build that runs out of memory leaves an empty model that reports it.
-        ReleaseBuild();
-        if (result)
-            *result = E_OUTOFMEMORY;
+        EndBuildOutOfMemory(result);
     }
     if (item) {
         AttachPartToItem(item, this);
@@ -88,6 +85,12 @@ void Model_::FreeLineStarts() {
     std::free(subsetLineStarts);
     subsetLineStarts = nullptr;
     subsetLineStartCount = 0;
+}
+
+void Model_::EndBuildOutOfMemory(HRESULT* result) {
+    ReleaseBuild();
+    if (result)
+        *result = E_OUTOFMEMORY;
 }
 
 void Model_::ReleaseBuild() {

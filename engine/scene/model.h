@@ -178,6 +178,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
                          uint8_t normalsPresent);
     // Releases what a build made: subset materials, subsets, meshes, adjacency, per-device copies.
     void ReleaseBuild();
+    // A build that ran out of memory: ReleaseBuild, and the model reports E_OUTOFMEMORY.
+    void EndBuildOutOfMemory(HRESULT* result);
     // Drops subsets, device data, adjacency and lines; the subsets' material references are left to the
     // caller.
     void DropBuildKeepingMaterials();

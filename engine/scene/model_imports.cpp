@@ -98,12 +98,10 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
         }
         BuildFromContainer(skipSmoothing, c, anim, item, result);
     } catch (const std::bad_alloc&) {
-        // A build that runs out of memory leaves an empty model on its item that reports it.
-        ReleaseBuild();
+        // The empty model stays on its item and reports the failure.
+        EndBuildOutOfMemory(result);
         if (item && item->part != this)
             AttachPartToItem(item, this);
-        if (result)
-            *result = E_OUTOFMEMORY;
     }
 }
 
@@ -114,12 +112,10 @@ Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, 
     try {
         BuildFromContainer(skipSmoothing, c, anim, item, result);
     } catch (const std::bad_alloc&) {
-        // A build that runs out of memory leaves an empty model on its item that reports it.
-        ReleaseBuild();
+        // The empty model stays on its item and reports the failure.
+        EndBuildOutOfMemory(result);
         if (item && item->part != this)
             AttachPartToItem(item, this);
-        if (result)
-            *result = E_OUTOFMEMORY;
     }
 }
 
@@ -224,9 +220,7 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
         else if (result)
             *result = read == vi::xfile::XStatus::kTooLarge ? E_OUTOFMEMORY : E_FAIL;
     } catch (const std::bad_alloc&) {
-        ReleaseBuild();
-        if (result)
-            *result = E_OUTOFMEMORY;
+        EndBuildOutOfMemory(result);
     }
     if (item) {
         AttachPartToItem(item, this);
