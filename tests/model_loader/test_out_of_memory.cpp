@@ -34,19 +34,22 @@
 namespace {
 
 // The allocation hook: while armed, the allocation numbered failAt (counted from 0) of the arming thread
-// throws. Other threads allocate as usual.
+// throws. Other threads allocate as usual. g_live counts the arming thread's blocks not yet freed.
 DWORD g_thread = 0;
 long g_failAt = -1;
 long g_count = 0;
 bool g_failed = false;
+long g_live = 0;
 
 void* Allocate(size_t n) {
     if (g_failAt >= 0 && GetCurrentThreadId() == g_thread && g_count++ == g_failAt) {
         g_failed = true;
         throw std::bad_alloc();
     }
-    if (void* p = std::malloc(n ? n : 1))
+    if (void* p = std::malloc(n ? n : 1)) {
+        g_live += GetCurrentThreadId() == g_thread;
         return p;
+    }
     throw std::bad_alloc();
 }
 
@@ -85,17 +88,24 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept {
+namespace {
+void Free(void* p) {
+    g_live -= p && GetCurrentThreadId() == g_thread;
     std::free(p);
+}
+} // namespace
+
+void operator delete(void* p) noexcept {
+    Free(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete(void* p, size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 
 using namespace ZTX;
@@ -332,14 +342,16 @@ class OutOfMemoryTest : public ::testing::Test {
     }
 
     // Fails each allocation of call(n) in turn until a run reaches none. A failed run must leave a null
-    // output (*out), the items in use as before and no delivered bytes held; a run may also succeed when the
-    // failed allocation was one that may fail. Returns how many runs answered E_OUTOFMEMORY.
+    // output (*out), the items in use as before and no delivered bytes held (with countBlocks, no block of
+    // its own allocated either); a run may also succeed when the failed allocation was one that may fail.
+    // Returns how many runs answered E_OUTOFMEMORY.
     template <class Part, class Call, class Drop>
     int FailEachAllocation(Part** out, Call call, Drop drop, HRESULT outOfMemory = E_OUTOFMEMORY) {
         int outOfMemoryRuns = 0;
         for (long n = 0; n < 100000; ++n) {
             const size_t items = ItemCount();
             const int given = memory.givenBack, delivered = memory.delivered;
+            const long live = g_live;
             *out = reinterpret_cast<Part*>(1);
             Arm(n);
             const HRESULT hr = call(n);
@@ -356,6 +368,9 @@ class OutOfMemoryTest : public ::testing::Test {
             EXPECT_EQ(*out, nullptr) << "allocation " << n;
             EXPECT_EQ(ItemCount(), items) << "allocation " << n;
             EXPECT_EQ(memory.givenBack - given, memory.delivered - delivered) << "allocation " << n;
+            if (countBlocks) {
+                EXPECT_EQ(g_live, live) << "blocks left by allocation " << n;
+            }
             if (::testing::Test::HasFailure())
                 return outOfMemoryRuns;
         }
@@ -363,6 +378,7 @@ class OutOfMemoryTest : public ::testing::Test {
         return outOfMemoryRuns;
     }
 
+    bool countBlocks = false;
     static inline int32_t started = -1;
     Loader_* handles[3] = {};
     MemoryFiles memory;
@@ -412,6 +428,7 @@ TEST_F(OutOfMemoryTest, ModelLoads) {
     }
     Model_* model = nullptr;
     auto drop = [](Model_* m) { m->Release(); };
+    countBlocks = true; // a failed build keeps nothing, not even a plain block
     for (const char* extension : {".x", ".zt3d"})
         for (uint8_t useCache : {0, 1})
             EXPECT_GT(FailEachAllocation(
@@ -445,6 +462,7 @@ TEST_F(OutOfMemoryTest, OtherModelFormatLoads) {
     };
     Model_* model = nullptr;
     auto drop = [](Model_* m) { m->Release(); };
+    countBlocks = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         memory.files[c.texture] = Bmp2x2();
