@@ -241,7 +241,13 @@ Material_* Material_::Clone() const {
     MaterialDescStruct_TYP* desc = nullptr;
     if (FAILED(CreateMaterialDesc(this, &desc)))
         return nullptr;
-    auto* clone = new Material_(*desc, nullptr);
+    Material_* clone = nullptr;
+    try {
+        clone = new Material_(*desc, nullptr);
+    } catch (...) {
+        FreeMaterialDesc(&desc);
+        throw;
+    }
     FreeMaterialDesc(&desc);
     clone->colors.Diffuse = colors.Diffuse;
     // Textures without a name (from memory, for example) are shared.
