@@ -21,6 +21,7 @@
 #include "engine/scene/model_loader.h"
 #include "engine/scene/zmx_mesh.h"
 #include "formats/blob/zco_blob.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
@@ -55,30 +56,6 @@ void ReleaseFile(void*, void* bytes, char* name, void*, LoadedPart_*) {
     std::free(bytes);
     std::free(name);
     --outstanding;
-}
-
-// A 2 x 2 24-bit BMP of one colour.
-Bytes Bmp(uint8_t r, uint8_t g, uint8_t b) {
-    Bytes out(54 + 16, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, 16);
-    for (size_t px = 0; px < 4; ++px) {
-        const size_t at = 54 + (px / 2) * 8 + (px % 2) * 3;
-        out[at] = b, out[at + 1] = g, out[at + 2] = r;
-    }
-    return out;
 }
 
 // Materials (one textured), a mesh in two groups, a second mesh, a spotlight and two animated nodes.
@@ -154,7 +131,8 @@ zw::Image ZcoScene() {
 }
 
 Bytes ZcoBlob() {
-    const Bytes table = zw::WriteTextureTable({{1, 70, Bmp(0, 0, 255)}, {0x8000, 0x00FF00, {}}});
+    const Bytes table =
+        zw::WriteTextureTable({{1, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)}, {0x8000, 0x00FF00, {}}});
     zw::Blob b;
     b.name = "Haus";
     b.option_bits = 0x08;
@@ -201,7 +179,9 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, 70, Bmp(0, 0, 255)}})}, {273, Bytes(16, 7)}};
+    o.chunks = {
+        {kZcoChunkTextures, zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)}})},
+        {273, Bytes(16, 7)}};
     o.option_bits = 0x0A;
     o.option_value = 1.5f;
     return o;

@@ -16,73 +16,16 @@
 #include "engine/scene/model_loader.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/model_loader/model_files.h"
+#include "tests/support/memory_models/memory_models.h"
 
 using namespace ZTX;
+using memory_models::Upper;
 using model_files::QuadContainer;
 using model_files::TextX;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-// Models held in memory by name, with detail levels and alternatives; a loader of kind 2 asked first.
-struct MemoryModels {
-    std::map<std::string, Bytes> files;
-    std::map<std::string, std::vector<std::pair<std::string, float>>> levels;
-    std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> alternatives;
-    std::map<std::string, int> loads;
-    std::map<std::string, std::string> textureDirDuringLoad;
-};
-
-int32_t LoadMemory(const LoaderRequestStruct_TYP* r, void** bytes, uint32_t* size, char** resolved,
-                   void** cookie) {
-    auto* m = static_cast<MemoryModels*>(r->user);
-    const std::string name = Upper(r->name);
-    auto it = m->files.find(name);
-    if (it == m->files.end())
-        return kLoaderNotMine;
-    ++m->loads[name];
-    const FileLoaderStruct_TYP* tex = CurrentCoreContext()->FileLoaderFor(kKindTexture);
-    m->textureDirDuringLoad[name] = tex->secondaryDir ? tex->secondaryDir : "";
-    *bytes = std::malloc(it->second.size());
-    std::memcpy(*bytes, it->second.data(), it->second.size());
-    *size = uint32_t(it->second.size());
-    *resolved = UpperCaseCopy(name.c_str());
-    *cookie = nullptr;
-    return kLoaderDelivered;
-}
-
-void ReleaseMemory(void*, void* bytes, char* name, void*, LoadedPart_*) {
-    std::free(bytes);
-    std::free(name);
-}
-
-int32_t LevelsOf(void* user, const char* name, IquilVector<LoaderLODStruct_TYP>* list) {
-    auto* m = static_cast<MemoryModels*>(user);
-    auto it = m->levels.find(name);
-    if (it == m->levels.end())
-        return kLoaderNotMine;
-    for (auto& [n, key] : it->second)
-        list->PushBack({n.c_str(), key});
-    return 0;
-}
-
-int32_t AlternativesOf(void* user, const char* name, IquilVector<LoaderAlternativeStruct_TYP>* list) {
-    auto* m = static_cast<MemoryModels*>(user);
-    auto it = m->alternatives.find(name);
-    if (it == m->alternatives.end())
-        return kLoaderNotMine;
-    for (auto& [n, tag] : it->second)
-        list->PushBack({n.c_str(), tag});
-    return 0;
-}
 
 Bytes Ztan() {
     anim_writer::Ztan z;
@@ -130,7 +73,8 @@ class ModelLoaderTest : public ::testing::Test {
     static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
         ASSERT_EQ(started, 0) << "engine did not start";
-        LoaderCallbacksStruct_TYP cb{LoadMemory, ReleaseMemory, nullptr, &memory, LevelsOf, AlternativesOf};
+        LoaderCallbacksStruct_TYP cb{memory_models::LoadFile, memory_models::Release,       nullptr, &memory,
+                                     memory_models::LevelsOf, memory_models::AlternativesOf};
         ASSERT_EQ(RegisterLoader(kKindModel, &cb, true, &handle), 0);
     }
     void TearDown() override {
@@ -146,7 +90,7 @@ class ModelLoaderTest : public ::testing::Test {
     }
     static inline int32_t started = -1;
     Loader_* handle = nullptr;
-    MemoryModels memory;
+    memory_models::Models memory;
     std::vector<Model_*> held;
 };
 

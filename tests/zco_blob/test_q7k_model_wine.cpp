@@ -18,6 +18,8 @@
 #include "engine/scene/model_loader.h"
 #include "engine/scene/zmx_mesh.h"
 #include "formats/blob/zco_blob.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/memory_models/memory_models.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
@@ -27,36 +29,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-std::map<std::string, Bytes> files; // by upper-cased name
-
-int32_t LoadFile(const LoaderRequestStruct_TYP* r, void** bytes, uint32_t* size, char** resolved,
-                 void** cookie) {
-    *resolved = UpperCaseCopy(r->name);
-    auto it = files.find(*resolved);
-    if (it == files.end()) {
-        std::free(*resolved);
-        return kLoaderNotMine;
-    }
-    *bytes = std::malloc(it->second.size());
-    std::memcpy(*bytes, it->second.data(), it->second.size());
-    *size = uint32_t(it->second.size());
-    *cookie = nullptr;
-    return kLoaderDelivered;
-}
-
-void ReleaseFile(void*, void* bytes, char* name, void*, LoadedPart_*) {
-    std::free(bytes);
-    std::free(name);
-}
-
-// A 1 x 1 24-bit BMP.
-Bytes Bmp(uint8_t r, uint8_t g, uint8_t b) {
-    const uint8_t header[54] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0, 0, 0, 0, 0};
-    Bytes out(header, header + 54);
-    out.insert(out.end(), {b, g, r, 0});
-    return out;
-}
+memory_models::Models memory;
 
 // A strip of two unit quads (vertices 0-2 at y 0, 3-5 at y 1): the left of material 0, the right of 1. Sharp:
 // the left quad's edge 1 -> 4 (its edge 1) is sharp.
@@ -95,7 +68,8 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {Strip(), instance};
-    o.chunks = {{kZcoChunkTextures, zco_writer::WriteTextureTable({{0, 58, Bmp(0, 0, 255)}})},
+    o.chunks = {{kZcoChunkTextures,
+                 zco_writer::WriteTextureTable({{0, 58, bmp_writer::SolidBmp24(1, 1, 0, 0, 255)}})},
                 {273, Bytes(32, 7)}};
     o.option_bits = 0x0A;
     o.option_value = 1.5f;
@@ -108,14 +82,15 @@ class Q7kModelTest : public ::testing::Test {
     static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
         ASSERT_EQ(started, 0) << "engine did not start";
-        LoaderCallbacksStruct_TYP callbacks{LoadFile, ReleaseFile, nullptr, nullptr, nullptr, nullptr};
+        LoaderCallbacksStruct_TYP callbacks{
+            memory_models::LoadFile, memory_models::Release, nullptr, &memory, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModel, &callbacks, true, &loader), 0);
     }
     void TearDown() override {
         for (Model_* m : held)
             m->Release();
         UnregisterLoader(&loader);
-        files.clear();
+        memory = {};
     }
     HRESULT Load(const std::string& name, Model_** out) {
         const HRESULT hr = LoadModel(name.c_str(), 1, 1, out);
@@ -144,8 +119,8 @@ class Q7kModelTest : public ::testing::Test {
 
 TEST_F(Q7kModelTest, StoredAndDeflatedContainersLoad) {
     const Bytes payload = qw::WriteObject(Tower());
-    files["TOWER.Q7K"] = qw::WriteContainer(payload, 0);
-    files["TOWER_Z.Q7K"] = qw::WriteContainer(payload, 1);
+    memory.files["TOWER.Q7K"] = qw::WriteContainer(payload, 0);
+    memory.files["TOWER_Z.Q7K"] = qw::WriteContainer(payload, 1);
     for (const char* name : {"tower.q7k", "tower_z.q7k"}) {
         SCOPED_TRACE(name);
         Model_* m = nullptr;
@@ -187,7 +162,7 @@ TEST_F(Q7kModelTest, StoredAndDeflatedContainersLoad) {
 
 TEST_F(Q7kModelTest, TaggedContainerNamesStandForTheObjects) {
     // A tagged container brings no chunk table through; its name list replaces the object's.
-    files["TOWER.TAG"] = zco_writer::WriteTagged({"q7k_other.bmp"}, qw::WriteObject(Tower()));
+    memory.files["TOWER.TAG"] = zco_writer::WriteTagged({"q7k_other.bmp"}, qw::WriteObject(Tower()));
     Model_* m = nullptr;
     ASSERT_EQ(Load("tower.tag", &m), S_OK);
     ASSERT_NE(m, nullptr);
@@ -201,7 +176,7 @@ TEST_F(Q7kModelTest, TaggedContainerNamesStandForTheObjects) {
 TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
     qw::Object o = Tower();
     o.chunks.push_back({kZcoChunkAnimated, {}});
-    files["ANIMATED.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    memory.files["ANIMATED.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
     Model_* m = nullptr;
     ASSERT_EQ(Load("animated.q7k", &m), S_OK);
     ASSERT_NE(m, nullptr);
@@ -219,9 +194,9 @@ TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
 TEST_F(Q7kModelTest, SharpEdgesSplitTheirVertices) {
     qw::Object o = Tower();
     o.parts.pop_back();
-    files["SMOOTH.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    memory.files["SMOOTH.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
     o.parts[0] = Strip(true);
-    files["SHARP.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
+    memory.files["SHARP.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
     const struct {
         const char* name;
         uint8_t construction;
@@ -243,7 +218,7 @@ TEST_F(Q7kModelTest, DamagedSecondPartKeepsTheFirst) {
     o.chunks.clear();
     o.parts[1] = Strip();
     o.parts[1].commands = 40; // runs past the end of the object
-    files["HALF.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 1);
+    memory.files["HALF.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 1);
     Model_* m = nullptr;
     ASSERT_EQ(Load("half.q7k", &m), S_OK);
     ASSERT_NE(m, nullptr);
@@ -272,7 +247,7 @@ TEST_F(Q7kModelTest, RefusedContainers) {
         {"CLAIMS_MORE.Q7K", qw::WriteContainer(payload, 0, uint32_t(payload.size() + 1))},
     };
     for (const auto& c : cases) {
-        files[c.name] = c.bytes;
+        memory.files[c.name] = c.bytes;
         Model_* m = nullptr;
         EXPECT_EQ(Load(c.name, &m), E_FAIL) << c.name;
         EXPECT_EQ(m, nullptr) << c.name;

@@ -18,6 +18,8 @@
 #include "engine/scene/model_loader.h"
 #include "formats/blob/zco_blob.h"
 #include "tests/support/anim_writer/anim_writer.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/memory_models/memory_models.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
 using namespace ZTX;
@@ -26,85 +28,6 @@ namespace zw = zco_writer;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-// Model files and companion chunk lists held in memory by name.
-struct Memory {
-    std::map<std::string, Bytes> files;
-    std::map<std::string, std::vector<ModelChunkStruct_TYP>> companions;
-    std::vector<Bytes> records; // kept alive while loaded
-};
-
-int32_t LoadFile(const LoaderRequestStruct_TYP* r, void** bytes, uint32_t* size, char** resolved,
-                 void** cookie) {
-    auto* m = static_cast<Memory*>(r->user);
-    auto it = m->files.find(Upper(r->name));
-    if (it == m->files.end())
-        return kLoaderNotMine;
-    *bytes = std::malloc(it->second.size());
-    std::memcpy(*bytes, it->second.data(), it->second.size());
-    *size = uint32_t(it->second.size());
-    *resolved = UpperCaseCopy(Upper(r->name).c_str());
-    *cookie = nullptr;
-    return kLoaderDelivered;
-}
-
-// Kind 4: the record {u32 count, pointer to the entries}.
-int32_t LoadCompanion(const LoaderRequestStruct_TYP* r, void** bytes, uint32_t* size, char** resolved,
-                      void** cookie) {
-    auto* m = static_cast<Memory*>(r->user);
-    auto it = m->companions.find(Upper(r->name));
-    if (it == m->companions.end())
-        return kLoaderNotMine;
-    const uint32_t count = uint32_t(it->second.size());
-    const ModelChunkStruct_TYP* entries = it->second.data();
-    auto* record = static_cast<uint8_t*>(std::malloc(4 + sizeof(entries)));
-    std::memcpy(record, &count, 4);
-    std::memcpy(record + 4, &entries, sizeof(entries));
-    *bytes = record;
-    *size = uint32_t(4 + sizeof(entries));
-    *resolved = UpperCaseCopy(Upper(r->name).c_str());
-    *cookie = nullptr;
-    return kLoaderDelivered;
-}
-
-void Release(void*, void* bytes, char* name, void*, LoadedPart_*) {
-    std::free(bytes);
-    std::free(name);
-}
-
-// A 2 x 2 24-bit BMP of one colour.
-Bytes Bmp(uint8_t r, uint8_t g, uint8_t b) {
-    Bytes out(54 + 16, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, 16);
-    for (int row = 0; row < 2; ++row)
-        for (int px = 0; px < 2; ++px) {
-            const size_t at = 54 + row * 8 + px * 3;
-            out[at] = b;
-            out[at + 1] = g;
-            out[at + 2] = r;
-        }
-    return out;
-}
 
 zw::Material Colour(float r, float g, float b, uint32_t texture = 0, uint32_t flags = 0) {
     zw::Material m;
@@ -153,8 +76,9 @@ zw::Image Scene() {
 }
 
 Bytes TextureTable() {
-    return zw::WriteTextureTable(
-        {{1, 70, Bmp(0, 0, 255)}, {0x8000, 0x00FF00, {}}, {2, int32_t(0x80000000u), {}}});
+    return zw::WriteTextureTable({{1, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)},
+                                  {0x8000, 0x00FF00, {}},
+                                  {2, int32_t(0x80000000u), {}}});
 }
 
 class ZcoModelTest : public ::testing::Test {
@@ -163,9 +87,11 @@ class ZcoModelTest : public ::testing::Test {
     static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
         ASSERT_EQ(started, 0) << "engine did not start";
-        LoaderCallbacksStruct_TYP files{LoadFile, Release, nullptr, &memory, nullptr, nullptr};
+        LoaderCallbacksStruct_TYP files{
+            memory_models::LoadFile, memory_models::Release, nullptr, &memory, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModel, &files, true, &fileLoader), 0);
-        LoaderCallbacksStruct_TYP companions{LoadCompanion, Release, nullptr, &memory, nullptr, nullptr};
+        LoaderCallbacksStruct_TYP companions{
+            memory_models::LoadCompanion, memory_models::Release, nullptr, &memory, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModelCompanion, &companions, true, &companionLoader), 0);
     }
     void TearDown() override {
@@ -190,7 +116,7 @@ class ZcoModelTest : public ::testing::Test {
     static inline int32_t started = -1;
     Loader_* fileLoader = nullptr;
     Loader_* companionLoader = nullptr;
-    Memory memory;
+    memory_models::Models memory;
     std::vector<Model_*> held;
 };
 
@@ -436,7 +362,7 @@ TEST_F(ZcoModelTest, MaterialFlagsChooseTheTextureSlotAndTheRules) {
     im.texture_names = {"zco_flags_embedded.bmp"};
     for (uint16_t m = 0; m < 3; ++m)
         AddQuad(im, 2.0f * m, m);
-    const Bytes table = zw::WriteTextureTable({{0, 70, Bmp(255, 255, 0)}});
+    const Bytes table = zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 255, 255, 0)}});
     zw::Blob b;
     b.tail = table;
     b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())}};
