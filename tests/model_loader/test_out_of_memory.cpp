@@ -26,6 +26,7 @@
 #include "formats/material/material_records.h"
 #include "tests/frame/frame_env.h"
 #include "tests/model_loader/model_files.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/zco_writer/q7k_writer.h"
@@ -146,26 +147,6 @@ void ReleaseMemory(void* user, void* bytes, char* name, void*, LoadedPart_*) {
     std::free(name);
 }
 
-Bytes Bmp2x2() {
-    Bytes b(54 + 16, 0);
-    auto put32 = [&b](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    b[26] = 1;
-    b[28] = 24;
-    for (size_t i = 54; i < b.size(); ++i)
-        b[i] = 0x80;
-    return b;
-}
-
 // A ZT3D model of the quad container, without animation and materials.
 Bytes Zt3dQuad() {
     const Bytes geometry = model_files::QuadContainer();
@@ -247,7 +228,8 @@ zw::Image ZcoScene(const std::string& texture) {
 // A ZCO blob with options, an embedded texture table (an image and a colour entry), an animation of two
 // nodes and an extra chunk.
 Bytes ZcoBlob(const std::string& texture) {
-    const Bytes table = zw::WriteTextureTable({{1, 70, Bmp2x2()}, {0x8000, 0x00FF00, {}}});
+    const Bytes table = zw::WriteTextureTable(
+        {{1, 70, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80)}, {0x8000, 0x00FF00, {}}});
     anim_writer::Blob a;
     a.nodes.resize(2);
     a.nodes[1].parent = 0;
@@ -310,7 +292,9 @@ qw::Object Tower(const std::string& texture) {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, 70, Bmp2x2()}})}, {273, Bytes(16, 7)}};
+    o.chunks = {
+        {kZcoChunkTextures, zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80)}})},
+        {273, Bytes(16, 7)}};
     o.option_bits = 0x0A;
     o.option_value = 1.5f;
     return o;
@@ -391,7 +375,7 @@ std::string NameOf(const char* stem, long n) {
 } // namespace
 
 TEST_F(OutOfMemoryTest, TextureLoads) {
-    const Bytes bmp = Bmp2x2();
+    const Bytes bmp = bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80);
     for (long n = 0; n < 4000; ++n)
         memory.files[NameOf("BYNAME", n) + ".BMP"] = bmp;
     Texture_* texture = nullptr;
@@ -465,7 +449,7 @@ TEST_F(OutOfMemoryTest, OtherModelFormatLoads) {
     countBlocks = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        memory.files[c.texture] = Bmp2x2();
+        memory.files[c.texture] = bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80);
         for (long n = 0; n < 4000; ++n)
             memory.files[NameOf(c.stem, n) + c.extension] = c.bytes;
         // Without failures the model loads its texture by name and has its animation and light point.
@@ -489,7 +473,7 @@ TEST_F(OutOfMemoryTest, OtherModelFormatLoads) {
 }
 
 TEST_F(OutOfMemoryTest, MaterialCreation) {
-    const Bytes bmp = Bmp2x2();
+    const Bytes bmp = bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80);
     for (long n = 0; n < 4000; ++n)
         memory.files[NameOf("IMAGE", n) + ".BMP"] = bmp;
     Material_* material = nullptr;
