@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/attribute_sort.h"
-#include "engine/scene/mesh_steps.h"
-#include "engine/scene/model_bounds.h"
-#include "engine/scene/model_build_plan.h"
+#include "engine/scene/model/attribute_sort.h"
+#include "engine/scene/model/mesh_steps.h"
+#include "engine/scene/model/model_bounds.h"
+#include "engine/scene/model/model_build_plan.h"
 
 namespace bench {
 

@@ -13,15 +13,15 @@
 
 #include "bench/height_field.h"
 #include "engine/context/engine.h"
-#include "engine/render/back_buffer.h"
-#include "engine/render/device.h"
-#include "engine/render/material.h"
-#include "engine/render/view_calls.h"
-#include "engine/scene/frame_renderer.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_device_data.h"
-#include "engine/scene/object.h"
-#include "engine/scene/zmx_mesh.h"
+#include "engine/render/view/back_buffer.h"
+#include "engine/render/device/device.h"
+#include "engine/render/material/material.h"
+#include "engine/render/view/view_calls.h"
+#include "engine/frame/frame_renderer.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/draw/model_device_data.h"
+#include "engine/scene/object/object.h"
+#include "engine/scene/model/zmx_mesh.h"
 
 using namespace ZTX;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/height_field.h"
-#include "engine/scene/attribute_sort.h"
-#include "engine/scene/crease_smoothing.h"
-#include "engine/scene/model_build_plan.h"
+#include "engine/scene/model/attribute_sort.h"
+#include "engine/scene/model/crease_smoothing.h"
+#include "engine/scene/model/model_build_plan.h"
 
 using namespace ZTX;
 

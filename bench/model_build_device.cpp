@@ -14,12 +14,12 @@
 #include "bench/array_build.h"
 #include "bench/height_field.h"
 #include "engine/context/engine.h"
-#include "engine/scene/attribute_sort.h"
-#include "engine/scene/crease_smoothing.h"
-#include "engine/scene/mesh_steps.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_bounds.h"
-#include "engine/scene/model_build_plan.h"
+#include "engine/scene/model/attribute_sort.h"
+#include "engine/scene/model/crease_smoothing.h"
+#include "engine/scene/model/mesh_steps.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_bounds.h"
+#include "engine/scene/model/model_build_plan.h"
 
 using namespace ZTX;
 using bench::ArrayModel;

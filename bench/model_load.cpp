@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/context/engine.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_loader.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/import/model_loader.h"
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"

@@ -1,6 +1,6 @@
 #include "codec/animations.h"
 
-#include "engine/scene/animation.h"
+#include "engine/scene/anim/animation.h"
 
 namespace vi::codec {
 

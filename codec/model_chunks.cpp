@@ -1,8 +1,8 @@
 #include "codec/model_chunks.h"
 
 #include "codec/animations.h"
-#include "engine/scene/animation.h"
-#include "engine/scene/model.h"
+#include "engine/scene/anim/animation.h"
+#include "engine/scene/model/model.h"
 
 constexpr uint32_t kChunkAnimation = 20;
 

@@ -8,12 +8,12 @@
 
 #include "codec/animations.h"
 #include "engine/core/resource_manager.h"
-#include "engine/render/material.h"
-#include "engine/render/texture.h"
-#include "engine/scene/animation.h"
-#include "engine/scene/light.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_calls.h"
+#include "engine/render/material/material.h"
+#include "engine/render/texture/texture.h"
+#include "engine/scene/anim/animation.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_calls.h"
 #include "formats/material/material_library.h"
 #include "formats/y3d/y3d_container.h"
 

@@ -4,7 +4,7 @@
 
 #include "codec/temp_blob_loader.h"
 #include "codec/y3d_codec.h"
-#include "engine/render/texture.h"
+#include "engine/render/texture/texture.h"
 #include "formats/jpeg2000/j2k_image.h"
 #include "formats/y3d/y3d_handout.h"
 

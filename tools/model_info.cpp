@@ -15,12 +15,12 @@
 #include "engine/context/engine.h"
 #include "engine/core/loaded_part.h"
 #include "engine/core/resource_manager.h"
-#include "engine/render/material.h"
-#include "engine/render/texture.h"
-#include "engine/scene/animation.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_loader.h"
-#include "engine/scene/zmx_mesh.h"
+#include "engine/render/material/material.h"
+#include "engine/render/texture/texture.h"
+#include "engine/scene/anim/animation.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/import/model_loader.h"
+#include "engine/scene/model/zmx_mesh.h"
 
 using namespace ZTX;
 

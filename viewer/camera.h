@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/render/view.h"
+#include "engine/render/view/view.h"
 
 namespace vi::viewer {
 

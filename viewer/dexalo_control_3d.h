@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/render/render_params.h"
-#include "engine/render/view.h"
+#include "engine/render/view/view.h"
 #include "platform/mfc/wnd.h"
 #include "viewer/camera.h"
 #include "viewer/scene_chunks.h"

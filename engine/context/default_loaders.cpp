@@ -4,9 +4,9 @@
 
 #include "engine/context/all_globals.h"
 #include "engine/core/file_loader.h"
-#include "engine/render/material.h"
-#include "engine/render/tex_effect.h"
-#include "engine/render/texture.h"
+#include "engine/render/material/material.h"
+#include "engine/render/material/tex_effect.h"
+#include "engine/render/texture/texture.h"
 
 namespace ZTX {
 

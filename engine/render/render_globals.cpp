@@ -2,8 +2,8 @@
 
 #include "engine/render/render_globals.h"
 
-#include "engine/render/material.h"
-#include "engine/render/texture.h"
+#include "engine/render/material/material.h"
+#include "engine/render/texture/texture.h"
 
 namespace ZTX {
 

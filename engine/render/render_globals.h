@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/core_globals.h"
-#include "engine/render/all_devices.h"
+#include "engine/render/device/all_devices.h"
 
 namespace ZTX {
 

@@ -2,7 +2,7 @@
 // animation is then posed under every clip at times inside and outside the ranges.
 #include <cstdlib>
 
-#include "engine/scene/animation.h"
+#include "engine/scene/anim/animation.h"
 
 using namespace ZTX;
 

@@ -1,6 +1,6 @@
 #include "codec/temp_blob_loader.h"
 #include "engine/core/resource_manager.h"
-#include "engine/render/texture.h"
+#include "engine/render/texture/texture.h"
 #include "tests/codec/codec_env.h"
 #include "tests/support/j2k_writer/j2k_writer.h"
 

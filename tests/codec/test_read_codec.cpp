@@ -2,12 +2,12 @@
 #include <cstdlib>
 
 #include "engine/core/resource_manager.h"
-#include "engine/render/material.h"
-#include "engine/scene/light.h"
-#include "engine/scene/model.h"
-#include "engine/scene/model_calls.h"
-#include "engine/scene/object.h"
-#include "engine/scene/animation.h"
+#include "engine/render/material/material.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_calls.h"
+#include "engine/scene/object/object.h"
+#include "engine/scene/anim/animation.h"
 #include "tests/codec/codec_env.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/y3d_scenes/y3d_scenes.h"

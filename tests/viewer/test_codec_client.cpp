@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codec/y3d_codec.h"
-#include "engine/scene/light.h"
+#include "engine/scene/light/light.h"
 #include "platform/module/module_imports.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/context/engine.h"
-#include "engine/scene/light.h"
-#include "engine/scene/object.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/object/object.h"
 #include "viewer/dexalo_control_3d.h"
 
 namespace {

@@ -1,0 +1,638 @@
+#include "engine/frame/frame_renderer.h"
+
+#include <d3dx9.h>
+
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/render/render_globals.h"
+#include "engine/core/com_ref.h"
+#include "engine/core/engine_lock.h"
+#include "engine/core/guarded_call.h"
+#include "engine/render/view/back_buffer.h"
+#include "engine/render/d3d_locks.h"
+#include "engine/render/device/device.h"
+#include "engine/render/device/device_suspend.h"
+#include "engine/render/view/view.h"
+#include "engine/frame/frame_lights.h"
+#include "engine/frame/frame_scene.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/object/object.h"
+
+namespace ZTX {
+
+namespace {
+
+constexpr D3DCOLOR kDefaultSky = D3DCOLOR_COLORVALUE(0.227451f, 0.431373f, 0.647059f, 1.0f);
+
+// Device lights enabled by the part drawn last, across calls and devices.
+uint32_t g_previousLightCount = 0;
+
+uint32_t AsDword(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+const D3DLIGHT9* AsD3D(const LightRecordStruct_TYP* l) {
+    static_assert(sizeof(LightRecordStruct_TYP) == sizeof(D3DLIGHT9), "light record layout");
+    return reinterpret_cast<const D3DLIGHT9*>(l);
+}
+
+// A light may be enabled at index i: the limit is the device's light count, -1 for no limit.
+bool BelowLightLimit(int32_t limit, uint32_t i) {
+    return limit < 0 || i < uint32_t(limit);
+}
+
+// What a part's drawing undoes however it ends, also when it runs out of memory: the scene it began, its
+// busy flag and the heads its draw list put on models.
+class PartDrawScope {
+  public:
+    PartDrawScope(BackBufferPart_* part, FrameDrawList& list) : part_(part), list_(list) {}
+    ~PartDrawScope() {
+        EndScene();
+        part_->busy = 0;
+        ReleaseDrawList(list_);
+    }
+    PartDrawScope(const PartDrawScope&) = delete;
+    PartDrawScope& operator=(const PartDrawScope&) = delete;
+    void BeginScene(IDirect3DDevice9* device) {
+        device->BeginScene();
+        device_ = device;
+    }
+    void EndScene() {
+        if (IDirect3DDevice9* device = std::exchange(device_, nullptr))
+            device->EndScene();
+    }
+
+  private:
+    BackBufferPart_* part_;
+    FrameDrawList& list_;
+    IDirect3DDevice9* device_ = nullptr;
+};
+
+struct NearFarRestore {
+    View_* view;
+    const SavedNearFar& saved;
+    ~NearFarRestore() {
+        if (view->Desc().autoNearFar && saved.saved)
+            view->SetNearFar(saved.nearPlane, saved.farPlane);
+    }
+};
+
+// Default-pool resources of a device stop its reset: the parts' scene textures go before it.
+void ReleaseDefaultPoolResources(BackBuffer_* buffer, Device_* device) {
+    for (BackBufferPart_* p : buffer->parts)
+        if (p && p->device == device && p->texture) {
+            p->texture->Release();
+            p->texture = nullptr;
+        }
+}
+
+void SetFrameStates(IDirect3DDevice9* d, const RenderGlobals_* ctx, uint32_t mode) {
+    for (DWORD s = 0; s < 5; ++s) {
+        d->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(s, D3DSAMP_MAGFILTER, ctx->magFilter);
+        d->SetSamplerState(s, D3DSAMP_MINFILTER, ctx->minFilter);
+        d->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        d->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT01, 0);
+    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, 0);
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    d->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    d->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
+    d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHAREF, 254);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
+    d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZFUNC, mode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
+}
+
+// Everything one part needs while it is drawn.
+struct PartFrame {
+    RenderGlobals_* ctx;
+    RenderParamsStruct_TYP* params;
+    BackBufferPart_* part;
+    IDirect3DDevice9* d;
+    uint32_t mode;
+    const float* eye;
+    Light_* shadowLight;
+    RenderPassStruct_TYP* pass;
+    void* lightView;
+    const D3DXMATRIX* mirror;
+    uint32_t clipMask;
+    bool mirrorPlane;
+};
+
+void DrawFrameObject(const PartFrame& f, Object_* o, Model_* chosen, uint32_t mode,
+                     RenderPassStruct_TYP* pass) {
+    // The chosen model stands in for the draw when it has no more subsets than the object's own.
+    Model_* own = o->model;
+    const bool swap = chosen && chosen != own && chosen->subsetCount <= own->subsetCount;
+    if (swap)
+        o->model = chosen;
+    const bool exempt = o->unclipped || (o->model && o->model->unclipped);
+    if (exempt)
+        f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.mirrorPlane ? 2 : 0);
+    DrawSceneObject(o, f.part, f.eye, mode, f.params, f.shadowLight, pass, f.lightView);
+    if (exempt)
+        f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.clipMask);
+    if (swap)
+        o->model = own;
+}
+
+// Device lights of the part; returns the count set up.
+uint32_t SetUpLights(const PartFrame& f, uint32_t lightCount, Light_** lights, Object_** objects,
+                     uint32_t objectCount, View_* view) {
+    IDirect3DDevice9* d = f.d;
+    RenderParamsStruct_TYP* P = f.params;
+    const int32_t limit = f.ctx->devices.LightLimit();
+    const float factor = P->lightFactor ? *P->lightFactor : 1.0f;
+    const float* mirror = f.mirror ? &f.mirror->_11 : nullptr;
+    auto allLightsOff = [P] {
+        if (P->allLightsOn)
+            *P->allLightsOn = 0;
+    };
+    uint32_t count = 0;
+    const uint32_t mode = f.mode;
+    const bool unlit = mode == kModeWireFrame || mode == kModeHiddenEdges || mode == kModeMirrorMask ||
+                       mode == kModeObjectIds || mode == kModeOpaqueObjectIds;
+    if (unlit) {
+        count = 0;
+    } else if (((!lights || lightCount == 0) && P->headlight) || mode == kModeShadowDepth) {
+        float eye[3] = {0, 0, 0}, target[3] = {0, 0, 0}, dir[3] = {-1, -1, -1};
+        if (view) {
+            view->GetEyeAtUp(eye, target, nullptr);
+            for (int i = 0; i < 3; ++i)
+                dir[i] = target[i] - eye[i];
+        }
+        LightRecordStruct_TYP head;
+        // A zero direction cannot be set: the light stays off rather than keeping an old one.
+        if (BuildHeadlight(dir, mirror, &head) && SUCCEEDED(d->SetLight(0, AsD3D(&head)))) {
+            d->LightEnable(0, TRUE);
+            count = 1;
+        }
+        if (limit == 0)
+            allLightsOff();
+    } else if (lights) {
+        for (uint32_t j = 0; j < lightCount; ++j) {
+            Light_* light = lights[j];
+            if (!light)
+                continue; // a missing light takes no device slot
+            const LightRecordStruct_TYP rec = BuildDeviceLight(light->desc, mirror, factor);
+            d->SetLight(count, AsD3D(&rec));
+            if (BelowLightLimit(limit, count))
+                d->LightEnable(count, TRUE);
+            else
+                allLightsOff();
+            light->deviceLightIndex = count;
+            ++count;
+        }
+    }
+    if (IsLitMode(mode)) {
+        for (uint32_t i = 0; i < objectCount; ++i) {
+            Object_* o = objects ? objects[i] : nullptr;
+            if (!o || !o->lightPointsOn || !o->model)
+                continue;
+            Model_* m = o->model;
+            for (uint32_t t = 0; t < m->lightPointCount; ++t) {
+                float world[3], pos[3];
+                TransformPoint(&o->world->m[0][0], m->lightPoints[t].position, world);
+                if (mirror)
+                    TransformPoint(mirror, world, pos);
+                else
+                    std::memcpy(pos, world, sizeof pos);
+                Light_* slot = o->lightPointSlots ? o->lightPointSlots[t] : nullptr;
+                LightRecordStruct_TYP rec;
+                if (slot) {
+                    slot->SetPositionDirection(world);
+                    rec = BuildDeviceLight(slot->desc, mirror, factor);
+                    slot->deviceLightIndex = count;
+                } else {
+                    rec = BuildLightPointLight(m->lightPoints[t].color, pos, factor);
+                }
+                d->SetLight(count, AsD3D(&rec));
+                if (BelowLightLimit(limit, count))
+                    d->LightEnable(count, TRUE);
+                else
+                    allLightsOff();
+                ++count;
+            }
+        }
+    }
+    for (uint32_t i = count; i < g_previousLightCount; ++i)
+        d->LightEnable(i, FALSE);
+    g_previousLightCount = count;
+    P->lightsUsed = count;
+    return count;
+}
+
+// Clears and background; false when the rest of the list is skipped (no background objects then).
+void ClearAndBackground(const PartFrame& f) {
+    IDirect3DDevice9* d = f.d;
+    const uint32_t mode = f.mode;
+    const RenderParamsStruct_TYP* P = f.params;
+    if (mode == kModeHiddenEdges || mode == kModeShadedEdges)
+        d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (mode == kModeMirrorMask) {
+        d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.0f, 0);
+        d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    } else {
+        d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        if (mode == kModeObjectIds || mode == kModeOpaqueObjectIds) {
+            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+            return;
+        }
+        if (mode == kModeWhite) {
+            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+            return;
+        }
+    }
+    if (P->fog && P->fog->replacesBackground && P->fog->on) {
+        // The fog-coloured clear of the background.
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, P->fog->color, 1.0f, 0);
+        d->SetRenderState(D3DRS_ZFUNC, mode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+    } else {
+        d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        if (mode == kModeShadowDepth) {
+            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.0f, 0);
+        } else if (mode != kModeMirrorMask) {
+            // The background's own drawing comes with backgrounds; until then every part clears to the
+            // default sky colour, as a background of that colour would.
+            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kDefaultSky, 1.0f, 0);
+        }
+        if (P->fog && P->fog->on) {
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGCOLOR, P->fog->color);
+            d->SetRenderState(D3DRS_FOGSTART, AsDword(P->fog->start));
+            d->SetRenderState(D3DRS_FOGEND, AsDword(P->fog->end));
+        }
+    }
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+}
+
+uint32_t SetClipPlanes(IDirect3DDevice9* d, const RenderParamsStruct_TYP* P, const float* mirrorPlane) {
+    if (P->userClipPlane)
+        d->SetClipPlane(0, P->userClipPlane);
+    if (mirrorPlane) {
+        const float negated[4] = {-mirrorPlane[0], -mirrorPlane[1], -mirrorPlane[2], -mirrorPlane[3]};
+        d->SetClipPlane(1, negated);
+    }
+    const uint32_t extra = ExtraClipPlaneCount(*P);
+    for (uint32_t k = 0; k < extra; ++k)
+        d->SetClipPlane(k + 2, P->extraClipPlanes + 4 * k);
+    const uint32_t mask = ClipPlaneMask(P->userClipPlane != nullptr, mirrorPlane != nullptr, extra);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, mask);
+    return mask;
+}
+
+// Hands the part's back buffer to the read-back callback, or presents it.
+void PresentPart(const PartFrame& f, uint32_t index, uint32_t partCount, bool mirrorPlane) {
+    RenderParamsStruct_TYP* P = f.params;
+    BackBufferPart_* part = f.part;
+    IDirect3DDevice9* d = f.d;
+    if (f.mode == kModeMirrorMask || mirrorPlane)
+        return;
+    const bool windowed = part->device->PresentParams().Windowed != FALSE;
+    auto present = [&] {
+        if (windowed)
+            d->Present(&part->sourceRect, &part->clientRect, part->owner->window, nullptr);
+        else
+            d->Present(nullptr, nullptr, part->owner->window, nullptr);
+    };
+    if (P->readBack) {
+        ComRef<IDirect3DSurface9> surface;
+        if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.Out())) || !surface)
+            return;
+        D3DSURFACE_DESC desc{};
+        if (FAILED(surface->GetDesc(&desc)))
+            return;
+        RectLock locked(surface.Get(), 0);
+        if (locked.Ok()) {
+            ReadBackStruct_TYP rb{};
+            rb.partIndex = index;
+            rb.partCount = partCount;
+            const RECT& s = part->owner->screenRect;
+            rb.bufferRect[0] = s.left;
+            rb.bufferRect[1] = s.top;
+            rb.bufferRect[2] = s.right;
+            rb.bufferRect[3] = s.bottom;
+            rb.partRect[0] = part->deviceRect.left;
+            rb.partRect[1] = part->deviceRect.top;
+            rb.partRect[2] = part->deviceRect.right;
+            rb.partRect[3] = part->deviceRect.bottom;
+            rb.format = desc.Format;
+            rb.pitch = int32_t(locked.Pitch());
+            rb.bits = locked.Bits();
+            const bool show = P->readBack(P->userData, &rb);
+            locked.Unlock();
+            if (show)
+                present();
+        }
+        return;
+    }
+    if (!P->noPresent)
+        present();
+}
+
+} // namespace
+
+HRESULT RenderScene(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
+                    uint32_t lightCount, Light_** lights) {
+    return RenderWithReflections(params, objectCount, objects, lightCount, lights, nullptr);
+}
+
+HRESULT RenderWithReflections(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
+                              uint32_t lightCount, Light_** lights, void* lightView) {
+    if (!StartedRenderContext())
+        return E_FAIL;
+    if (!params || !params->backBuffer || !params->view)
+        return E_INVALIDARG;
+    const uint32_t mode = params->displayMode;
+    if (params->mirrorGroupCount)
+        *params->mirrorGroupCount = 0;
+    // Mirror passes join with reflections; until then a frame with the reflections flag is drawn plain,
+    // and counting finds no group.
+    if (params->mirrorGroupCount && ReflectionsProcessed(mode))
+        return 0;
+    params->displayMode = mode & ~kModeFlagReflections;
+    // A frame that runs out of memory ends its parts (RenderFrame) and gives the caller's mode back.
+    const HRESULT hr = GuardedCall([&] {
+        return RenderFrame(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr, lightView);
+    });
+    params->displayMode = mode;
+    return hr;
+}
+
+HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** objects, uint32_t lightCount,
+                    Light_** lights, float* mirrorPlane, int32_t stencilLevel, void* mirrorList,
+                    void* lightView) {
+    RenderGlobals_* ctx = StartedRenderContext();
+    if (!ctx)
+        return E_FAIL;
+    (void)mirrorList;
+    // 1. Number the objects.
+    for (uint32_t i = 0; i < objectCount; ++i)
+        if (objects && objects[i])
+            objects[i]->frameIndex = i;
+    EngineLockGuard lock;
+
+    // 3. Camera.
+    View_* view = P->view;
+    BackBuffer_* buffer = P->backBuffer;
+    float eye[3] = {0, 0, 0}, target[3] = {0, 0, 0};
+    view->GetEyeAtUp(eye, target, nullptr);
+    std::vector<smath::Plane> planes;
+    view->GetFrustumPlanes(planes);
+    smath::Mat4 viewProj{}, inverseViewProj{};
+    view->GetViewProjectionMatrix(&viewProj.m[0][0]);
+    view->GetInverseViewProjectionMatrix(&inverseViewProj.m[0][0]);
+    if (P->animatedSubsetDrawn)
+        *P->animatedSubsetDrawn = 0;
+    if (P->textureAnimationRuns)
+        *P->textureAnimationRuns = 0;
+    // 4. Orthographic views look from far back along their own line.
+    if (view->Desc().orthographic)
+        for (int i = 0; i < 3; ++i)
+            eye[i] = target[i] + (eye[i] - target[i]) * 100000000.0f;
+
+    // 5. Mirror matrix, mode, shadow light.
+    D3DXMATRIX mirror;
+    if (mirrorPlane)
+        D3DXMatrixReflect(&mirror, reinterpret_cast<const D3DXPLANE*>(mirrorPlane));
+    uint32_t word = NormalizeModeWord(P->displayMode);
+    Light_* shadowLight = nullptr;
+    if (ModeOf(word) == kModeShadowDepth && lightCount > 0 && lights) {
+        shadowLight = lights[0];
+        lights = nullptr;
+        lightCount = 0;
+    }
+
+    // 6. Devices that still need their size: every one is resized, then the next paint draws.
+    Device_* primary = ctx->devices.MainDevice();
+    std::vector<Device_*> resize;
+    auto noteResize = [&resize](Device_* dev) {
+        if (dev && dev->NeedsResize()) {
+            dev->SetNeedsResize(false);
+            resize.push_back(dev);
+        }
+    };
+    noteResize(primary);
+    for (BackBufferPart_* part : buffer->parts)
+        noteResize(part ? part->device : nullptr);
+    if (!resize.empty()) {
+        BroadcastSuspendGraphics();
+        bool anyResized = false;
+        for (Device_* dev : resize) {
+            ReleaseDefaultPoolResources(buffer, dev);
+            if (SUCCEEDED(ctx->devices.Devices().RequestResize(dev, buffer->window)))
+                anyResized = true;
+        }
+        if (anyResized)
+            return E_FAIL;
+        buffer->ComputeParts();
+    }
+
+    HRESULT result = 0;
+    SavedNearFar saved;
+    // 8. Automatic near and far go back to what the view had before the first fit, however the frame ends.
+    NearFarRestore restoreNearFar{view, saved};
+    bool primaryUsed = false;
+    const uint32_t partCount = uint32_t(buffer->parts.size());
+    for (uint32_t i = 0; i <= partCount; ++i) {
+        BackBufferPart_* part = nullptr;
+        Device_* device = nullptr;
+        if (i == partCount) {
+            if (primaryUsed || !primary)
+                break;
+            device = primary; // only the device check for the primary device
+        } else {
+            part = buffer->parts[i];
+            if (!part || part->busy || !part->device)
+                continue;
+            part->busy = 1;
+            device = part->device;
+            if (device == primary)
+                primaryUsed = true;
+        }
+        IDirect3DDevice9* d = device->D3DDevice();
+        if (!d) {
+            if (part)
+                part->busy = 0;
+            continue;
+        }
+        // 7.3 / 7.4: multisample change and the device's state.
+        D3DPRESENT_PARAMETERS& pp = device->PresentParams();
+        bool changeMultisample = false;
+        D3DMULTISAMPLE_TYPE wanted = pp.MultiSampleType;
+        if (P->readBack) {
+            if (pp.MultiSampleType != D3DMULTISAMPLE_NONE) {
+                changeMultisample = true;
+                wanted = D3DMULTISAMPLE_NONE;
+            }
+        } else if (uint32_t(pp.MultiSampleType) != device->MultisampleType()) {
+            changeMultisample = true;
+            wanted = static_cast<D3DMULTISAMPLE_TYPE>(device->MultisampleType());
+        }
+        const HRESULT level = d->TestCooperativeLevel();
+        if (level == D3DERR_DEVICELOST) {
+            if (part)
+                part->busy = 0;
+            continue;
+        }
+        if (level == D3DERR_DEVICENOTRESET || changeMultisample) {
+            if (part)
+                part->busy = 0;
+            pp.MultiSampleType = wanted;
+            pp.Flags = wanted == D3DMULTISAMPLE_NONE
+                           ? (pp.Flags | D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
+                           : (pp.Flags & ~DWORD(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+            ReleaseDefaultPoolResources(buffer, device);
+            if (FAILED(ctx->devices.Devices().RequestReset(device))) {
+                result = E_FAIL;
+                continue;
+            }
+        }
+        if (!part)
+            break;
+
+        // 7.5 / 7.6: visibility and the draw list.
+        for (uint32_t k = 0; k < objectCount; ++k)
+            if (objects && objects[k])
+                objects[k]->visible = 1;
+        int32_t width = 0, height = 0;
+        GetBackBufferSize(buffer, &width, &height);
+        FrameDrawList list;
+        PartDrawScope scope(part, list);
+        GatherScene(list, P, objectCount, objects, ModeOf(word), view, mirrorPlane ? &mirror._11 : nullptr,
+                    planes, viewProj, inverseViewProj, uint32_t(width), uint32_t(height), eye, &saved);
+
+        // 7.7 / 7.8: viewport, scene, pass record.
+        d->SetViewport(&part->viewport);
+        if (P->allLightsOn)
+            *P->allLightsOn = 1;
+        scope.BeginScene(d);
+        RenderPassStruct_TYP pass{};
+        pass.mirrorPlane = mirrorPlane;
+        pass.stencilTest = mirrorPlane ? 1 : 0;
+        pass.stencilLevel = stencilLevel;
+        uint32_t modeWord = word;
+        if (modeWord & kModeFlagComposite) {
+            modeWord &= ~kModeFlagComposite;
+            pass.stencilTest = 1;
+            pass.composite = 1;
+        }
+        PartFrame f{ctx,
+                    P,
+                    part,
+                    d,
+                    ModeOf(modeWord),
+                    eye,
+                    shadowLight,
+                    &pass,
+                    lightView,
+                    mirrorPlane ? &mirror : nullptr,
+                    0,
+                    mirrorPlane != nullptr};
+
+        // 7.9 / 7.10: lights, states, clears.
+        const uint32_t lightsSet = SetUpLights(f, lightCount, lights, objects, objectCount, view);
+        SetFrameStates(d, ctx, f.mode);
+        ClearAndBackground(f);
+        if (modeWord & kModeFlagWireFill) {
+            d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+            modeWord &= ~kModeFlagWireFill;
+        }
+        // 7.12: the view for this part, clip planes.
+        view->SetupDeviceForPart(part);
+        f.clipMask = SetClipPlanes(d, P, mirrorPlane);
+
+        // 7.13: the passes.
+        const uint32_t drawMode = f.mode;
+        if (pass.composite) {
+            pass.stencilTest = 1;
+            pass.mirrorsOnly = 1;
+            // Mirror objects come with reflections; none is collected yet.
+            pass.mirrorsOnly = 0;
+            pass.skipMirrors = 1;
+            pass.stencilTest = mirrorPlane ? 1 : 0;
+        }
+        if (P->maskObjects && P->maskObjects->Size() > 0) {
+            if (!pass.stencilTest)
+                d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+            d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+            d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+            IquilVector<Object_*>* masks = P->maskObjects;
+            P->maskObjects = nullptr;
+            for (uint32_t k = 0; k < masks->Size(); ++k) {
+                Object_* o = *masks->At(k);
+                if (!o)
+                    continue;
+                const uint8_t alphaOverride = o->alphaOverrideOn;
+                o->alphaOverrideOn = 1;
+                try {
+                    DrawSceneObject(o, part, eye, kModeObjectMask, P, shadowLight, nullptr, lightView);
+                } catch (...) {
+                    o->alphaOverrideOn = alphaOverride;
+                    P->maskObjects = masks;
+                    throw;
+                }
+                o->alphaOverrideOn = alphaOverride;
+            }
+            P->maskObjects = masks;
+            d->SetRenderState(D3DRS_ZFUNC, drawMode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+            d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        }
+        // Opaque objects; those with transparency go to the map, farthest first.
+        std::multimap<float, FrameDrawEntry> transparent;
+        for (const FrameDrawEntry& e : list.entries) {
+            Object_* o = e.object;
+            Model_* own = o->model;
+            Model_* chosen = e.model && e.model->subsetCount <= own->subsetCount ? e.model : own;
+            o->model = chosen;
+            const bool hasTransparency = o->HasTransparency();
+            o->model = own;
+            if (hasTransparency) {
+                const float centre[3] = {(chosen->min[0] + chosen->max[0]) * 0.5f,
+                                         (chosen->min[1] + chosen->max[1]) * 0.5f,
+                                         (chosen->min[2] + chosen->max[2]) * 0.5f};
+                float c[3];
+                TransformPoint(&o->world->m[0][0], centre, c);
+                if (mirrorPlane) {
+                    float r[3];
+                    TransformPoint(&mirror._11, c, r);
+                    std::memcpy(c, r, sizeof c);
+                }
+                const float dx = c[0] - eye[0], dy = c[1] - eye[1], dz = c[2] - eye[2];
+                transparent.emplace(-(dx * dx + dy * dy + dz * dz), e);
+                continue;
+            }
+            DrawFrameObject(f, o, e.model, drawMode, &pass);
+        }
+        for (const auto& [key, e] : transparent)
+            DrawFrameObject(f, e.object, e.model, drawMode, &pass);
+        for (uint32_t k = 0; k < lightCount && k < lightsSet; ++k)
+            d->LightEnable(k, FALSE);
+
+        // 7.14: end, present or read back; the scope then frees the part and releases the draw list.
+        scope.EndScene();
+        PresentPart(f, i, partCount, mirrorPlane != nullptr);
+    }
+    return result;
+}
+
+} // namespace ZTX

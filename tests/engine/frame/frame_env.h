@@ -1,0 +1,85 @@
+#pragma once
+// The engine, a window with its back buffer and a view for the frame tests.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/context/engine.h"
+#include "engine/render/view/back_buffer.h"
+#include "engine/render/render_params.h"
+#include "engine/render/view/view_calls.h"
+#include "tests/support/wine_kit/wine_kit.h"
+
+namespace frame_test {
+
+class EngineEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { startResult = ZTX::ZXStart(nullptr); }
+    void TearDown() override { ZTX::ZXStop(); }
+    static inline int32_t startResult = -1;
+};
+
+constexpr int kWidth = 160, kHeight = 120;
+
+// A plain window of kWidth x kHeight client pixels with a back buffer and a camera on +z looking at the
+// origin, whose view window at the target is 4 x 3 units.
+struct Stage {
+    Stage() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "FrameTestWindow";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "FrameTestWindow", "frame", WS_POPUP | WS_VISIBLE, 40, 40, kWidth,
+                                 kHeight, nullptr, nullptr, wc.hInstance, nullptr);
+        int32_t status = -1;
+        if (window)
+            ZTX::CreateBackBuffer(window, &buffer, &status);
+        const float eye[3] = {0, 0, 10}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+        ZTX::CreateView(eye, target, up, 0, 4.0f, 3.0f, 1.0f, 100.0f, &view);
+        params.backBuffer = buffer;
+        params.view = view;
+        params.readBack = &Stage::Capture;
+        params.userData = reinterpret_cast<uintptr_t>(this);
+    }
+    ~Stage() {
+        ZTX::ReleaseView(&view);
+        ZTX::ReleaseBackBuffer(&buffer);
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // Keeps the part's pixels as X8R8G8B8 words with alpha 0xFF.
+    static bool Capture(uintptr_t user, ZTX::ReadBackStruct_TYP* rb) {
+        auto* s = reinterpret_cast<Stage*>(user);
+        const int w = rb->partRect[2] - rb->partRect[0], h = rb->partRect[3] - rb->partRect[1];
+        s->width = w;
+        s->height = h;
+        s->pixels.assign(size_t(w) * h, 0);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(rb->bits) + size_t(rb->partRect[1] + y) * rb->pitch;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + size_t(rb->partRect[0] + x) * 4;
+                s->pixels[size_t(y) * w + x] = D3DCOLOR_XRGB(p[2], p[1], p[0]);
+            }
+        }
+        ++s->captures;
+        return false;
+    }
+    uint32_t At(int x, int y) const { return pixels.at(size_t(y) * width + x); }
+
+    wine_kit::Window windowHolder{kWidth, kHeight, true};
+    HWND window = windowHolder.get();
+    ZTX::BackBuffer_* buffer = nullptr;
+    ZTX::View_* view = nullptr;
+    ZTX::RenderParamsStruct_TYP params{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0, captures = 0;
+};
+
+using wine_kit::ColorMatch;
+
+} // namespace frame_test
