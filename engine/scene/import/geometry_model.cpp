@@ -1,5 +1,4 @@
-// Models from meshes made elsewhere: a decoded geometry container, and a DirectX .x file in memory read by
-// the engine's own reader and built like the array constructor's models.
+// Models from decoded geometry containers: one device mesh a part, brought into the model's vertex format.
 
 #include <d3dx9.h>
 
@@ -19,7 +18,6 @@
 #include "engine/scene/model/zmx_mesh.h"
 #include "formats/geometry/geometry_container.h"
 #include "formats/geometry/geometry_records.h"
-#include "formats/xfile/xfile_reader.h"
 
 namespace ZTX {
 
@@ -203,96 +201,6 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     // A rebuild that failed twice leaves no meshes: then the model is reported as failed.
     if (!skipSmoothing && !SmoothNormals(c.crease_angle, nullptr) && !built && result)
         *result = E_FAIL;
-}
-
-Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRESULT* result)
-    : LoadedPart_(item) {
-    Reset();
-    if (result)
-        *result = E_FAIL;
-    try {
-        vi::xfile::XMesh x;
-        const vi::xfile::XStatus read =
-            bytes ? vi::xfile::ReadXFile(static_cast<const uint8_t*>(bytes), size, x)
-                  : vi::xfile::XStatus::kNotXFile;
-        if (read == vi::xfile::XStatus::kOk)
-            BuildFromXMesh(x, result);
-        else if (result)
-            *result = read == vi::xfile::XStatus::kTooLarge ? E_OUTOFMEMORY : E_FAIL;
-    } catch (const std::bad_alloc&) {
-        EndBuildOutOfMemory(result);
-    }
-    if (item) {
-        AttachPartToItem(item, this);
-        if (built)
-            CallLoadHook(item, this);
-    }
-}
-
-void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
-    const uint32_t materialCount = uint32_t(x.materials.size());
-    const uint32_t faceCount = x.TriangleCount();
-    if (materialCount == 0 || materialCount > kMaxImportedSubsets || x.vertices.size() > UINT32_MAX)
-        return;
-    // One subset a material record, its faces in a run of their own (stable, so each keeps the file's face
-    // order); the array build makes buckets of at most 65280 vertices and faces out of them.
-    std::vector<uint32_t> first(size_t(materialCount) + 1, 0);
-    for (uint32_t a : x.attributes)
-        ++first[size_t(a) + 1];
-    for (uint32_t s = 0; s < materialCount; ++s)
-        first[s + 1] += first[s];
-    std::vector<uint32_t> faces(size_t(faceCount) * 3);
-    {
-        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-        for (uint32_t f = 0; f < faceCount; ++f)
-            std::memcpy(&faces[size_t(fill[x.attributes[f]]++) * 3], &x.indices[size_t(f) * 3], 12);
-    }
-    std::vector<ModelVertexStruct_TYP> vertices(x.vertices.size());
-    for (size_t v = 0; v < vertices.size(); ++v) {
-        const vi::xfile::XVertex& in = x.vertices[v];
-        std::memcpy(vertices[v].position, in.position, sizeof(in.position));
-        vertices[v].u = in.uv[0];
-        vertices[v].v = in.uv[1];
-        std::memcpy(vertices[v].normal, in.normal, sizeof(in.normal));
-    }
-    std::vector<SubsetStruct_TYP> list(materialCount);
-    // The build takes references of its own; the list's go however the build ends.
-    struct ListReferences {
-        std::vector<SubsetStruct_TYP>& list;
-        ~ListReferences() {
-            for (SubsetStruct_TYP& sub : list)
-                ReleaseMaterial(sub.material);
-        }
-    } listReferences{list};
-    for (uint32_t s = 0; s < materialCount; ++s) {
-        SubsetStruct_TYP& sub = list[s] = MakeEmptySubset();
-        sub.firstFace = first[s];
-        sub.faceCount = first[s + 1] - first[s];
-        sub.animationNodeId = int32_t(s);
-        sub.containerWords[0] = sub.containerWords[1] = -1;
-        if (sub.faceCount == 0) {
-            sub.materialSlot = kNoMaterialSlot; // a material without faces has neither slot nor material
-            continue;
-        }
-        const vi::xfile::XMaterial& m = x.materials[s];
-        D3DMATERIAL9 colors;
-        std::memcpy(&colors.Diffuse, m.diffuse, 16);
-        std::memcpy(&colors.Ambient, m.ambient, 16);
-        std::memcpy(&colors.Specular, m.specular, 16);
-        std::memcpy(&colors.Emissive, m.emissive, 16);
-        colors.Power = m.power;
-        Texture_* texture = nullptr;
-        if (!m.texture.empty())
-            LoadTexture(m.texture.c_str(), nullptr, &texture);
-        sub.material = CreateXFileMaterial(colors, texture);
-        if (texture)
-            ReleaseTexture(&texture);
-    }
-    BuildFromArrays(vertices.data(), uint32_t(vertices.size()), faces.data(), faceCount, nullptr, 0,
-                    list.data(), materialCount, nullptr, result, 0, 0, nullptr, 1, x.has_normals ? 1 : 0);
-    for (uint32_t s = 0; built && s < subsetCount; ++s)
-        if (subsets[s].faceCount == 0 && !subsets[s].material)
-            subsets[s].materialSlot = kNoMaterialSlot;
 }
 
 } // namespace ZTX
