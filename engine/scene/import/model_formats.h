@@ -1,6 +1,6 @@
 #pragma once
-// Recognising the model loader's formats and splitting the small ones (ZT3D, Q3DD, tagged containers) into
-// their parts. Windows-free; every part lies within the bytes given.
+// Recognising the model loader's formats and splitting tagged containers into their parts (ZT3D and Q3DD
+// models in formats/zt3d). Windows-free; every part lies within the bytes given.
 
 #include <cstdint>
 #include <span>
@@ -9,26 +9,9 @@
 
 #include "formats/3ds/scene_3ds.h" // Is3DSFile
 #include "formats/blob/zco_blob.h" // IsTaggedObjectContainer
+#include "formats/zt3d/zt3d_parts.h"
 
 namespace ZTX {
-
-// A ZT3D model: animation chunk, material library and geometry container, each possibly empty.
-struct Zt3dParts {
-    std::span<const uint8_t> animation, materials, geometry;
-};
-// False for fewer than 20 bytes, another magic, or parts that run past the end.
-bool IsZT3DModel(const void* bytes, uint32_t size);
-bool ReadZT3D(const void* bytes, uint32_t size, Zt3dParts& out);
-
-// A Q3DD model: geometry container, material names in list order and a trailing animation chunk.
-struct Q3ddParts {
-    std::span<const uint8_t> geometry;
-    std::vector<std::string> materialNames;
-    std::span<const uint8_t> animation; // empty when fewer than 28 bytes follow the names
-};
-bool IsQ3DDModel(const void* bytes, uint32_t size);
-// The names are read as if the list's last two bytes were zero; the input is not written.
-bool ReadQ3DD(const void* bytes, uint32_t size, Q3ddParts& out);
 
 // More than 3 bytes beginning with "xof ".
 bool IsXFile(const void* bytes, uint32_t size);
