@@ -1,10 +1,17 @@
-// The viewer's start on an object file of about a million triangles to its first presented frame, against
+// The viewer's start on an object file of about a million triangles to its first finished frame, against
 // decoding that file and building its models without a device, in one run (run under scripts/wine-run.sh
-// with a display). The viewer side is the view window itself in this process: engine start, window, the
-// open on the first timer tick (decode, model build and device upload in the reader), the first frame.
-// Prints the times, the split and the ratio; exits 1 when the ratio is above 2, 2 when nothing could run.
+// with a display). The viewer side runs in a fresh process of its own (this program with --viewer FILE): the
+// same steps as the application (engine start, window, the open on the first timer tick, the first frame),
+// its first frame stamped when the device has finished drawing it (an event query), not when Present
+// returns. Prints the times, the split, the whole-process time from launch and the ratio; exits 1 when the
+// ratio is above 1.5, 2 when nothing could run.
+//   bench_viewer_start.exe                one run against the reference
+//   bench_viewer_start.exe --viewer FILE  the viewer side alone on FILE: prints one "viewer-run" line
 #include <windows.h>
 
+#include <d3d9.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +21,7 @@
 #include "bench/array_build.h"
 #include "bench/grid_object_file.h"
 #include "engine/context/engine.h"
+#include "engine/scene/model/model_device.h"
 #include "formats/geometry/geometry_container.h"
 #include "formats/y3d/y3d_container.h"
 #include "viewer/dexalo_control_3d.h"
@@ -26,17 +34,43 @@ double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The view window with a clock on its first presented frame.
+// Wall-clock milliseconds since 1970, the clock a script outside Wine reads too.
+double UnixMs(const FILETIME& ft) {
+    const uint64_t t = uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;
+    return double(t - 116444736000000000ull) / 1e4;
+}
+double UnixNowMs() {
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    return UnixMs(ft);
+}
+
+// Waits until the device has executed everything issued so far, the frame's Present included.
+void WaitForDevice() {
+    IDirect3DDevice9* device = ZTX::PrimaryModelDevice();
+    IDirect3DQuery9* query = nullptr;
+    if (!device || FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query)
+        return;
+    query->Issue(D3DISSUE_END);
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
+        Sleep(0);
+    query->Release();
+}
+
+// The view window with a clock on its first finished frame.
 class TimedWindow : public CDexaloControl3D {
   public:
     void AfterRender() override {
         if (!rendered) {
+            WaitForDevice();
             firstFrame = Clock::now();
+            firstFrameUnixMs = UnixNowMs();
             rendered = true;
         }
     }
     bool rendered = false;
     Clock::time_point firstFrame;
+    double firstFrameUnixMs = 0;
 };
 
 struct Reference {
@@ -102,7 +136,9 @@ Reference DecodeAndBuild(const std::vector<uint8_t>& file) {
 }
 
 struct ViewerRun {
-    double engine = 0, open = 0, frame = 0, total = 0;
+    double engine = 0, open = 0, frame = 0, total = 0; // from the engine start
+    double fromCreation = 0;                           // from the process's creation
+    double finishedUnixMs = 0;
     size_t objects = 0;
     bool ok = false;
 };
@@ -121,6 +157,13 @@ template <class Done> bool Pump(Done done, DWORD timeoutMs) {
         }
     }
     return true;
+}
+
+double ProcessCreationUnixMs() {
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return 0;
+    return UnixMs(creation);
 }
 
 ViewerRun RunViewer(const std::string& path) {
@@ -150,6 +193,9 @@ ViewerRun RunViewer(const std::string& path) {
                 r.open = Ms(t1, opened);
                 r.frame = Ms(opened, wnd.firstFrame);
                 r.total = Ms(t0, wnd.firstFrame);
+                r.finishedUnixMs = wnd.firstFrameUnixMs;
+                const double created = ProcessCreationUnixMs();
+                r.fromCreation = created > 0 ? r.finishedUnixMs - created : 0;
             }
             wnd.DestroyWindow();
         }
@@ -158,9 +204,77 @@ ViewerRun RunViewer(const std::string& path) {
     return r;
 }
 
+int ViewerMain(const char* path) {
+    const ViewerRun r = RunViewer(path);
+    if (!r.ok) {
+        std::fprintf(stderr, "bench: the viewer run on %s failed\n", path);
+        return 2;
+    }
+    std::printf("viewer-run engine=%.1f open=%.1f frame=%.1f total=%.1f fromCreation=%.1f "
+                "finishedUnixMs=%.1f objects=%zu\n",
+                r.engine, r.open, r.frame, r.total, r.fromCreation, r.finishedUnixMs, r.objects);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs this program with --viewer on the file in a fresh process; the launch time is taken just before the
+// process is created.
+bool RunViewerProcess(const std::string& path, ViewerRun& r, double& launchToFrame) {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = std::string("\"") + exe + "\" --viewer \"" + path + "\"";
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    const double launched = UnixNowMs();
+    const BOOL created =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    if (!created) {
+        CloseHandle(readEnd);
+        return false;
+    }
+    std::string out;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, got);
+    CloseHandle(readEnd);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const size_t at = out.find("viewer-run ");
+    if (at == std::string::npos)
+        return false;
+    r.ok = std::sscanf(out.c_str() + at,
+                       "viewer-run engine=%lf open=%lf frame=%lf total=%lf fromCreation=%lf "
+                       "finishedUnixMs=%lf objects=%zu",
+                       &r.engine, &r.open, &r.frame, &r.total, &r.fromCreation, &r.finishedUnixMs,
+                       &r.objects) == 7;
+    launchToFrame = r.finishedUnixMs - launched;
+    return r.ok;
+}
+
+template <class T, class Key> T Median(std::vector<T> v, Key key) {
+    std::sort(v.begin(), v.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    return v[v.size() / 2];
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
+        return ViewerMain(argv[2]);
+
     const std::vector<uint8_t> file = bench::build_object_file();
     char dir[MAX_PATH], path[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
@@ -169,27 +283,38 @@ int main() {
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
     }
-    const Reference ref = DecodeAndBuild(file);
-    const ViewerRun view = RunViewer(path);
+    // Three rounds of each, alternating so that both see the same machine load; medians.
+    std::vector<Reference> refs;
+    std::vector<std::pair<ViewerRun, double>> views;
+    for (int round = 0; round < 3; ++round) {
+        refs.push_back(DecodeAndBuild(file));
+        ViewerRun view;
+        double launch = 0;
+        if (RunViewerProcess(path, view, launch))
+            views.push_back({view, launch});
+    }
     DeleteFileA(path);
-    if (!ref.ok || !view.ok) {
-        std::fprintf(stderr, "bench: %s failed\n", ref.ok ? "the viewer run" : "the reference decode");
+    const bool refOk = std::all_of(refs.begin(), refs.end(), [](const Reference& r) { return r.ok; });
+    if (!refOk || views.size() != refs.size()) {
+        std::fprintf(stderr, "bench: %s failed\n", refOk ? "the viewer run" : "the reference decode");
         return 2;
     }
+    const Reference ref = Median(refs, [](const Reference& r) { return r.decode + r.build; });
+    const auto [view, launch] = Median(views, [](const auto& v) { return v.first.total; });
     const double reference = ref.decode + ref.build;
-    const double buildAndUpload = view.open - ref.decode;
     std::printf("object file: %zu bytes, %zu triangles in %zu objects\n", file.size(), ref.triangles,
                 view.objects);
     std::printf("reference (no device): decode %.0f ms + model build %.0f ms = %.0f ms\n", ref.decode,
                 ref.build, reference);
-    std::printf(
-        "viewer: engine start %.0f ms, open %.0f ms (decode %.0f ms as above, model build and device "
-        "upload %.0f ms, of which upload beyond the device-free build about %.0f ms), first frame %.0f "
-        "ms; total %.0f ms\n",
-        view.engine, view.open, ref.decode, buildAndUpload, buildAndUpload - ref.build, view.frame,
-        view.total);
+    std::printf("viewer: engine start %.0f ms, open %.0f ms (decode, model build and device upload), "
+                "first finished frame %.0f ms after the open; total %.0f ms\n",
+                view.engine, view.open, view.frame, view.total);
+    std::printf("viewer process: launch to first finished frame %.0f ms (%.0f ms from the process's "
+                "creation)\n",
+                launch, view.fromCreation);
     const double ratio = view.total / reference;
-    std::printf("ratio viewer start to first frame / (decode + device-free build): %.2f (target at most 2)\n",
+    std::printf("ratio viewer start to first finished frame / (decode + device-free build): %.2f (target at "
+                "most 1.5)\n",
                 ratio);
-    return ratio <= 2.0 ? 0 : 1;
+    return ratio <= 1.5 ? 0 : 1;
 }
