@@ -349,6 +349,291 @@ void PresentPart(const PartFrame& f, uint32_t index, uint32_t partCount, bool mi
         present();
 }
 
+// What one call reads once for all its parts: the camera, the mirror, the mode word and the shadow light.
+struct FrameCall {
+    RenderGlobals_* ctx;
+    RenderParamsStruct_TYP* params;
+    uint32_t objectCount;
+    Object_** objects;
+    uint32_t lightCount;
+    Light_** lights;
+    float* mirrorPlane;
+    int32_t stencilLevel;
+    void* lightView;
+    View_* view;
+    BackBuffer_* buffer;
+    float eye[3] = {};
+    float target[3] = {};
+    std::vector<smath::Plane> planes = {};
+    smath::Mat4 viewProj = {};
+    smath::Mat4 inverseViewProj = {};
+    D3DXMATRIX mirror = {};
+    uint32_t word = 0;
+    Light_* shadowLight = nullptr;
+    SavedNearFar saved = {};
+};
+
+void NumberObjects(Object_** objects, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (objects && objects[i])
+            objects[i]->frameIndex = i;
+}
+
+// Eye, target, frustum and matrices of the view; the far-back eye of an orthographic view; the mirror
+// matrix; the normalised mode word; in mode 3 the first light becomes the shadow light.
+void ReadCamera(FrameCall& c) {
+    RenderParamsStruct_TYP* P = c.params;
+    c.view->GetEyeAtUp(c.eye, c.target, nullptr);
+    c.view->GetFrustumPlanes(c.planes);
+    c.view->GetViewProjectionMatrix(&c.viewProj.m[0][0]);
+    c.view->GetInverseViewProjectionMatrix(&c.inverseViewProj.m[0][0]);
+    if (P->animatedSubsetDrawn)
+        *P->animatedSubsetDrawn = 0;
+    if (P->textureAnimationRuns)
+        *P->textureAnimationRuns = 0;
+    if (c.view->Desc().orthographic)
+        for (int i = 0; i < 3; ++i)
+            c.eye[i] = c.target[i] + (c.eye[i] - c.target[i]) * 100000000.0f;
+    if (c.mirrorPlane)
+        D3DXMatrixReflect(&c.mirror, reinterpret_cast<const D3DXPLANE*>(c.mirrorPlane));
+    c.word = NormalizeModeWord(P->displayMode);
+    c.shadowLight = nullptr;
+    if (ModeOf(c.word) == kModeShadowDepth && c.lightCount > 0 && c.lights) {
+        c.shadowLight = c.lights[0];
+        c.lights = nullptr;
+        c.lightCount = 0;
+    }
+}
+
+// Resizes every device that still needs its size; true when one was resized (the next paint draws).
+bool ResizeDevicesFirst(const FrameCall& c) {
+    Device_* primary = c.ctx->devices.MainDevice();
+    std::vector<Device_*> resize;
+    auto noteResize = [&resize](Device_* dev) {
+        if (dev && dev->NeedsResize()) {
+            dev->SetNeedsResize(false);
+            resize.push_back(dev);
+        }
+    };
+    noteResize(primary);
+    for (BackBufferPart_* part : c.buffer->parts)
+        noteResize(part ? part->device : nullptr);
+    if (resize.empty())
+        return false;
+    BroadcastSuspendGraphics();
+    bool anyResized = false;
+    for (Device_* dev : resize) {
+        ReleaseDefaultPoolResources(c.buffer, dev);
+        if (SUCCEEDED(c.ctx->devices.Devices().RequestResize(dev, c.buffer->window)))
+            anyResized = true;
+    }
+    if (anyResized)
+        return true;
+    c.buffer->ComputeParts();
+    return false;
+}
+
+enum class DeviceState { kReady, kSkip, kResetFailed };
+
+// The multisample change the part needs, a lost device, and a reset when the device asks for one.
+DeviceState CheckDevice(const FrameCall& c, Device_* device, BackBufferPart_* part) {
+    IDirect3DDevice9* d = device->D3DDevice();
+    auto leave = [part] {
+        if (part)
+            part->busy = 0;
+    };
+    if (!d) {
+        leave();
+        return DeviceState::kSkip;
+    }
+    D3DPRESENT_PARAMETERS& pp = device->PresentParams();
+    bool changeMultisample = false;
+    D3DMULTISAMPLE_TYPE wanted = pp.MultiSampleType;
+    if (c.params->readBack) {
+        if (pp.MultiSampleType != D3DMULTISAMPLE_NONE) {
+            changeMultisample = true;
+            wanted = D3DMULTISAMPLE_NONE;
+        }
+    } else if (uint32_t(pp.MultiSampleType) != device->MultisampleType()) {
+        changeMultisample = true;
+        wanted = static_cast<D3DMULTISAMPLE_TYPE>(device->MultisampleType());
+    }
+    const HRESULT level = d->TestCooperativeLevel();
+    if (level == D3DERR_DEVICELOST) {
+        leave();
+        return DeviceState::kSkip;
+    }
+    if (level == D3DERR_DEVICENOTRESET || changeMultisample) {
+        leave();
+        pp.MultiSampleType = wanted;
+        pp.Flags = wanted == D3DMULTISAMPLE_NONE ? (pp.Flags | D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
+                                                 : (pp.Flags & ~DWORD(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+        ReleaseDefaultPoolResources(c.buffer, device);
+        if (FAILED(c.ctx->devices.Devices().RequestReset(device)))
+            return DeviceState::kResetFailed;
+    }
+    return DeviceState::kReady;
+}
+
+// The pass record of the part; the composite flag leaves the mode word for the record.
+RenderPassStruct_TYP MakePassRecord(const FrameCall& c, uint32_t* modeWord) {
+    RenderPassStruct_TYP pass{};
+    pass.mirrorPlane = c.mirrorPlane;
+    pass.stencilTest = c.mirrorPlane ? 1 : 0;
+    pass.stencilLevel = c.stencilLevel;
+    if (*modeWord & kModeFlagComposite) {
+        *modeWord &= ~kModeFlagComposite;
+        pass.stencilTest = 1;
+        pass.composite = 1;
+    }
+    return pass;
+}
+
+// Composite pass: the mirror objects come first (none is collected yet), then everything else without
+// its mirror subsets.
+void DrawMirrorObjects(const PartFrame& f) {
+    RenderPassStruct_TYP& pass = *f.pass;
+    if (!pass.composite)
+        return;
+    pass.stencilTest = 1;
+    pass.mirrorsOnly = 1;
+    pass.mirrorsOnly = 0;
+    pass.skipMirrors = 1;
+    pass.stencilTest = f.mirrorPlane ? 1 : 0;
+}
+
+// Mask objects into the stencil buffer only, each in the transparent pass through its alpha override.
+void DrawMaskObjects(const PartFrame& f) {
+    RenderParamsStruct_TYP* P = f.params;
+    IDirect3DDevice9* d = f.d;
+    if (!P->maskObjects || P->maskObjects->Size() == 0)
+        return;
+    if (!f.pass->stencilTest)
+        d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    IquilVector<Object_*>* masks = P->maskObjects;
+    P->maskObjects = nullptr;
+    for (uint32_t k = 0; k < masks->Size(); ++k) {
+        Object_* o = *masks->At(k);
+        if (!o)
+            continue;
+        const uint8_t alphaOverride = o->alphaOverrideOn;
+        o->alphaOverrideOn = 1;
+        try {
+            DrawSceneObject(o, f.part, f.eye, kModeObjectMask, P, f.shadowLight, nullptr, f.lightView);
+        } catch (...) {
+            o->alphaOverrideOn = alphaOverride;
+            P->maskObjects = masks;
+            throw;
+        }
+        o->alphaOverrideOn = alphaOverride;
+    }
+    P->maskObjects = masks;
+    d->SetRenderState(D3DRS_ZFUNC, f.mode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+}
+
+// Minus the squared distance from the eye to the centre of the chosen model's box in the world (reflected
+// in a mirror pass): the transparent map's key, farthest first.
+float TransparencyKey(const PartFrame& f, const Object_* o, const Model_* chosen) {
+    const float centre[3] = {(chosen->min[0] + chosen->max[0]) * 0.5f,
+                             (chosen->min[1] + chosen->max[1]) * 0.5f,
+                             (chosen->min[2] + chosen->max[2]) * 0.5f};
+    float c[3];
+    TransformPoint(&o->world->m[0][0], centre, c);
+    if (f.mirror) {
+        float r[3];
+        TransformPoint(&f.mirror->_11, c, r);
+        std::memcpy(c, r, sizeof c);
+    }
+    const float dx = c[0] - f.eye[0], dy = c[1] - f.eye[1], dz = c[2] - f.eye[2];
+    return -(dx * dx + dy * dy + dz * dz);
+}
+
+// Opaque objects in draw-list order; those with transparency go to the map and are drawn after, farthest
+// first.
+void DrawOpaqueThenTransparent(const PartFrame& f, const FrameDrawList& list) {
+    std::multimap<float, FrameDrawEntry> transparent;
+    for (const FrameDrawEntry& e : list.entries) {
+        Object_* o = e.object;
+        Model_* own = o->model;
+        Model_* chosen = e.model && e.model->subsetCount <= own->subsetCount ? e.model : own;
+        o->model = chosen;
+        const bool hasTransparency = o->HasTransparency();
+        o->model = own;
+        if (hasTransparency) {
+            transparent.emplace(TransparencyKey(f, o, chosen), e);
+            continue;
+        }
+        DrawFrameObject(f, o, e.model, f.mode, f.pass);
+    }
+    for (const auto& [key, e] : transparent)
+        DrawFrameObject(f, e.object, e.model, f.mode, f.pass);
+}
+
+// One part: draw list, viewport and scene, lights, states, clears, view and clip planes, the passes, then
+// read-back or present. The scope ends the scene and frees the part however the drawing ends.
+void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
+    RenderParamsStruct_TYP* P = c.params;
+    IDirect3DDevice9* d = part->device->D3DDevice();
+    const uint32_t partCount = uint32_t(c.buffer->parts.size());
+
+    // Visibility and the draw list.
+    for (uint32_t k = 0; k < c.objectCount; ++k)
+        if (c.objects && c.objects[k])
+            c.objects[k]->visible = 1;
+    int32_t width = 0, height = 0;
+    GetBackBufferSize(c.buffer, &width, &height);
+    FrameDrawList list;
+    PartDrawScope scope(part, list);
+    GatherScene(list, P, c.objectCount, c.objects, ModeOf(c.word), c.view,
+                c.mirrorPlane ? &c.mirror._11 : nullptr, c.planes, c.viewProj, c.inverseViewProj,
+                uint32_t(width), uint32_t(height), c.eye, &c.saved);
+
+    // Viewport, scene, pass record.
+    d->SetViewport(&part->viewport);
+    if (P->allLightsOn)
+        *P->allLightsOn = 1;
+    scope.BeginScene(d);
+    uint32_t modeWord = c.word;
+    RenderPassStruct_TYP pass = MakePassRecord(c, &modeWord);
+    PartFrame f{c.ctx,
+                P,
+                part,
+                d,
+                ModeOf(modeWord),
+                c.eye,
+                c.shadowLight,
+                &pass,
+                c.lightView,
+                c.mirrorPlane ? &c.mirror : nullptr,
+                0,
+                c.mirrorPlane != nullptr};
+
+    // Lights, states, clears and background.
+    const uint32_t lightsSet = SetUpLights(f, c.lightCount, c.lights, c.objects, c.objectCount, c.view);
+    SetFrameStates(d, c.ctx, f.mode);
+    ClearAndBackground(f);
+    if (modeWord & kModeFlagWireFill)
+        d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+
+    // The view for this part, clip planes.
+    c.view->SetupDeviceForPart(part);
+    f.clipMask = SetClipPlanes(d, P, c.mirrorPlane);
+
+    // Mirror objects (composite pass), mask objects, opaque then transparent objects.
+    DrawMirrorObjects(f);
+    DrawMaskObjects(f);
+    DrawOpaqueThenTransparent(f, list);
+    for (uint32_t k = 0; k < c.lightCount && k < lightsSet; ++k)
+        d->LightEnable(k, FALSE);
+
+    // End, then read back or present.
+    scope.EndScene();
+    PresentPart(f, index, partCount, c.mirrorPlane != nullptr);
+}
+
 } // namespace
 
 HRESULT RenderScene(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
@@ -385,253 +670,42 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
     if (!ctx)
         return E_FAIL;
     (void)mirrorList;
-    // 1. Number the objects.
-    for (uint32_t i = 0; i < objectCount; ++i)
-        if (objects && objects[i])
-            objects[i]->frameIndex = i;
+    // Number the objects, then the rest under the engine lock.
+    NumberObjects(objects, objectCount);
     EngineLockGuard lock;
 
-    // 3. Camera.
-    View_* view = P->view;
-    BackBuffer_* buffer = P->backBuffer;
-    float eye[3] = {0, 0, 0}, target[3] = {0, 0, 0};
-    view->GetEyeAtUp(eye, target, nullptr);
-    std::vector<smath::Plane> planes;
-    view->GetFrustumPlanes(planes);
-    smath::Mat4 viewProj{}, inverseViewProj{};
-    view->GetViewProjectionMatrix(&viewProj.m[0][0]);
-    view->GetInverseViewProjectionMatrix(&inverseViewProj.m[0][0]);
-    if (P->animatedSubsetDrawn)
-        *P->animatedSubsetDrawn = 0;
-    if (P->textureAnimationRuns)
-        *P->textureAnimationRuns = 0;
-    // 4. Orthographic views look from far back along their own line.
-    if (view->Desc().orthographic)
-        for (int i = 0; i < 3; ++i)
-            eye[i] = target[i] + (eye[i] - target[i]) * 100000000.0f;
+    // Camera, mirror matrix, mode word, shadow light.
+    FrameCall c{ctx,          P,         objectCount, objects,      lightCount, lights, mirrorPlane,
+                stencilLevel, lightView, P->view,     P->backBuffer};
+    ReadCamera(c);
 
-    // 5. Mirror matrix, mode, shadow light.
-    D3DXMATRIX mirror;
-    if (mirrorPlane)
-        D3DXMatrixReflect(&mirror, reinterpret_cast<const D3DXPLANE*>(mirrorPlane));
-    uint32_t word = NormalizeModeWord(P->displayMode);
-    Light_* shadowLight = nullptr;
-    if (ModeOf(word) == kModeShadowDepth && lightCount > 0 && lights) {
-        shadowLight = lights[0];
-        lights = nullptr;
-        lightCount = 0;
-    }
+    // Devices that still need their size: every one is resized, then the next paint draws.
+    if (ResizeDevicesFirst(c))
+        return E_FAIL;
 
-    // 6. Devices that still need their size: every one is resized, then the next paint draws.
-    Device_* primary = ctx->devices.MainDevice();
-    std::vector<Device_*> resize;
-    auto noteResize = [&resize](Device_* dev) {
-        if (dev && dev->NeedsResize()) {
-            dev->SetNeedsResize(false);
-            resize.push_back(dev);
-        }
-    };
-    noteResize(primary);
-    for (BackBufferPart_* part : buffer->parts)
-        noteResize(part ? part->device : nullptr);
-    if (!resize.empty()) {
-        BroadcastSuspendGraphics();
-        bool anyResized = false;
-        for (Device_* dev : resize) {
-            ReleaseDefaultPoolResources(buffer, dev);
-            if (SUCCEEDED(ctx->devices.Devices().RequestResize(dev, buffer->window)))
-                anyResized = true;
-        }
-        if (anyResized)
-            return E_FAIL;
-        buffer->ComputeParts();
-    }
+    // Automatic near and far go back to what the view had before the first fit, however the frame ends.
+    NearFarRestore restoreNearFar{c.view, c.saved};
 
+    // Every part whose device is ready; then the device check alone for a primary device no part used.
     HRESULT result = 0;
-    SavedNearFar saved;
-    // 8. Automatic near and far go back to what the view had before the first fit, however the frame ends.
-    NearFarRestore restoreNearFar{view, saved};
+    Device_* primary = ctx->devices.MainDevice();
     bool primaryUsed = false;
-    const uint32_t partCount = uint32_t(buffer->parts.size());
-    for (uint32_t i = 0; i <= partCount; ++i) {
-        BackBufferPart_* part = nullptr;
-        Device_* device = nullptr;
-        if (i == partCount) {
-            if (primaryUsed || !primary)
-                break;
-            device = primary; // only the device check for the primary device
-        } else {
-            part = buffer->parts[i];
-            if (!part || part->busy || !part->device)
-                continue;
-            part->busy = 1;
-            device = part->device;
-            if (device == primary)
-                primaryUsed = true;
-        }
-        IDirect3DDevice9* d = device->D3DDevice();
-        if (!d) {
-            if (part)
-                part->busy = 0;
+    for (uint32_t i = 0; i < uint32_t(c.buffer->parts.size()); ++i) {
+        BackBufferPart_* part = c.buffer->parts[i];
+        if (!part || part->busy || !part->device)
             continue;
-        }
-        // 7.3 / 7.4: multisample change and the device's state.
-        D3DPRESENT_PARAMETERS& pp = device->PresentParams();
-        bool changeMultisample = false;
-        D3DMULTISAMPLE_TYPE wanted = pp.MultiSampleType;
-        if (P->readBack) {
-            if (pp.MultiSampleType != D3DMULTISAMPLE_NONE) {
-                changeMultisample = true;
-                wanted = D3DMULTISAMPLE_NONE;
-            }
-        } else if (uint32_t(pp.MultiSampleType) != device->MultisampleType()) {
-            changeMultisample = true;
-            wanted = static_cast<D3DMULTISAMPLE_TYPE>(device->MultisampleType());
-        }
-        const HRESULT level = d->TestCooperativeLevel();
-        if (level == D3DERR_DEVICELOST) {
-            if (part)
-                part->busy = 0;
+        part->busy = 1;
+        if (part->device == primary)
+            primaryUsed = true;
+        const DeviceState state = CheckDevice(c, part->device, part);
+        if (state == DeviceState::kResetFailed)
+            result = E_FAIL;
+        if (state != DeviceState::kReady)
             continue;
-        }
-        if (level == D3DERR_DEVICENOTRESET || changeMultisample) {
-            if (part)
-                part->busy = 0;
-            pp.MultiSampleType = wanted;
-            pp.Flags = wanted == D3DMULTISAMPLE_NONE
-                           ? (pp.Flags | D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
-                           : (pp.Flags & ~DWORD(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
-            ReleaseDefaultPoolResources(buffer, device);
-            if (FAILED(ctx->devices.Devices().RequestReset(device))) {
-                result = E_FAIL;
-                continue;
-            }
-        }
-        if (!part)
-            break;
-
-        // 7.5 / 7.6: visibility and the draw list.
-        for (uint32_t k = 0; k < objectCount; ++k)
-            if (objects && objects[k])
-                objects[k]->visible = 1;
-        int32_t width = 0, height = 0;
-        GetBackBufferSize(buffer, &width, &height);
-        FrameDrawList list;
-        PartDrawScope scope(part, list);
-        GatherScene(list, P, objectCount, objects, ModeOf(word), view, mirrorPlane ? &mirror._11 : nullptr,
-                    planes, viewProj, inverseViewProj, uint32_t(width), uint32_t(height), eye, &saved);
-
-        // 7.7 / 7.8: viewport, scene, pass record.
-        d->SetViewport(&part->viewport);
-        if (P->allLightsOn)
-            *P->allLightsOn = 1;
-        scope.BeginScene(d);
-        RenderPassStruct_TYP pass{};
-        pass.mirrorPlane = mirrorPlane;
-        pass.stencilTest = mirrorPlane ? 1 : 0;
-        pass.stencilLevel = stencilLevel;
-        uint32_t modeWord = word;
-        if (modeWord & kModeFlagComposite) {
-            modeWord &= ~kModeFlagComposite;
-            pass.stencilTest = 1;
-            pass.composite = 1;
-        }
-        PartFrame f{ctx,
-                    P,
-                    part,
-                    d,
-                    ModeOf(modeWord),
-                    eye,
-                    shadowLight,
-                    &pass,
-                    lightView,
-                    mirrorPlane ? &mirror : nullptr,
-                    0,
-                    mirrorPlane != nullptr};
-
-        // 7.9 / 7.10: lights, states, clears.
-        const uint32_t lightsSet = SetUpLights(f, lightCount, lights, objects, objectCount, view);
-        SetFrameStates(d, ctx, f.mode);
-        ClearAndBackground(f);
-        if (modeWord & kModeFlagWireFill) {
-            d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-            modeWord &= ~kModeFlagWireFill;
-        }
-        // 7.12: the view for this part, clip planes.
-        view->SetupDeviceForPart(part);
-        f.clipMask = SetClipPlanes(d, P, mirrorPlane);
-
-        // 7.13: the passes.
-        const uint32_t drawMode = f.mode;
-        if (pass.composite) {
-            pass.stencilTest = 1;
-            pass.mirrorsOnly = 1;
-            // Mirror objects come with reflections; none is collected yet.
-            pass.mirrorsOnly = 0;
-            pass.skipMirrors = 1;
-            pass.stencilTest = mirrorPlane ? 1 : 0;
-        }
-        if (P->maskObjects && P->maskObjects->Size() > 0) {
-            if (!pass.stencilTest)
-                d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
-            d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-            d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-            IquilVector<Object_*>* masks = P->maskObjects;
-            P->maskObjects = nullptr;
-            for (uint32_t k = 0; k < masks->Size(); ++k) {
-                Object_* o = *masks->At(k);
-                if (!o)
-                    continue;
-                const uint8_t alphaOverride = o->alphaOverrideOn;
-                o->alphaOverrideOn = 1;
-                try {
-                    DrawSceneObject(o, part, eye, kModeObjectMask, P, shadowLight, nullptr, lightView);
-                } catch (...) {
-                    o->alphaOverrideOn = alphaOverride;
-                    P->maskObjects = masks;
-                    throw;
-                }
-                o->alphaOverrideOn = alphaOverride;
-            }
-            P->maskObjects = masks;
-            d->SetRenderState(D3DRS_ZFUNC, drawMode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
-            d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-        }
-        // Opaque objects; those with transparency go to the map, farthest first.
-        std::multimap<float, FrameDrawEntry> transparent;
-        for (const FrameDrawEntry& e : list.entries) {
-            Object_* o = e.object;
-            Model_* own = o->model;
-            Model_* chosen = e.model && e.model->subsetCount <= own->subsetCount ? e.model : own;
-            o->model = chosen;
-            const bool hasTransparency = o->HasTransparency();
-            o->model = own;
-            if (hasTransparency) {
-                const float centre[3] = {(chosen->min[0] + chosen->max[0]) * 0.5f,
-                                         (chosen->min[1] + chosen->max[1]) * 0.5f,
-                                         (chosen->min[2] + chosen->max[2]) * 0.5f};
-                float c[3];
-                TransformPoint(&o->world->m[0][0], centre, c);
-                if (mirrorPlane) {
-                    float r[3];
-                    TransformPoint(&mirror._11, c, r);
-                    std::memcpy(c, r, sizeof c);
-                }
-                const float dx = c[0] - eye[0], dy = c[1] - eye[1], dz = c[2] - eye[2];
-                transparent.emplace(-(dx * dx + dy * dy + dz * dz), e);
-                continue;
-            }
-            DrawFrameObject(f, o, e.model, drawMode, &pass);
-        }
-        for (const auto& [key, e] : transparent)
-            DrawFrameObject(f, e.object, e.model, drawMode, &pass);
-        for (uint32_t k = 0; k < lightCount && k < lightsSet; ++k)
-            d->LightEnable(k, FALSE);
-
-        // 7.14: end, present or read back; the scope then frees the part and releases the draw list.
-        scope.EndScene();
-        PresentPart(f, i, partCount, mirrorPlane != nullptr);
+        DrawPart(c, part, i);
     }
+    if (!primaryUsed && primary && CheckDevice(c, primary, nullptr) == DeviceState::kResetFailed)
+        result = E_FAIL;
     return result;
 }
 
