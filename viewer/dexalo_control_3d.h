@@ -21,39 +21,6 @@ class Light_;
 class Texture_;
 } // namespace ZTX
 
-// A read-only mapping of a whole file.
-class CMappedFile {
-  public:
-    CMappedFile(const char* path, bool mapNow);
-    ~CMappedFile() { Close(); }
-    CMappedFile(const CMappedFile&) = delete;
-    CMappedFile& operator=(const CMappedFile&) = delete;
-
-    bool Map(const char* path);
-    const uint8_t* GetData() const { return static_cast<const uint8_t*>(m_view); }
-    uint64_t GetSize() const { return uint64_t(m_sizeHigh) << 32 | m_sizeLow; }
-    void Close();
-
-  private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    HANDLE m_mapping = nullptr;
-    void* m_view = nullptr;
-    DWORD m_sizeHigh = 0;
-    DWORD m_sizeLow = 0;
-};
-
-// The system's wait cursor for the scope's lifetime.
-class CWaitCursorScope {
-  public:
-    CWaitCursorScope() : m_saved(::GetCursor()) { ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }
-    ~CWaitCursorScope() { ::SetCursor(m_saved); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-  private:
-    HCURSOR m_saved;
-};
-
 class CDexaloControl3D : public CWnd {
   public:
     CDexaloControl3D();

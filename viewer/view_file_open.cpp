@@ -1,0 +1,185 @@
+// The view window's opening of files: an object file through the object-file reader, any other file
+// through the engine's model loader, the model chunks (viewpoints, their names, the background), and the
+// open-file command.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "codec/y3d_codec.h"
+#include "engine/core/resource_manager.h"
+#include "engine/render/texture/texture.h"
+#include "engine/scene/import/model_loader.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_calls.h"
+#include "engine/scene/object/object.h"
+#include "platform/file/mapped_file.h"
+#include "platform/mfc/wait_cursor.h"
+#include "viewer/dexalo_control_3d.h"
+#include "viewer/resource_ids.h"
+
+using namespace vi::viewer;
+
+namespace {
+
+// The object-file formats this viewer accepts.
+const GUID kFormatMain = {0xAF352B73, 0xE55D, 0x4F8D, {0xB8, 0x07, 0x78, 0xD4, 0xCD, 0x74, 0xE7, 0x6C}};
+const GUID kFormatSecond = {0xBC3DA810, 0x546B, 0x4B75, {0xAE, 0x56, 0xDD, 0xF6, 0x9D, 0x48, 0x8A, 0x16}};
+
+} // namespace
+
+void CDexaloControl3D::LoadedScene::Release() {
+    for (ZTX::Object_*& o : objects)
+        if (o)
+            ZTX::ReleaseObject(&o);
+    for (ZTX::Light_*& l : lights)
+        if (l)
+            ZTX::ReleaseLight(&l);
+    objects.clear();
+    lights.clear();
+}
+
+// ---- Opening files ----
+
+bool CDexaloControl3D::OpenFile(const char* path) {
+    CWaitCursorScope wait;
+    Invalidate(TRUE);
+    UpdateWindow();
+
+    LoadedScene next;
+    bool accepted = false;
+    {
+        CMappedFile file(path, true);
+        accepted = LoadObjectFile(file.GetData(), file.GetSize(), next);
+    }
+    // Not an object file: the engine's model loader may read it (.x, 3D Studio and the engine's models).
+    if (!accepted)
+        LoadSingleModel(path, next);
+    // Nothing to show: the scene on screen stays as it is.
+    if (next.objects.empty()) {
+        next.Release();
+        return false;
+    }
+
+    ReleaseObjects();
+    ReleaseLights();
+    ResetViewState();
+    m_objects = std::move(next.objects);
+    m_lights = std::move(next.lights);
+    m_viewpoints = std::move(next.viewpoints);
+    m_viewpointNames = std::move(next.viewpointNames);
+    m_pendingViewpoint = m_viewpoints.empty() ? -1 : 0;
+    m_optionWord = next.optionWord;
+    m_lightMask = next.standardLights.mask;
+    m_standardLightCount = next.standardLights.count;
+    if (next.hasBackground)
+        ApplyBackground(next.background);
+    HomeView();
+    return true;
+}
+
+bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene) {
+    if (!bytes || size == 0 || size > ULONG_MAX)
+        return false;
+    const GUID* accepted[] = {&kFormatMain, &kFormatSecond, nullptr};
+    CY3DReadCodec reader(nullptr);
+    const auto n = static_cast<unsigned long>(size);
+    if (!reader.IsReadable(bytes, n, nullptr, nullptr, nullptr, &scene.optionWord, accepted))
+        return false;
+    if (!reader.Read(bytes, n, nullptr, nullptr, accepted))
+        return true; // accepted, but nothing to show
+    reader.GetObjects(scene.objects, false);
+    reader.GetLights(scene.lights);
+    scene.objects.erase(std::remove(scene.objects.begin(), scene.objects.end(), nullptr),
+                        scene.objects.end());
+    unsigned long flagCount = 0;
+    const unsigned long* flags = reader.GetKORVASpecialFlags(&flagCount);
+    scene.standardLights = StandardLightsFromFlags(flags, flagCount);
+    ReadModelChunks(scene);
+    return true;
+}
+
+void CDexaloControl3D::LoadSingleModel(const char* path, LoadedScene& scene) {
+    ZTX::Model_* model = nullptr;
+    if (FAILED(ZTX::LoadModel(path, 1, 1, &model)) || !model)
+        return;
+    ZTX::Object_* object = nullptr;
+    if (SUCCEEDED(ZTX::CreateObject(model, &object, nullptr)) && object)
+        scene.objects.push_back(object);
+    ZTX::LoadedPart_* part = model;
+    ZTX::ReleaseLoadedPart(&part);
+}
+
+void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {
+    // A model placed several times carries its chunks once.
+    std::vector<ZTX::Model_*> walked;
+    for (ZTX::Object_* object : scene.objects) {
+        ZTX::Model_* model = nullptr;
+        if (FAILED(ZTX::GetObjectModel(object, &model)) || !model)
+            continue;
+        ZTX::ModelChunkStruct_TYP* chunks = nullptr;
+        uint32_t count = 0;
+        if (std::find(walked.begin(), walked.end(), model) == walked.end() &&
+            SUCCEEDED(ZTX::GetModelChunks(model, &chunks, &count)) && chunks) {
+            walked.push_back(model);
+            for (uint32_t i = 0; i < count; ++i) {
+                const ZTX::ModelChunkStruct_TYP& c = chunks[i];
+                if (!c.data && c.size)
+                    continue;
+                const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(c.data), c.size);
+                if (c.id == kChunkViewpoints) {
+                    AppendViewpoints(bytes, scene.viewpoints);
+                } else if (c.id == kChunkBackground) {
+                    BackgroundRecord record;
+                    if (!scene.hasBackground && ReadBackgroundChunk(bytes, &record)) {
+                        scene.background = std::move(record);
+                        scene.hasBackground = true;
+                    }
+                } else if (c.id == kChunkViewpointNames) {
+                    AppendViewpointNames(bytes, scene.viewpointNames);
+                }
+            }
+        }
+        ZTX::LoadedPart_* part = model;
+        ZTX::ReleaseLoadedPart(&part);
+    }
+}
+
+bool CDexaloControl3D::ApplyBackground(const BackgroundRecord& record) {
+    ReleaseBackgroundTextures();
+    m_background = record;
+    for (const std::string& name : record.textureNames) {
+        ZTX::Texture_* texture = nullptr;
+        if (!name.empty() && FAILED(ZTX::LoadTexture(name.c_str(), nullptr, &texture)))
+            texture = nullptr;
+        m_backgroundTextures.push_back(texture);
+    }
+    // The next frame makes the background again from the description.
+    m_params.background = nullptr;
+    return true;
+}
+
+void CDexaloControl3D::OnOpenFile() {
+    CString ext, filter;
+    ext.LoadString(IDS_OPEN_DEFAULT_EXT);
+    filter.LoadString(IDS_OPEN_FILTER);
+    filter.Replace('|', '\0');
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFilter = filter.GetString();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = ext.GetString();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!::GetOpenFileNameA(&ofn))
+        return;
+    if (!OpenFile(file)) {
+        CString text;
+        text.LoadString(IDS_OPEN_FAILED);
+        MessageBox(text, nullptr, MB_OK | MB_ICONWARNING);
+    }
+}
