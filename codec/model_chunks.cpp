@@ -3,13 +3,12 @@
 #include "codec/animations.h"
 #include "engine/scene/anim/animation.h"
 #include "engine/scene/model/model.h"
-
-constexpr uint32_t kChunkAnimation = 20;
+#include "formats/common/model_chunk_ids.h"
 
 HRESULT ApplyModelChunk(ZTX::Model_* model, ZTX::ModelChunkStruct_TYP* chunk) {
     if (!model || !chunk)
         return E_INVALIDARG;
-    if (chunk->id != kChunkAnimation) {
+    if (chunk->id != vi::fmt::kChunkAnimation) {
         model->SetChunk(chunk);
         return S_OK;
     }

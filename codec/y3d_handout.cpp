@@ -14,10 +14,9 @@
 #include "engine/scene/object/object.h"
 #include "formats/material/material_records.h"
 #include "formats/y3d/y3d_handout.h"
+#include "formats/common/model_chunk_ids.h"
 
 namespace {
-
-constexpr uint32_t kChunkReflections = 276;
 
 std::vector<std::span<const vi::y3d::Y3DInstanceData>> InstanceLists(const std::vector<Y3DPartData>& parts) {
     std::vector<std::span<const vi::y3d::Y3DInstanceData>> lists;
@@ -76,7 +75,7 @@ void CY3DReadCodec::ApplyPendingChunks() {
         if (!part.model)
             continue;
         for (ZTX::ModelChunkStruct_TYP& chunk : part.pendingChunks) {
-            if (chunk.id == kChunkReflections)
+            if (chunk.id == vi::fmt::kChunkSubsetReflections)
                 ApplyReflections(part.model, chunk);
             else
                 ApplyModelChunk(part.model, &chunk);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/blob/zco_blob.h"
+#include "formats/common/model_chunk_ids.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
@@ -18,7 +19,7 @@ namespace sw = studio_writer;
 namespace zw = zco_writer;
 namespace qw = q7k_writer;
 using Bytes = std::vector<uint8_t>;
-using ZTX::kZcoChunkTextures;
+using vi::fmt::kChunkTextureTable;
 using ZTX::kZcoFaceQuad;
 using ZTX::kZcoMatTextured;
 
@@ -145,7 +146,7 @@ Bytes ZcoBlobBox() {
     zw::Blob b;
     b.name = "Kiste";
     b.tail = table;
-    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())}};
+    b.inline_slots = {{kChunkTextureTable, 256, uint32_t(table.size())}};
     b.payload = zw::WriteImage(ZcoBox(true));
     return zw::WriteBlob(b);
 }
@@ -175,7 +176,7 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{kZcoChunkTextures, zw::WriteTextureTable({{0, int32_t(Checker(64).size()), Checker(64)}})}};
+    o.chunks = {{kChunkTextureTable, zw::WriteTextureTable({{0, int32_t(Checker(64).size()), Checker(64)}})}};
     return o;
 }
 

@@ -13,10 +13,6 @@
 
 namespace vi::viewer {
 
-constexpr uint32_t kChunkViewpoints = 273;
-constexpr uint32_t kChunkBackground = 274;
-constexpr uint32_t kChunkViewpointNames = 65538;
-
 // Appends the chunk's whole 32-byte records; returns how many.
 size_t AppendViewpoints(std::span<const uint8_t> chunk, std::vector<Viewpoint>& out);
 

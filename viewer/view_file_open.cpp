@@ -16,6 +16,7 @@
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
 #include "engine/scene/object/object.h"
+#include "formats/common/model_chunk_ids.h"
 #include "platform/file/mapped_file.h"
 #include "platform/mfc/wait_cursor.h"
 #include "viewer/dexalo_control_3d.h"
@@ -130,15 +131,15 @@ void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {
                 if (!c.data && c.size)
                     continue;
                 const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(c.data), c.size);
-                if (c.id == kChunkViewpoints) {
+                if (c.id == vi::fmt::kChunkViewpoints) {
                     AppendViewpoints(bytes, scene.viewpoints);
-                } else if (c.id == kChunkBackground) {
+                } else if (c.id == vi::fmt::kChunkBackground) {
                     BackgroundRecord record;
                     if (!scene.hasBackground && ReadBackgroundChunk(bytes, &record)) {
                         scene.background = std::move(record);
                         scene.hasBackground = true;
                     }
-                } else if (c.id == kChunkViewpointNames) {
+                } else if (c.id == vi::fmt::kChunkViewpointNames) {
                     AppendViewpointNames(bytes, scene.viewpointNames);
                 }
             }

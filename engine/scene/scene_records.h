@@ -57,12 +57,6 @@ struct ModelChunkStruct_TYP {
     uint32_t size;
 };
 
-// Chunk ids the viewer reads.
-constexpr uint32_t kChunkViewpoints = 273;
-constexpr uint32_t kChunkBackground = 274;
-constexpr uint32_t kChunkSubsetReflections = 276;
-constexpr uint32_t kChunkViewpointNames = 65538;
-
 struct SubsetReflectionStruct_TYP {
     float plane[4];
     float mirrorPlane[4];

@@ -99,9 +99,6 @@ constexpr uint32_t kZcoMatTextured = 0x1, kZcoMatSecondTexture = 0x2, kZcoMatEmi
                    kZcoMatKeepColour = 0x8, kZcoMatAlphaTest = 0x10, kZcoMatReflection = 0x20;
 constexpr uint16_t kZcoVertexSmoothGroups = 0x7E10;
 
-// Extra chunk ids.
-constexpr uint32_t kZcoChunkAnimation = 20, kZcoChunkTextures = 256, kZcoChunkAnimated = 0x10000;
-
 constexpr uint32_t kTaggedContainerMagic = 0xA7B6C5D4;
 
 bool IsZCOBlob(const void* bytes, uint32_t size);

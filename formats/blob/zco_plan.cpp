@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "formats/common/model_chunk_ids.h"
+
 namespace ZTX {
 
 namespace {
@@ -34,15 +36,15 @@ void WalkDescriptors(const ZcoPlanInput& in, ZcoPlan& out) {
         if (!Within(in.descriptor_base, d))
             continue;
         const std::span<const uint8_t> bytes = in.descriptor_base.subspan(d.offset, d.size);
-        if (d.id == kZcoChunkAnimation) {
+        if (d.id == vi::fmt::kChunkAnimation) {
             out.has_animation = true;
             out.animation = bytes;
             out.animated = true;
-        } else if (d.id == kZcoChunkTextures) {
+        } else if (d.id == vi::fmt::kChunkTextureTable) {
             out.has_texture_table = true;
             out.texture_table = bytes;
         } else {
-            if (d.id == kZcoChunkAnimated)
+            if (d.id == vi::fmt::kChunkAnimated)
                 out.animated = true;
             out.chunks.push_back({d.id, bytes});
         }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "formats/blob/zco_plan.h"
+#include "formats/common/model_chunk_ids.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
 using namespace ZTX;
@@ -291,8 +292,9 @@ TEST(ZcoPlan, GroupsMarksAndTheSort) {
 TEST(ZcoPlan, ExtraChunks) {
     Options o;
     o.base.assign(64, 7);
-    o.descriptors = {{kZcoChunkAnimation, 0, 8}, {kZcoChunkTextures, 8, 4},  {273, 12, 20}, {274, 60, 5},
-                     {275, 0xFFFFFFF0u, 32},     {kZcoChunkAnimated, 32, 0}, {276, 64, 0}};
+    o.descriptors = {
+        {vi::fmt::kChunkAnimation, 0, 8}, {vi::fmt::kChunkTextureTable, 8, 4}, {273, 12, 20}, {274, 60, 5},
+        {275, 0xFFFFFFF0u, 32},           {vi::fmt::kChunkAnimated, 32, 0},    {276, 64, 0}};
     const Planned p = Plan(Quad(), o);
     EXPECT_TRUE(p.plan.animated);
     ASSERT_TRUE(p.plan.has_animation);
@@ -303,12 +305,12 @@ TEST(ZcoPlan, ExtraChunks) {
     ASSERT_EQ(p.plan.chunks.size(), 3u);
     EXPECT_EQ(p.plan.chunks[0].id, 273u);
     EXPECT_EQ(p.plan.chunks[0].bytes.size(), 20u);
-    EXPECT_EQ(p.plan.chunks[1].id, kZcoChunkAnimated);
+    EXPECT_EQ(p.plan.chunks[1].id, vi::fmt::kChunkAnimated);
     EXPECT_EQ(p.plan.chunks[2].id, 276u);
 
     Options marked;
     marked.base.assign(4, 0);
-    marked.descriptors = {{kZcoChunkAnimated, 0, 4}};
+    marked.descriptors = {{vi::fmt::kChunkAnimated, 0, 4}};
     const Planned q = Plan(Quad(), marked);
     EXPECT_TRUE(q.plan.animated);
     EXPECT_FALSE(q.plan.has_animation);

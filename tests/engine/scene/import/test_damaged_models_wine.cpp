@@ -21,6 +21,7 @@
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "formats/blob/zco_blob.h"
+#include "formats/common/model_chunk_ids.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/zco_writer/q7k_writer.h"
@@ -139,7 +140,7 @@ Bytes ZcoBlob() {
     b.option_value = 2.5f;
     b.tail = table;
     b.tail.insert(b.tail.end(), 16, 9);
-    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())},
+    b.inline_slots = {{vi::fmt::kChunkTextureTable, 256, uint32_t(table.size())},
                       {273, 256 + uint32_t(table.size()), 16}};
     b.payload = zw::WriteImage(ZcoScene());
     return zw::WriteBlob(b);
@@ -179,9 +180,9 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {
-        {kZcoChunkTextures, zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)}})},
-        {273, Bytes(16, 7)}};
+    o.chunks = {{vi::fmt::kChunkTextureTable,
+                 zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)}})},
+                {273, Bytes(16, 7)}};
     o.option_bits = 0x0A;
     o.option_value = 1.5f;
     return o;

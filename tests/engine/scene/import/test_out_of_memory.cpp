@@ -22,6 +22,7 @@
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/object/object.h"
 #include "formats/blob/zco_blob.h"
+#include "formats/common/model_chunk_ids.h"
 #include "formats/material/material_library.h"
 #include "formats/material/material_records.h"
 #include "tests/engine/frame/frame_env.h"
@@ -250,8 +251,8 @@ Bytes ZcoBlob(const std::string& texture) {
     b.tail.insert(b.tail.end(), animation.begin(), animation.end());
     b.tail.insert(b.tail.end(), 16, 9);
     const uint32_t at = 256 + uint32_t(table.size());
-    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())},
-                      {kZcoChunkAnimation, at, uint32_t(animation.size())},
+    b.inline_slots = {{vi::fmt::kChunkTextureTable, 256, uint32_t(table.size())},
+                      {vi::fmt::kChunkAnimation, at, uint32_t(animation.size())},
                       {273, at + uint32_t(animation.size()), 16}};
     b.payload = zw::WriteImage(ZcoScene(texture));
     return zw::WriteBlob(b);
@@ -292,9 +293,9 @@ qw::Object Tower(const std::string& texture) {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {
-        {kZcoChunkTextures, zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80)}})},
-        {273, Bytes(16, 7)}};
+    o.chunks = {{vi::fmt::kChunkTextureTable,
+                 zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80)}})},
+                {273, Bytes(16, 7)}};
     o.option_bits = 0x0A;
     o.option_value = 1.5f;
     return o;

@@ -18,6 +18,7 @@
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "formats/blob/zco_blob.h"
+#include "formats/common/model_chunk_ids.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/memory_models/memory_models.h"
 #include "tests/support/zco_writer/q7k_writer.h"
@@ -68,7 +69,7 @@ qw::Object Tower() {
     instance.instance = true;
     instance.matrix[11] = 2;
     o.parts = {Strip(), instance};
-    o.chunks = {{kZcoChunkTextures,
+    o.chunks = {{vi::fmt::kChunkTextureTable,
                  zco_writer::WriteTextureTable({{0, 58, bmp_writer::SolidBmp24(1, 1, 0, 0, 255)}})},
                 {273, Bytes(32, 7)}};
     o.option_bits = 0x0A;
@@ -154,7 +155,7 @@ TEST_F(Q7kModelTest, StoredAndDeflatedContainersLoad) {
         ASSERT_NE(viewpoints, nullptr);
         EXPECT_EQ(viewpoints->size, 32u);
         EXPECT_EQ(static_cast<const uint8_t*>(viewpoints->data)[31], 7);
-        EXPECT_EQ(Chunk(m, kZcoChunkTextures), nullptr);
+        EXPECT_EQ(Chunk(m, vi::fmt::kChunkTextureTable), nullptr);
         EXPECT_EQ(m->strings.Count(), 1u);
         EXPECT_STREQ(m->strings.Data(), "q7k_missing.bmp");
     }
@@ -175,7 +176,7 @@ TEST_F(Q7kModelTest, TaggedContainerNamesStandForTheObjects) {
 
 TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
     qw::Object o = Tower();
-    o.chunks.push_back({kZcoChunkAnimated, {}});
+    o.chunks.push_back({vi::fmt::kChunkAnimated, {}});
     memory.files["ANIMATED.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
     Model_* m = nullptr;
     ASSERT_EQ(Load("animated.q7k", &m), S_OK);
@@ -186,7 +187,7 @@ TEST_F(Q7kModelTest, AnimatedObjectsKeepAGroupAPart) {
         EXPECT_EQ(m->subsets[i].animationNodeId, int32_t(i / 2)) << i;
         EXPECT_EQ(m->subsets[i].containerWords[1], int32_t(i % 2)) << i;
     }
-    EXPECT_NE(Chunk(m, kZcoChunkAnimated), nullptr);
+    EXPECT_NE(Chunk(m, vi::fmt::kChunkAnimated), nullptr);
 }
 
 // The strip's middle edge marked sharp on the left quad: its two vertices get a copy for each side, unless

@@ -17,6 +17,7 @@
 #include "engine/scene/model/model.h"
 #include "engine/scene/import/model_loader.h"
 #include "formats/blob/zco_blob.h"
+#include "formats/common/model_chunk_ids.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/memory_models/memory_models.h"
@@ -174,7 +175,7 @@ TEST_F(ZcoModelTest, BlobLoadsWithItsMaterialsTexturesChunksAndOptions) {
     b.option_value = 2.5f;
     b.tail = table;
     b.tail.insert(b.tail.end(), viewpoints.begin(), viewpoints.end());
-    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())},
+    b.inline_slots = {{vi::fmt::kChunkTextureTable, 256, uint32_t(table.size())},
                       {273, 256 + uint32_t(table.size()), 32}};
     b.payload = zw::WriteImage(Scene());
     memory.files["SCENE.ZCO"] = zw::WriteBlob(b);
@@ -190,7 +191,7 @@ TEST_F(ZcoModelTest, BlobLoadsWithItsMaterialsTexturesChunksAndOptions) {
     const ModelChunkStruct_TYP* c = Chunk(m, 273);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->size, 32u);
-    EXPECT_EQ(Chunk(m, kZcoChunkTextures), nullptr);
+    EXPECT_EQ(Chunk(m, vi::fmt::kChunkTextureTable), nullptr);
     EXPECT_EQ(m->animation, nullptr);
 }
 
@@ -201,7 +202,7 @@ TEST_F(ZcoModelTest, TaggedContainerTakesItsNamesAndCompanionChunks) {
     im.with_names = false;
     memory.files["SCENE.TAG"] = zw::WriteTagged(im.texture_names, zw::WriteImage(im));
     memory.companions["SCENE.TAG"] = {
-        {kZcoChunkTextures, const_cast<uint8_t*>(table.data()), uint32_t(table.size())},
+        {vi::fmt::kChunkTextureTable, const_cast<uint8_t*>(table.data()), uint32_t(table.size())},
         {300, const_cast<uint8_t*>(extra.data()), 12}};
     Model_* m = nullptr;
     ASSERT_EQ(Load("scene.tag", &m), S_OK);
@@ -231,8 +232,8 @@ TEST_F(ZcoModelTest, AnimatedGroupsFallIntoSeparateSubsets) {
         uint32_t subsets;
         bool animation;
     } cases[] = {
-        {"ANIM.ZCO", {{kZcoChunkAnimation, 256, uint32_t(animation.size())}}, 2, true},
-        {"MARKED.ZCO", {{kZcoChunkAnimated, 256, 0}}, 2, false},
+        {"ANIM.ZCO", {{vi::fmt::kChunkAnimation, 256, uint32_t(animation.size())}}, 2, true},
+        {"MARKED.ZCO", {{vi::fmt::kChunkAnimated, 256, 0}}, 2, false},
         {"STILL.ZCO", {}, 1, false},
     };
     for (const Case& c : cases) {
@@ -252,8 +253,8 @@ TEST_F(ZcoModelTest, AnimatedGroupsFallIntoSeparateSubsets) {
                 EXPECT_NE(m->subsets[i].animationNode, nullptr) << c.name;
             }
         }
-        EXPECT_EQ(Chunk(m, kZcoChunkAnimated) != nullptr,
-                  c.slots.size() && c.slots[0].id == kZcoChunkAnimated);
+        EXPECT_EQ(Chunk(m, vi::fmt::kChunkAnimated) != nullptr,
+                  c.slots.size() && c.slots[0].id == vi::fmt::kChunkAnimated);
     }
 }
 
@@ -313,7 +314,7 @@ TEST_F(ZcoModelTest, DamagedContainersFailOrKeepWhatIsSound) {
     im.faces[2].material = 77;    // dropped
     zw::Blob b;
     b.payload = zw::WriteImage(im);
-    b.inline_slots = {{273, 0xFFFFFF00u, 64}, {kZcoChunkAnimation, 250, 0x7FFFFFFF}};
+    b.inline_slots = {{273, 0xFFFFFF00u, 64}, {vi::fmt::kChunkAnimation, 250, 0x7FFFFFFF}};
     memory.files["DAMAGED.ZCO"] = zw::WriteBlob(b);
     Model_* m = nullptr;
     ASSERT_EQ(Load("damaged.zco", &m), S_OK);
@@ -365,7 +366,7 @@ TEST_F(ZcoModelTest, MaterialFlagsChooseTheTextureSlotAndTheRules) {
     const Bytes table = zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 255, 255, 0)}});
     zw::Blob b;
     b.tail = table;
-    b.inline_slots = {{kZcoChunkTextures, 256, uint32_t(table.size())}};
+    b.inline_slots = {{vi::fmt::kChunkTextureTable, 256, uint32_t(table.size())}};
     b.payload = zw::WriteImage(im);
     memory.files["FLAGS.ZCO"] = zw::WriteBlob(b);
     Model_* m = nullptr;
