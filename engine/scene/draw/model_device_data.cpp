@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/progressive_mesh.h"
 #include "engine/scene/model/zmx_mesh.h"
 
 namespace ZTX {
 
 DeviceSpecificModelData_::DeviceSpecificModelData_(IDirect3DDevice9* device, Model_* model,
                                                    std::vector<ZMXMesh_*> meshes,
-                                                   std::vector<void*> progressiveMeshes)
+                                                   std::vector<ProgressiveMesh_*> progressiveMeshes)
     : DeviceSpecificDataContainer_(device), model(model), meshes(std::move(meshes)),
       progressiveMeshes(std::move(progressiveMeshes)) {
     if (model)
@@ -23,6 +24,8 @@ DeviceSpecificModelData_::~DeviceSpecificModelData_() {
             model->deviceCopies.erase(it);
     }
     for (ZMXMesh_* m : meshes)
+        delete m;
+    for (ProgressiveMesh_* m : progressiveMeshes)
         delete m;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/draw/model_draw.h"
 #include "engine/scene/object/object.h"
+#include "engine/scene/model/progressive_mesh.h"
 #include "engine/scene/model/zmx_mesh.h"
 
 namespace ZTX {
@@ -236,8 +237,17 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
         mirrored = !mirrored;
         W = W * mirror;
     }
+    // A bucket with a progressive mesh draws its current level, set once per draw from the detail fraction.
+    for (ProgressiveMesh_* pm : progressiveMeshes)
+        if (pm)
+            pm->SetLevel(uint32_t(float(pm->GetFullVertexCount()) * md->detailFraction));
+    auto progressiveOf = [this](const SubsetStruct_TYP& s) -> ProgressiveMesh_* {
+        return s.bucket < progressiveMeshes.size() ? progressiveMeshes[s.bucket] : nullptr;
+    };
     const auto* meshes = &this->meshes;
-    auto meshOf = [meshes](const SubsetStruct_TYP& s) -> ZMXMesh_* {
+    auto meshOf = [meshes, progressiveOf](const SubsetStruct_TYP& s) -> ZMXMesh_* {
+        if (ProgressiveMesh_* pm = progressiveOf(s))
+            return pm->CurrentMesh();
         return s.bucket < meshes->size() ? (*meshes)[s.bucket] : nullptr;
     };
 
@@ -391,9 +401,14 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                             }
                             if (mode == kModeObjectMask)
                                 reference = 1;
+                            ProgressiveMesh_* pm = progressiveOf(S);
                             for (uint32_t n = 0; n < materialPasses; ++n)
-                                mesh->DrawSubset(&setup, i, instances, mirrorMatrix, maskWrite, stencilTest,
-                                                 reference);
+                                if (pm)
+                                    pm->DrawSubset(&setup, i, instances, mirrorMatrix, maskWrite, stencilTest,
+                                                   reference);
+                                else
+                                    mesh->DrawSubset(&setup, i, instances, mirrorMatrix, maskWrite,
+                                                     stencilTest, reference);
                         }
                     } else if ((P && P->edgesForTransparent) || !transparent) {
                         if (mode != kModeShadedEdges) {

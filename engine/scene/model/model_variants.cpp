@@ -12,6 +12,7 @@
 #include "engine/scene/model/model_bounds.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/object/object.h"
+#include "engine/scene/model/progressive_mesh.h"
 #include "engine/scene/model/zmx_mesh.h"
 
 namespace ZTX {
@@ -57,7 +58,12 @@ DeviceSpecificDataContainer_* Model_::CreateDeviceSpecificData(IDirect3DDevice9*
             }
         }
     }
-    return new (std::nothrow) DeviceSpecificModelData_(device, this, std::move(meshes));
+    // A progressive mesh makes no copy for another device: the copy draws without it.
+    std::vector<ProgressiveMesh_*> progressive(primary ? primary->progressiveMeshes.size() : 0, nullptr);
+    for (size_t i = 0; i < progressive.size(); ++i)
+        if (primary->progressiveMeshes[i])
+            primary->progressiveMeshes[i]->CopyForDevice(device, &progressive[i]);
+    return new (std::nothrow) DeviceSpecificModelData_(device, this, std::move(meshes), std::move(progressive));
 }
 
 namespace {
