@@ -58,6 +58,9 @@ inline bool ReflectionsProcessed(uint32_t word) {
 }
 
 using ReadBackCallback = bool (*)(uintptr_t userData, ReadBackStruct_TYP* readBack);
+// Progress of a long computation (shadow computation, image export): the fraction done so far; false asks to
+// stop.
+using ProgressCallback = bool (*)(float fraction, uintptr_t userData);
 
 #pragma pack(push, 1)
 

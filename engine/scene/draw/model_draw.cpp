@@ -17,6 +17,7 @@
 #include "engine/scene/model/model.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/draw/model_draw.h"
+#include "engine/scene/draw/shadow_ids.h"
 #include "engine/scene/object/object.h"
 #include "engine/scene/model/progressive_mesh.h"
 #include "engine/scene/model/zmx_mesh.h"
@@ -359,12 +360,17 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                 setup.object = &objectState;
                 setup.displayMode = int32_t(mode);
                 setup.params = P;
-                Texture_* bake = nullptr; // shadow bakes join with shadow computation
+                const ShadowBakeStruct_TYP* record = i < O->shadowBakes.size() ? O->shadowBakes[i] : nullptr;
+                Texture_* bake = record ? record->bakeTexture : nullptr;
                 setup.shadowTexture = bake;
                 setup.composite = R.composite;
                 setup.features = 1;
                 if (mode == kModeObjectIds || mode == kModeOpaqueObjectIds) {
-                    setup.idColor = ((O->frameIndex & 0xFFF) << 12) | (i & 0xFFF);
+                    // The visibility pass hands its id collector over as the parameters' user data.
+                    uint32_t id = 0;
+                    GetShadowId(O->frameIndex, i, P ? reinterpret_cast<IdCollector_*>(P->userData) : nullptr,
+                                0, &id);
+                    setup.idColor = id;
                     lastApplied = nullptr;
                 }
                 if (bake != lastBake)

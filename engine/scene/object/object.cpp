@@ -72,7 +72,8 @@ Object_::~Object_() {
         ReleaseMaterial(o);
         o = nullptr;
     }
-    shadowBakes.clear(); // bake records belong to shadow computation, which frees them first
+    FreeShadowBakes();
+    shadowBakes.clear();
     --model->objectCount;
     for (auto*& l : planarShadowLights) {
         if (l)

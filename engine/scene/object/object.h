@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/scene_math.h"
+#include "engine/scene/object/shadow_bake.h"
 #include "engine/scene/scene_records.h"
 
 namespace ZTX {
@@ -88,13 +89,18 @@ class Object_ {
     int32_t AddRef() { return ++refCount; }
     void Release();
 
+    // Frees the bake record of every subset.
+    void FreeShadowBakes();
+    // Frees the subset's bake record, when it has one, with its texture and its view's reference.
+    void FreeShadowBake(uint32_t subset);
+
     smath::Mat4* world;
     smath::Mat4* inverse;
     smath::Mat4* base;
     smath::Mat4* drawPrefix;
     Model_* model;
     std::vector<Material_*> overrides;
-    std::vector<void*> shadowBakes;
+    std::vector<ShadowBakeStruct_TYP*> shadowBakes; // one entry a subset, owned
     int32_t refCount = 1;
     float determinant = 1.0f;
     // 0 for a singular world matrix (kept, so the object is drawn flattened): inverse is then identity,
