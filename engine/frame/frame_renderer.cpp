@@ -28,9 +28,6 @@ namespace {
 
 constexpr D3DCOLOR kDefaultSky = D3DCOLOR_COLORVALUE(0.227451f, 0.431373f, 0.647059f, 1.0f);
 
-// Device lights enabled by the part drawn last, across calls and devices.
-uint32_t g_previousLightCount = 0;
-
 uint32_t AsDword(float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
@@ -234,9 +231,9 @@ uint32_t SetUpLights(const PartFrame& f, uint32_t lightCount, Light_** lights, O
             }
         }
     }
-    for (uint32_t i = count; i < g_previousLightCount; ++i)
+    for (uint32_t i = count; i < f.ctx->previousLightCount; ++i)
         d->LightEnable(i, FALSE);
-    g_previousLightCount = count;
+    f.ctx->previousLightCount = count;
     P->lightsUsed = count;
     return count;
 }

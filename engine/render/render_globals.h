@@ -1,7 +1,8 @@
 #pragma once
 // The render side of the engine context: the device manager, the texture-effect table, the built-in flare
-// and glow textures, the default material and the texture-sampling filter defaults. The engine context
-// derives from it; code of this layer and the scene reach the current one through CurrentRenderContext().
+// and glow textures, the default material, the texture-sampling filter defaults and the count of device
+// lights the last drawn part left enabled. The engine context derives from it; code of this layer and the
+// layers above reach the current one through CurrentRenderContext().
 
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,9 @@ class RenderGlobals_ : public CoreGlobals_ {
     Material_* defaultMaterial = nullptr;
     uint32_t magFilter = 2; // D3DTEXF_LINEAR
     uint32_t minFilter = 2;
+    // Device lights enabled by the part drawn last, across calls and devices: the frame renderer switches
+    // off those the next part leaves unused.
+    uint32_t previousLightCount = 0;
 };
 
 // The current context, or null.
