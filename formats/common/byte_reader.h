@@ -86,7 +86,13 @@ class ByteReader {
         return true;
     }
 
-    // Peeks without consuming or failing.
+    // Peeks without consuming or failing: the byte `ahead` places past the current position.
+    bool peek_u8(uint8_t& v, size_t ahead = 0) const {
+        if (ahead >= remaining())
+            return false;
+        v = data_[pos_ + ahead];
+        return true;
+    }
     bool peek_u32(uint32_t& v) const {
         if (remaining() < 4)
             return false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "formats/common/byte_reader.h"
@@ -35,61 +36,62 @@ struct Token {
 
 class TextLexer {
   public:
-    TextLexer(const uint8_t* bytes, size_t size)
-        : begin_(reinterpret_cast<const char*>(bytes)), p_(begin_), end_(begin_ + size) {}
+    explicit TextLexer(std::span<const uint8_t> bytes) : r_(bytes) {}
 
     Token Next() {
         Token t;
+        uint8_t c = 0;
         for (;;) {
-            while (p_ != end_ && (IsSpace(*p_) || *p_ == ',' || *p_ == ';'))
-                ++p_;
-            if (p_ == end_)
+            while (r_.peek_u8(c) && (IsSpace(c) || c == ',' || c == ';'))
+                r_.skip(1);
+            if (!r_.peek_u8(c))
                 return t; // kEnd
-            if (*p_ == '#' || (*p_ == '/' && p_ + 1 != end_ && p_[1] == '/')) {
-                while (p_ != end_ && *p_ != '\n')
-                    ++p_;
+            if (c == '#' || CommentAt(0)) {
+                while (r_.peek_u8(c) && c != '\n')
+                    r_.skip(1);
                 continue;
             }
             break;
         }
-        const char c = *p_;
         if (c == '{' || c == '}') {
-            ++p_;
+            r_.skip(1);
             t.kind = c == '{' ? Tok::kOpen : Tok::kClose;
             return t;
         }
         if (c == '<' || c == '"') {
-            const char close = c == '<' ? '>' : '"';
-            const char* q = p_ + 1;
-            while (q != end_ && *q != close)
-                ++q;
-            if (q == end_) {
+            const uint8_t close = c == '<' ? '>' : '"';
+            size_t n = 1;
+            uint8_t q = 0;
+            while (r_.peek_u8(q, n) && q != close)
+                ++n;
+            if (n == r_.remaining()) {
                 status_ = XStatus::kTruncated;
                 t.kind = Tok::kError;
                 return t;
             }
             t.kind = c == '<' ? Tok::kGuid : Tok::kString;
-            t.text = std::string_view(p_ + 1, size_t(q - p_ - 1));
-            p_ = q + 1;
+            r_.skip(1);
+            t.text = Take(n - 1);
+            r_.skip(1);
             return t;
         }
         if (c == '>' || c == '[' || c == ']') {
-            ++p_;
+            r_.skip(1);
             t.kind = Tok::kOther;
             return t;
         }
-        const char* q = p_;
-        while (q != end_ && !IsSpace(*q) && !IsPunct(*q) && !(*q == '/' && q + 1 != end_ && q[1] == '/'))
-            ++q;
-        t.text = std::string_view(p_, size_t(q - p_));
-        p_ = q;
+        size_t n = 0;
+        uint8_t q = 0;
+        while (r_.peek_u8(q, n) && !IsSpace(q) && !IsPunct(q) && !CommentAt(n))
+            ++n;
+        t.text = Take(n);
         t.kind = t.text == "template" ? Tok::kTemplate : Tok::kWord;
         return t;
     }
 
     XStatus status() const { return status_; }
-    size_t offset() const { return size_t(p_ - begin_); }
-    size_t remaining() const { return size_t(end_ - p_); }
+    size_t offset() const { return r_.pos(); }
+    size_t remaining() const { return r_.remaining(); }
     // The fewest bytes one number takes.
     static constexpr size_t kNumberBytes = 1;
 
@@ -118,23 +120,33 @@ class TextLexer {
     }
 
   private:
-    static bool IsSpace(char c) {
+    static bool IsSpace(uint8_t c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
     }
-    static bool IsPunct(char c) {
+    static bool IsPunct(uint8_t c) {
         return c == '{' || c == '}' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '#' ||
                c == '[' || c == ']';
     }
 
-    const char* begin_;
-    const char* p_;
-    const char* end_;
+    // A "//" comment starting `ahead` bytes on.
+    bool CommentAt(size_t ahead) const {
+        uint8_t a = 0, b = 0;
+        return r_.peek_u8(a, ahead) && a == '/' && r_.peek_u8(b, ahead + 1) && b == '/';
+    }
+    // The next n bytes as text, consumed.
+    std::string_view Take(size_t n) {
+        std::span<const uint8_t> v;
+        r_.view(n, v);
+        return {reinterpret_cast<const char*>(v.data()), v.size()};
+    }
+
+    fmt::ByteReader r_;
     XStatus status_ = XStatus::kOk;
 };
 
 class BinaryLexer {
   public:
-    BinaryLexer(const uint8_t* bytes, size_t size, bool doubles) : r_(bytes, size), doubles_(doubles) {}
+    BinaryLexer(std::span<const uint8_t> bytes, bool doubles) : r_(bytes), doubles_(doubles) {}
 
     Token Next() {
         Token t;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "formats/xfile/xfile_inflate.h"
@@ -784,25 +785,23 @@ XStatus ReadXFile(const uint8_t* bytes, size_t size, XMesh& out, const XLimits& 
     const bool compressed = format == "tzip" || format == "bzip";
     if ((!text && format != "bin " && format != "bzip") || (floats != "0032" && floats != "0064"))
         return finish(XStatus::kUnsupported);
-    const uint8_t* body = bytes + 16;
-    size_t body_size = size - 16;
+    std::span<const uint8_t> body = std::span<const uint8_t>(bytes, size).subspan(16);
     std::vector<uint8_t> inflated;
     if (compressed) {
         size_t at = 0;
-        const XStatus s = InflateXBlocks(body, body_size, limits.max_inflated, inflated, &at);
+        const XStatus s = InflateXBlocks(body.data(), body.size(), limits.max_inflated, inflated, &at);
         if (s != XStatus::kOk) {
             i.offset = 16 + at;
             return finish(s);
         }
-        body = inflated.data();
-        body_size = inflated.size();
+        body = inflated;
     }
     try {
         if (text) {
-            TextLexer lex(body, body_size);
+            TextLexer lex(body);
             return finish(ParseAndMerge(lex, limits, out, i));
         }
-        BinaryLexer lex(body, body_size, floats == "0064");
+        BinaryLexer lex(body, floats == "0064");
         return finish(ParseAndMerge(lex, limits, out, i));
     } catch (const std::bad_alloc&) {
         return finish(XStatus::kTooLarge);
