@@ -33,11 +33,21 @@ struct RawMesh {
     std::vector<float> normals;         // three a normal, empty without MeshNormals
     std::vector<uint32_t> normal_index; // normal of each corner
     std::vector<float> uvs;             // two a vertex, empty without MeshTextureCoords
-    std::vector<uint32_t> colors;       // one a vertex, empty without MeshVertexColors
+    std::vector<std::pair<uint32_t, uint32_t>> colors; // (vertex, colour) entries of MeshVertexColors
+    bool has_colors = false;
     std::vector<uint32_t> face_materials;
     std::vector<MaterialSlot> materials; // empty without a material list
 
     uint32_t FaceCount() const { return uint32_t(face_start.size() - 1); }
+    // Triangles of the polygons as fans.
+    size_t TriangleCount() const {
+        size_t n = 0;
+        for (uint32_t f = 0; f < FaceCount(); ++f) {
+            const uint32_t corners = face_start[f + 1] - face_start[f];
+            n += corners >= 3 ? corners - 2 : 0;
+        }
+        return n;
+    }
 };
 
 struct RawFrame {
@@ -142,6 +152,17 @@ template <class L> class Parser {
         for (size_t i = 0; i < n; ++i)
             if (!F32(v[i]))
                 return false;
+        return true;
+    }
+    // n numbers appended to out as they are read: the storage follows what the file holds, not the count
+    // it states.
+    bool AppendFloats(std::vector<float>& out, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            float v = 0;
+            if (!F32(v))
+                return false;
+            out.push_back(v);
+        }
         return true;
     }
     // A count of items of `numbers` numbers each, bounded by the bytes that remain.
@@ -285,10 +306,8 @@ template <class L> class Parser {
         if (!Count(nv, 3))
             return false;
         m.vertex_count = nv;
-        m.positions.resize(size_t(nv) * 3);
-        if (!Floats(m.positions.data(), m.positions.size()) || !Count(nf, 1))
+        if (!AppendFloats(m.positions, size_t(nv) * 3) || !Count(nf, 1))
             return false;
-        m.face_start.reserve(size_t(nf) + 1);
         for (uint32_t f = 0; f < nf; ++f) {
             m.face_start.push_back(uint32_t(m.corners.size()));
             uint32_t n = 0;
@@ -348,12 +367,13 @@ template <class L> class Parser {
         uint32_t nn = 0, nf = 0;
         if (!Count(nn, 3))
             return false;
-        std::vector<float> normals(size_t(nn) * 3);
-        if (!Floats(normals.data(), normals.size()) || !Count(nf, 1))
+        std::vector<float> normals;
+        if (!AppendFloats(normals, size_t(nn) * 3) || !Count(nf, 1))
             return false;
         if (nf != m.FaceCount())
             return Fail(XStatus::kMalformed);
-        std::vector<uint32_t> index(m.corners.size());
+        // Corners come in face order, so each index is appended at its corner's place.
+        std::vector<uint32_t> index;
         for (uint32_t f = 0; f < nf; ++f) {
             uint32_t n = 0;
             if (!U32(n))
@@ -366,7 +386,7 @@ template <class L> class Parser {
                     return false;
                 if (i >= nn)
                     return Fail(XStatus::kMalformed);
-                index[m.face_start[f] + k] = i;
+                index.push_back(i);
             }
         }
         if (!RestSkipped())
@@ -380,11 +400,17 @@ template <class L> class Parser {
         uint32_t n = 0;
         if (!Open(nullptr) || !Count(n, 2))
             return false;
-        std::vector<float> uvs(size_t(n) * 2);
-        if (!Floats(uvs.data(), uvs.size()) || !RestSkipped())
+        // Coordinates that do not match the vertices are read past and left out.
+        const bool matches = n == m.vertex_count;
+        std::vector<float> uvs;
+        float skipped[2];
+        for (uint32_t i = 0; i < n; ++i)
+            if (matches ? !AppendFloats(uvs, 2) : !Floats(skipped, 2))
+                return false;
+        if (!RestSkipped())
             return false;
-        if (n != m.vertex_count) {
-            ++dropped_; // coordinates that do not match the vertices
+        if (!matches) {
+            ++dropped_;
             return true;
         }
         m.uvs = std::move(uvs);
@@ -395,18 +421,20 @@ template <class L> class Parser {
         uint32_t n = 0;
         if (!Open(nullptr) || !Count(n, 5))
             return false;
-        std::vector<uint32_t> colors(m.vertex_count, 0xFFFFFFFFu);
+        // The entries as read; the per-vertex table is made once, when the mesh is merged.
+        std::vector<std::pair<uint32_t, uint32_t>> colors;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t index = 0;
             float c[4];
             if (!U32(index) || !Floats(c, 4))
                 return false;
             if (index < m.vertex_count)
-                colors[index] = PackColor(c);
+                colors.emplace_back(index, PackColor(c));
         }
         if (!RestSkipped())
             return false;
         m.colors = std::move(colors);
+        m.has_colors = true;
         return true;
     }
 
@@ -414,14 +442,18 @@ template <class L> class Parser {
         uint32_t nm = 0, ni = 0;
         if (!Open(nullptr) || !Count(nm, 1) || !Count(ni, 1))
             return false;
-        std::vector<uint32_t> ids(ni);
-        for (uint32_t& id : ids) {
+        std::vector<uint32_t> ids;
+        uint32_t used = 0; // one past the highest material a face names
+        for (uint32_t k = 0; k < ni; ++k) {
+            uint32_t id = 0;
             if (!U32(id))
                 return false;
             if (id >= nm) {
                 fatal_ = true; // faces that name no material: the file is refused
                 return Fail(XStatus::kMalformed);
             }
+            ids.push_back(id);
+            used = std::max(used, id + 1);
         }
         std::vector<MaterialSlot> slots;
         if (!Rest(
@@ -444,8 +476,11 @@ template <class L> class Parser {
             return false;
         if (nm == 0)
             return true; // no materials: as without a list
-        // Fewer records than materials: the rest get the default one.
-        slots.resize(nm, MaterialSlot{DefaultXMaterial(), {}, false});
+        // Fewer records than materials: the rest get the default one. Slots past both the records and the
+        // materials faces name would be faceless defaults, which nothing can tell apart; the count is the
+        // file's to raise, so they are not made.
+        const size_t kept = std::min<size_t>(nm, std::max<size_t>(slots.size(), ni ? used : 1));
+        slots.resize(kept, MaterialSlot{DefaultXMaterial(), {}, false});
         const uint32_t faces = m.FaceCount();
         m.face_materials.resize(faces);
         for (uint32_t f = 0; f < faces; ++f)
@@ -650,14 +685,16 @@ XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<X
     }
     const size_t base = out.vertices.size();
     const size_t added = size_t(nv) + copy_source.size();
-    size_t triangles = 0;
-    for (uint32_t f = 0; f < m.FaceCount(); ++f) {
-        const uint32_t n = m.face_start[f + 1] - m.face_start[f];
-        triangles += n >= 3 ? n - 2 : 0;
-    }
+    const size_t triangles = m.TriangleCount();
     if (base + added > limits.max_vertices || out.attributes.size() + triangles > limits.max_triangles)
         return XStatus::kTooLarge;
 
+    std::vector<uint32_t> colors;
+    if (m.has_colors) {
+        colors.assign(nv, 0xFFFFFFFFu);
+        for (const auto& [vertex, colour] : m.colors)
+            colors[vertex] = colour;
+    }
     out.vertices.resize(base + added);
     auto fill = [&](XVertex& x, uint32_t v, uint32_t normal) {
         place.Point(&m.positions[size_t(v) * 3], x.position);
@@ -671,7 +708,7 @@ XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<X
         } else {
             x.uv[0] = x.uv[1] = 0.0f;
         }
-        x.color = m.colors.empty() ? 0xFFFFFFFFu : m.colors[v];
+        x.color = colors.empty() ? 0xFFFFFFFFu : colors[v];
     };
     for (uint32_t v = 0; v < nv; ++v)
         fill(out.vertices[base + v], v, normals ? first_normal[v] : kNone);
@@ -680,8 +717,6 @@ XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<X
 
     const uint32_t first_material = uint32_t(out.materials.size());
     out.materials.insert(out.materials.end(), materials.begin(), materials.end());
-    out.indices.reserve(out.indices.size() + triangles * 3);
-    out.attributes.reserve(out.attributes.size() + triangles);
     for (uint32_t f = 0; f < m.FaceCount(); ++f) {
         const uint32_t s = m.face_start[f], n = m.face_start[f + 1] - s;
         const uint32_t material = first_material + (m.face_materials.empty() ? 0 : m.face_materials[f]);
@@ -694,7 +729,7 @@ XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<X
     }
     out.has_normals |= normals;
     out.has_texcoords |= !m.uvs.empty();
-    out.has_colors |= !m.colors.empty();
+    out.has_colors |= m.has_colors;
     return XStatus::kOk;
 }
 
@@ -711,6 +746,14 @@ template <class L> XStatus ParseAndMerge(L& lex, const XLimits& limits, XMesh& o
         if (f.parent >= 0)
             Multiply(f.local, frames[f.parent].local, f.local);
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The merged arrays are sized once: a reserve per mesh would copy them again for every mesh.
+    size_t triangles = 0;
+    for (const RawMesh& m : parser.meshes())
+        triangles += m.TriangleCount();
+    if (triangles > limits.max_triangles)
+        return XStatus::kTooLarge;
+    out.indices.reserve(triangles * 3);
+    out.attributes.reserve(triangles);
     for (const RawMesh& m : parser.meshes()) {
         std::vector<XMaterial> materials;
         if (m.materials.empty()) {

@@ -1,10 +1,21 @@
-// Writes the seed inputs of the .x fuzzer: one scene with every part the reader reads, in every encoding.
+// Writes the seed inputs of the .x fuzzer: one scene with every part the reader reads, in every encoding, and
+// compressed texts at the sizes that once multiplied the reader's work or memory.
+#include "tests/support/xfile_writer/xfile_hostile.h"
 #include "tests/support/xfile_writer/xfile_writer.h"
 
 #include <cstdio>
 #include <string>
 
 using namespace vi::test;
+
+namespace {
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+}
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : ".";
@@ -36,13 +47,13 @@ int main(int argc, char** argv) {
                  {"binary64", XwEncoding::kBinary, true},
                  {"text_zip", XwEncoding::kTextZip, false},
                  {"binary_zip", XwEncoding::kBinaryZip, false}};
-    for (const auto& f : files) {
-        const auto bytes = WriteXFile(scene, f.encoding, f.doubles, 512);
-        const std::string path = dir + "/" + f.name;
-        if (FILE* out = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-        }
-    }
+    for (const auto& f : files)
+        Write(dir + "/" + f.name, WriteXFile(scene, f.encoding, f.doubles, 512));
+    Write(dir + "/material_count", XCompressedText(XMaterialCountPastTheRecords(15'000'000)));
+    Write(dir + "/repeated_normals",
+          XCompressedText(XRepeatedBrokenParts(XRepeatedPart::kNormals, 60'000, 1u << 20)));
+    Write(dir + "/repeated_colors",
+          XCompressedText(XRepeatedBrokenParts(XRepeatedPart::kVertexColors, 60'000, 1u << 20)));
+    Write(dir + "/many_meshes", XCompressedText(XManyTriangleMeshes(100'000)));
     return 0;
 }
