@@ -47,7 +47,8 @@ bool SameFloats(const float* a, const float* b, size_t n) {
 
 // Whether o can be drawn as an instance of head h of model m: everything drawing takes from the head alike.
 bool MatchesHead(const Object_* h, const Object_* o, const Model_* m) {
-    if (h->billboard)
+    // A billboard turns its own world matrix toward the view: neither side of a match may be one.
+    if (h->billboard || o->billboard)
         return false;
     for (uint32_t i = 0; i < m->subsetCount; ++i) {
         const Material_* a = i < h->overrides.size() ? h->overrides[i] : nullptr;

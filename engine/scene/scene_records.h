@@ -97,6 +97,7 @@ struct SubsetStruct_TYP {
     int32_t groupNumber;
     uint8_t notSeen;
     uint8_t marked; // models from ZCO images: the faces of a group with a negative face count
+    uint8_t ownLight; // lit by the object's owner light: casts no shadow from that light
 };
 
 // One plane-stretch record of a deformation list.

@@ -292,6 +292,8 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                     const uint32_t c = S.materialClass & ~0xFFFu;
                     if (c == 0xA000 || c == 0xB000)
                         continue;
+                    if (S.ownLight && O->ownerLight && O->ownerLight == md->drawShadowLight)
+                        continue;
                 }
                 Material_* M = i < O->overrides.size() ? O->overrides[i] : nullptr;
                 if (!M)
@@ -437,6 +439,9 @@ void DeviceSpecificModelData_::Draw(RenderParamsStruct_TYP* P, const RenderPassS
                         }
                         if (lastApplied)
                             d->SetMaterial(&lastApplied->working);
+                        // The fill and edge set-up left stage 0 off: the next subset applies its material
+                        // again even when it shares this one.
+                        lastApplied = nullptr;
                     }
                 }
 

@@ -357,3 +357,38 @@ TEST_F(FrameWine, RefusesMissingBackBufferOrView) {
     EXPECT_EQ(RenderScene(&p, 0, nullptr, 0, nullptr), E_INVALIDARG);
     EXPECT_EQ(RenderScene(nullptr, 0, nullptr, 0, nullptr), E_INVALIDARG);
 }
+
+// Shadow depth (mode 3): the first light is the shadow light. A subset lit by its object's own light casts
+// no shadow from it and is left out; from another light, or without the subset's byte, it is drawn (black
+// on the white clear: the mode keeps only the ambient share, and the global ambient is 0).
+TEST_F(FrameWine, ShadowDepthLeavesOutSubsetsLitByTheOwnerLight) {
+    Model_* model = MakeModel(Quad(0, 1), 1, 0, 0, 1);
+    ASSERT_NE(model, nullptr);
+    Light_* owner = DirectionalLight(0, 0, -1);
+    Light_* other = DirectionalLight(0, 0, -1);
+    ASSERT_TRUE(owner && other);
+    Object_* o = nullptr;
+    ASSERT_EQ(CreateObject(model, &o, nullptr), S_OK);
+    owner->AddRef(); // the object holds its owner light
+    o->ownerLight = owner;
+    stage.params.displayMode = kModeShadowDepth;
+    stage.params.shadowStrength = 1.0f;
+    const struct {
+        uint8_t ownLight;
+        Light_* shadowLight;
+        uint32_t centre;
+    } cases[] = {{1, owner, 0xFFFFFFFF}, {1, other, 0xFF000000}, {0, owner, 0xFF000000}};
+    for (const auto& c : cases) {
+        model->subsets[0].ownLight = c.ownLight;
+        Light_* lights[1] = {c.shadowLight};
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 1, &o, 1, lights), S_OK);
+        ASSERT_EQ(stage.captures, 1);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2, kHeight / 2), c.centre, 3) << int(c.ownLight);
+        EXPECT_PRED3(ColorMatch, stage.At(6, 6), 0xFFFFFFFF, 2);
+    }
+    ReleaseObject(&o);
+    ReleaseLight(&owner);
+    ReleaseLight(&other);
+    model->Release();
+}

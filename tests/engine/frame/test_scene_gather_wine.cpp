@@ -96,6 +96,20 @@ TEST_F(GatherWine, InstancesShareAHeadUnlessMirroredOrOverridden) {
     EXPECT_EQ(model->headList, nullptr);
 }
 
+// A billboard turns toward the view on its own: it neither takes instances as a head nor joins a head as
+// an instance.
+TEST_F(GatherWine, BillboardsAreNeitherHeadsNorInstances) {
+    Object_* head = Add(0);
+    Object_* board = Add(0.5f);
+    board->billboard = 1;
+    Object_* plain = Add(-0.5f);
+    Gather();
+    EXPECT_EQ(Order(), (std::vector<Object_*>{head, board}));
+    EXPECT_EQ(Instances(head), 1u);
+    EXPECT_EQ(static_cast<std::vector<Object_*>*>(head->instanceList)->front(), plain);
+    EXPECT_EQ(Instances(board), 0u);
+}
+
 TEST_F(GatherWine, ModelsWithPlanarSubsetsAreNotInstanced) {
     Model_* planar = MakeLayers({{0, 4, 1, false}});
     ASSERT_TRUE(planar);
