@@ -43,6 +43,7 @@ enum AfxSig : UINT {
     AfxSig_b_W_u_u,        // BOOL (CWnd*, UINT hitTest, UINT message): WM_SETCURSOR
     AfxSig_v_W_p,          // void (CWnd*, CPoint screen point): WM_CONTEXTMENU
     AfxSig_b_D,            // BOOL (CDC*): WM_ERASEBKGND
+    AfxSig_v_b_NCCALC,     // void (BOOL calcValidRects, NCCALCSIZE_PARAMS*): WM_NCCALCSIZE
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -104,6 +105,9 @@ struct AFX_MSGMAP {
     AFX_MSG_ENTRY(WM_SYSKEYDOWN, 0, 0, 0, AfxSig_v_u_u_u, void (CWnd::*)(UINT, UINT, UINT), OnSysKeyDown)
 #define ON_WM_ERASEBKGND()                                                                                   \
     AFX_MSG_ENTRY(WM_ERASEBKGND, 0, 0, 0, AfxSig_b_D, BOOL (CWnd::*)(CDC*), OnEraseBkgnd)
+#define ON_WM_NCCALCSIZE()                                                                                   \
+    AFX_MSG_ENTRY(WM_NCCALCSIZE, 0, 0, 0, AfxSig_v_b_NCCALC, void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*),       \
+                  OnNcCalcSize)
 #define AFX_MOUSE_ENTRY(msg, member)                                                                         \
     AFX_MSG_ENTRY(msg, 0, 0, 0, AfxSig_v_u_p, void (CWnd::*)(UINT, CPoint), member)
 #define ON_WM_LBUTTONDOWN() AFX_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)

@@ -212,6 +212,10 @@ BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY& e, UINT message, WPARAM wParam,
         r = (this->*AfxMemberCast<BOOL (CWnd::*)(CDC*)>(e.pfn))(&dc);
         break;
     }
+    case AfxSig_v_b_NCCALC:
+        (this->*AfxMemberCast<void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*)>(e.pfn))(
+            static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+        break;
     default:
         return FALSE;
     }

@@ -47,6 +47,9 @@ class CWnd {
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
     BOOL ShowWindow(int cmdShow) { return ::ShowWindow(m_hWnd, cmdShow); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+    BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) {
+        return ::MoveWindow(m_hWnd, x, y, cx, cy, repaint);
+    }
     BOOL SetWindowPos(HWND after, int x, int y, int cx, int cy, UINT flags) {
         return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
     }
@@ -83,6 +86,7 @@ class CWnd {
     afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
     afx_msg void OnSysKeyDown(UINT, UINT, UINT) { Default(); }
     afx_msg BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+    afx_msg void OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
     afx_msg void OnLButtonDown(UINT, CPoint) { Default(); }
     afx_msg void OnLButtonUp(UINT, CPoint) { Default(); }
     afx_msg void OnMButtonDown(UINT, CPoint) { Default(); }

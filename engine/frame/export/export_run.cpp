@@ -30,10 +30,10 @@ class StepCounter {
     bool stoppable_;
 };
 
-// A tile whose frame never reached the band buffer is black, not what the previous band left there.
+// A tile whose frame never reached the band buffer is opaque black, not what the previous band left there.
 void ClearTile(const BandTarget& t) {
     for (uint32_t y = 0; y < t.tileRows; ++y)
-        std::fill_n(t.band + uint64_t(y) * t.bandWidth + t.xOffset, t.tileColumns, 0u);
+        std::fill_n(t.band + uint64_t(y) * t.bandWidth + t.xOffset, t.tileColumns, 0xFF000000u);
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST(ExportRun, FailedTilesAndWrites) {
     const ExportOutcome o = run.Go();
     EXPECT_EQ(o.end, ExportEnd::kComplete);
     EXPECT_EQ(o.frameResult, int32_t(0x80004005));
-    EXPECT_EQ(run.output.At(1500, 400), 0u);
+    EXPECT_EQ(run.output.At(1500, 400), 0xFF000000u);
     EXPECT_EQ(run.output.At(500, 400), 0xFF000210u);
 
     ExportCase broken(2500, 500, 1);
