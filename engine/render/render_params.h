@@ -21,7 +21,11 @@ struct ReadBackStruct_TYP;
 // Display modes (the low 12 bits of the mode word).
 constexpr uint32_t kModeTextured = 0;
 constexpr uint32_t kModeColoured = 1;
+constexpr uint32_t kModeTexturedAlike = 2; // drawn as kModeTextured; nothing sets it
 constexpr uint32_t kModeShadowDepth = 3;
+// Lit modes that nothing sets: flat-shaded, 4 with all textures, 5 without.
+constexpr uint32_t kModeFlatTextured = 4;
+constexpr uint32_t kModeFlatColoured = 5;
 constexpr uint32_t kModeMirrorMask = 6;
 constexpr uint32_t kModeObjectMask = 7;
 constexpr uint32_t kModeObjectIds = 8;

@@ -7,6 +7,7 @@
 #include "engine/render/material/material.h"
 #include "engine/render/material/mirror_class.h"
 #include "engine/render/render_globals.h"
+#include "engine/render/material/stage_programmer.h"
 #include "engine/render/material/stage_setups.h"
 #include "engine/render/texture/texture.h"
 #include "engine/render/material/texture_transform.h"
@@ -16,15 +17,15 @@ namespace ZTX {
 namespace {
 
 // Modes that show the base texture.
-bool IsTexturedMode(int32_t mode) {
+bool IsTexturedMode(uint32_t mode) {
     switch (mode) {
-    case 0:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 0x101:
-    case 0x103:
+    case kModeTextured:
+    case kModeTexturedAlike:
+    case kModeShadowDepth:
+    case kModeFlatTextured:
+    case kModeMirrorMask:
+    case kModeLitWireFrame:
+    case kModeShadedEdges:
         return true;
     default:
         return false;
@@ -40,12 +41,6 @@ void SetColor(D3DCOLORVALUE& c, float r, float g, float b, float a) {
 
 float Channel(uint32_t argb, int shift) {
     return float((argb >> shift) & 0xFF) / 255.0f;
-}
-
-DWORD FloatBits(float f) {
-    DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
 }
 
 // The alternative of a texture for the render parameters' variant mask: the one whose tag equals the
@@ -74,170 +69,6 @@ Texture_* VariantOf(Texture_* t, const RenderParamsStruct_TYP* p) {
 IDirect3DTexture9* DeviceTexture(Texture_* t, IDirect3DDevice9* d) {
     return t ? t->TextureForDevice(d) : nullptr;
 }
-
-// One material's pass: the textures left after the display mode's choice and the programming of stages.
-class StageProgrammer {
-  public:
-    StageProgrammer(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowMs)
-        : m_(m), c_(c), d_(c->device), now_(nowMs) {
-        if (const RenderGlobals_* context = CurrentRenderContext())
-            maxStages_ = context->devices.MaxTextureBlendStages();
-    }
-
-    IDirect3DTexture9* textures[5] = {}; // by StageTexture
-    float alpha = 1.0f;                  // the pass's diffuse alpha
-
-    uint8_t Present() const {
-        return uint8_t((Has(StageTexture::Base) ? kSetupBase : 0) |
-                       (Has(StageTexture::Reflection) ? kSetupReflection : 0) |
-                       (Has(StageTexture::Bump) ? kSetupBump : 0) |
-                       (Has(StageTexture::Shadow) ? kSetupShadow : 0));
-    }
-    bool Has(StageTexture t) const { return textures[int(t)] != nullptr; }
-    void Drop(StageTexture t) { textures[int(t)] = nullptr; }
-
-    // Programs the rows of the set-up from stage `from` to before `to`, then disables the stage after.
-    void Program(const StageSetup& setup, int from, int to) {
-        for (int i = from; i < to; ++i)
-            ProgramStage(setup.stages[i], uint32_t(i));
-        d_->SetTextureStageState(DWORD(to), D3DTSS_COLOROP, D3DTOP_DISABLE);
-    }
-    uint32_t Factor(const StageSetup& setup) const {
-        const float r = m_->reflectionStrength, s = m_->bumpStrength;
-        switch (setup.factor) {
-        case SetupFactor::GreyR:
-            return FactorGrey(r);
-        case SetupFactor::AlphaR:
-            return FactorAlpha(r);
-        case SetupFactor::AlphaOneMinusR:
-            return FactorAlpha(1.0f - r);
-        case SetupFactor::AlphaS:
-            return FactorAlpha(s);
-        case SetupFactor::AlphaWhiteS:
-            return FactorAlphaWhite(s);
-        default:
-            return 0;
-        }
-    }
-    bool Validates(int lastStage) {
-        DWORD passes = 0;
-        const bool ok = d_->ValidateDevice(&passes) == D3D_OK;
-        return ok && (maxStages_ == 0 || uint32_t(lastStage) < maxStages_);
-    }
-    void SelectTextureAt(int stage) {
-        d_->SetTextureStageState(DWORD(stage), D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d_->SetTextureStageState(DWORD(stage), D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    }
-
-  private:
-    const TexTrafStruct_TYP* Record(StageTransform x) const {
-        switch (x) {
-        case StageTransform::Base:
-            return m_->baseTransform;
-        case StageTransform::Bump:
-            return (m_->flags & kMatFlagBumpFromBase) ? m_->baseTransform : m_->bumpTransform;
-        case StageTransform::Reflection:
-            return m_->reflectionTransform;
-        default:
-            return nullptr;
-        }
-    }
-    DWORD BaseCoords() const { return IsProjective(m_->baseTransform) ? D3DTSS_TCI_CAMERASPACEPOSITION : 0; }
-    void ProgramStage(const StageDesc& st, uint32_t s) {
-        if (st.special == StageSpecial::ShadedEdgesOnly && (c_->displayMode != int32_t(0x103)))
-            return ProgramStage(StageDesc{StageTexture::None,
-                                          StageCoords::Set0,
-                                          StageTransform::None,
-                                          {D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, 0},
-                                          {D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_CURRENT, 0},
-                                          StageSpecial::None},
-                                s);
-        d_->SetTexture(s, textures[int(st.texture)]);
-        if (st.texture == StageTexture::Shadow) {
-            static const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
-            d_->SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, 1);
-            d_->SetTextureStageState(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-            d_->SetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + s), &identity);
-            d_->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-            d_->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        } else {
-            if (st.transform != StageTransform::None) {
-                const TexTrafStruct_TYP* record = Record(st.transform);
-                uint8_t* animated = c_->params ? c_->params->textureAnimationRuns : nullptr;
-                ApplyTextureTransform(TexEffectFor(record), c_->object ? c_->object->inverseWorld : nullptr,
-                                      d_, m_->creationTime, record, animated, 0, s, s, now_);
-            }
-            DWORD coords = 0;
-            bool three = false;
-            switch (st.coords) {
-            case StageCoords::Set1:
-                coords = 1;
-                break;
-            case StageCoords::Base:
-                coords = BaseCoords();
-                break;
-            case StageCoords::Reflect:
-                coords = D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
-                break;
-            case StageCoords::Reflect3:
-                coords = D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
-                three = true;
-                break;
-            case StageCoords::ReflectOrBase:
-                three = (m_->flags & kMatFlagReflectionVector) != 0;
-                coords = three ? D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR : BaseCoords();
-                break;
-            default:
-                break;
-            }
-            d_->SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, coords);
-            if (three)
-                d_->SetTextureStageState(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
-        }
-        StageOp color = st.color;
-        switch (st.special) {
-        case StageSpecial::BumpEnvMap:
-            d_->SetTextureStageState(s, D3DTSS_BUMPENVMAT00, FloatBits(m_->bumpStrength));
-            d_->SetTextureStageState(s, D3DTSS_BUMPENVMAT10, FloatBits(m_->bumpStrength));
-            break;
-        case StageSpecial::OverrideModulates:
-            if (c_->object && c_->object->colorOverrideOn)
-                color = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0};
-            break;
-        case StageSpecial::ShadowPassColour:
-            if (c_->displayMode == 3)
-                color = ShadowPassColour(s);
-            break;
-        default:
-            break;
-        }
-        d_->SetTextureStageState(s, D3DTSS_COLOROP, color.op);
-        d_->SetTextureStageState(s, D3DTSS_COLORARG1, color.arg1);
-        d_->SetTextureStageState(s, D3DTSS_COLORARG2, color.arg2);
-        if (color.op == D3DTOP_MULTIPLYADD)
-            d_->SetTextureStageState(s, D3DTSS_COLORARG0, color.arg0);
-        d_->SetTextureStageState(s, D3DTSS_ALPHAOP, st.alpha.op);
-        d_->SetTextureStageState(s, D3DTSS_ALPHAARG1, st.alpha.arg1);
-        d_->SetTextureStageState(s, D3DTSS_ALPHAARG2, st.alpha.arg2);
-    }
-    // The base stage in the transparency pass of shadow computation.
-    StageOp ShadowPassColour(uint32_t s) {
-        const StageOp modulate = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0};
-        if (alpha == 1.0f)
-            return {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0};
-        if (!m_->baseTransform || m_->baseTransform->shadowPassColor == 0)
-            return modulate;
-        d_->SetTextureStageState(s, D3DTSS_CONSTANT,
-                                 m_->baseTransform->shadowPassColor == 2 ? 0xFFFFFFFFu : 0xFF000000u);
-        return {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CONSTANT, 0};
-    }
-
-    Material_* m_;
-    MaterialSetupStruct_TYP* c_;
-    IDirect3DDevice9* d_;
-    uint32_t now_;
-    uint32_t maxStages_ = 0;
-};
 
 // The candidates of the walk, richest first: the textures each needs and those it must lack.
 struct Candidate {
@@ -313,9 +144,10 @@ uint32_t ApplyMaterial(Material_* m, MaterialSetupStruct_TYP* c, const void*) {
 
 uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowMs) {
     IDirect3DDevice9* d = c->device;
-    const int32_t mode = c->displayMode;
+    // The signed word compares like the unsigned one: a negative word is no mode.
+    const uint32_t mode = uint32_t(c->displayMode);
     // Id modes: only the id colour reaches the target.
-    if (mode == 8 || mode == 9) {
+    if (mode == kModeObjectIds || mode == kModeOpaqueObjectIds) {
         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         d->SetRenderState(D3DRS_TEXTUREFACTOR, c->idColor);
         d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -342,15 +174,16 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     if (height && bump && bump->BumpSource())
         bump = bump->BumpSource();
     auto& tex = stages.textures;
-    if (IsTexturedMode(mode) && (mode != 3 || a != 1.0f || (m->flags & kMatFlagAlphaTest))) {
+    if (IsTexturedMode(mode) && (mode != kModeShadowDepth || a != 1.0f || (m->flags & kMatFlagAlphaTest))) {
         tex[int(StageTexture::Base)] = DeviceTexture(base, d);
-        if (mode == 0 || mode == 4 || mode == 0x101 || mode == 0x103) {
+        if (mode == kModeTextured || mode == kModeFlatTextured || mode == kModeLitWireFrame ||
+            mode == kModeShadedEdges) {
             tex[int(StageTexture::Reflection)] = DeviceTexture(reflection, d);
             tex[int(StageTexture::Bump)] = DeviceTexture(bump, d);
         }
-        if (mode != 3)
+        if (mode != kModeShadowDepth)
             tex[int(StageTexture::Shadow)] = DeviceTexture(c->shadowTexture, d);
-    } else if (mode == 10) {
+    } else if (mode == kModeWhite) {
         tex[int(StageTexture::Shadow)] = DeviceTexture(c->shadowTexture, d);
     }
     // A base texture whose image never reached the device leaves the material's own colour to draw with.
@@ -360,7 +193,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         w.Diffuse.b = m->ownDiffuse.b;
     }
     // Average colour (an option nothing switches on).
-    if (p && p->averageColor && base && (mode == 1 || mode == 5)) {
+    if (p && p->averageColor && base && (mode == kModeColoured || mode == kModeFlatColoured)) {
         float rgba[4];
         if (SUCCEEDED(base->GetAverageColor(&rgba[0], &rgba[1], &rgba[2], &rgba[3]))) {
             SetColor(w.Diffuse, rgba[0], rgba[1], rgba[2], rgba[3]);
@@ -374,12 +207,14 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
             stages.Drop(StageTexture::Bump);
     }
 
-    d->SetRenderState(D3DRS_SHADEMODE, (mode == 4 || mode == 5) ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+    d->SetRenderState(D3DRS_SHADEMODE, (mode == kModeFlatTextured || mode == kModeFlatColoured)
+                                           ? D3DSHADE_FLAT
+                                           : D3DSHADE_GOURAUD);
     if (c->composite && (m->flags & kMatFlagMirror))
         a = 1.0f - m->mirrorReflectivity;
 
     // Working colours.
-    if (mode == 3) {
+    if (mode == kModeShadowDepth) {
         D3DMATERIAL9 z{};
         const float strength = p ? p->shadowStrength : 1.0f;
         if (a == 1.0f) {
@@ -394,7 +229,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
             z.Ambient.b += 1.0f - strength;
         }
         w = z;
-    } else if (mode == 0x103) {
+    } else if (mode == kModeShadedEdges) {
         const uint32_t fill = p ? p->fillColor : 0xFFFFFFFFu;
         d->SetRenderState(D3DRS_TEXTUREFACTOR, fill);
         const float f[3] = {Channel(fill, 16), Channel(fill, 8), Channel(fill, 0)};
@@ -514,7 +349,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     }
 
     // Colour only; ends the walk even when the device rejects it.
-    if (mode == 10) {
+    if (mode == kModeWhite) {
         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
