@@ -1,7 +1,7 @@
 #pragma once
-// Where the readers of the model loader's other formats plug in: 3D Studio files, q7k! object containers,
-// ZCO/LMO blobs and tagged containers. Each builder makes the model with the item (so the model is attached
-// to it whatever the outcome) and returns its result.
+// Where the readers of the model loader's formats plug in: ZT3D and Q3DD models, 3D Studio files, q7k! object
+// containers, ZCO/LMO blobs and tagged containers. Each builder makes the model with the item (so the model
+// is attached to it whatever the outcome) and returns its result.
 
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 
 namespace ZTX {
 
+class AllLoaders_;
 class Model_;
 struct LoadedItemStruct_TYP;
 
@@ -28,6 +29,10 @@ struct ModelBuildRequest {
     uint32_t chunkCount;
 };
 
+HRESULT BuildZT3DModel(const ModelBuildRequest& request, Model_** out);
+// Q3DD models also take the companion chunks of their name, loaded once the model's parts are read.
+HRESULT BuildQ3DDModel(AllLoaders_& loaders, const char* name, bool useCache,
+                       const ModelBuildRequest& request, Model_** out);
 HRESULT Build3DSModelFromBytes(const ModelBuildRequest& request, Model_** out);
 bool ProbeObjectContainer(const void* bytes, uint32_t size);
 HRESULT BuildObjectContainerModel(const ModelBuildRequest& request, Model_** out);

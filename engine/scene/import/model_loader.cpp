@@ -1,12 +1,10 @@
-// The model loader front end: the kind-2 lookup, the format dispatch, companion chunks, detail levels and
-// alternatives.
+// The model loader front end: the kind-2 lookup, the format dispatch, detail levels and alternatives.
 
 #include "engine/scene/import/model_loader.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine/core/core_globals.h"
 #include "engine/core/file_loader.h"
@@ -14,19 +12,17 @@
 #include "engine/core/resource_load.h"
 #include "engine/render/material/material.h"
 #include "engine/render/texture/texture.h"
-#include "engine/scene/anim/animation.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
+#include "engine/scene/import/companion_chunks.h"
 #include "engine/scene/import/model_format_hooks.h"
 #include "engine/scene/import/model_formats.h"
-#include "formats/geometry/geometry_records.h"
 
 namespace ZTX {
 
 namespace {
 
 constexpr HRESULT k3DSNotAllowed = -2;
-constexpr uint32_t kMaxCompanionChunks = 65536;
 
 std::string Saved(const char* s) {
     return s ? std::string(s) : std::string();
@@ -93,112 +89,6 @@ class UserPathScope {
     std::string previous_;
 };
 
-// Companion chunks (kind 4): a record {u32 count, pointer to count {u32 id, pointer, u32 size}} built in
-// memory by its loader. The chunks are copied; the record goes back to its loader.
-struct CompanionChunks {
-    std::vector<ModelChunkStruct_TYP> chunks;
-    std::vector<std::vector<uint8_t>> bytes;
-};
-
-// The record as the loader built it; chunk bytes are copied.
-void CopyCompanions(const uint8_t* raw, uint32_t size, CompanionChunks& out) {
-    if (raw && size >= 4 + sizeof(void*)) {
-        uint32_t count = 0;
-        const ModelChunkStruct_TYP* entries = nullptr;
-        std::memcpy(&count, raw, 4);
-        std::memcpy(&entries, raw + 4, sizeof(entries));
-        if (entries && count <= kMaxCompanionChunks) {
-            out.bytes.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                const ModelChunkStruct_TYP e = entries[i];
-                const uint8_t* data = static_cast<const uint8_t*>(e.data);
-                out.bytes.emplace_back(data, data ? data + e.size : data);
-                out.chunks.push_back({e.id, out.bytes.back().data(), uint32_t(out.bytes.back().size())});
-            }
-        }
-    }
-}
-
-void LoadCompanions(AllLoaders_& loaders, const char* name, bool useCache, CompanionChunks& out) {
-    LoadedItemStruct_TYP* item = nullptr;
-    if (loaders.FindOrLoadItem(kKindModelCompanion, name, useCache, &item) != kLoaderDelivered || !item)
-        return;
-    const uint8_t* raw = static_cast<const uint8_t*>(item->rawBytes);
-    try {
-        CopyCompanions(raw, item->size, out);
-    } catch (...) {
-        DiscardUnbuiltItem(loaders, item);
-        throw;
-    }
-    DiscardUnbuiltItem(loaders, item);
-}
-
-// The animation and materials a build holds until the model has taken references of its own; released on
-// every path out.
-struct BuildReferences {
-    Animation_* animation = nullptr;
-    Material_** library = nullptr;
-    uint32_t libraryCount = 0;
-    std::vector<Material_*> named;
-    BuildReferences() = default;
-    BuildReferences(const BuildReferences&) = delete;
-    BuildReferences& operator=(const BuildReferences&) = delete;
-    ~BuildReferences() {
-        if (library)
-            ReleaseMaterialArray(&library, libraryCount);
-        for (Material_* m : named)
-            if (m)
-                m->Release();
-        ReleaseAnimation(&animation);
-    }
-};
-
-HRESULT BuildZT3D(const uint8_t* bytes, uint32_t size, uint8_t flag, LoadedItemStruct_TYP* item,
-                  Model_** model) {
-    Zt3dParts p;
-    if (!ReadZT3D(bytes, size, p) || p.geometry.empty())
-        return E_FAIL;
-    BuildReferences held;
-    if (!p.animation.empty())
-        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &held.animation, nullptr);
-    if (!p.materials.empty())
-        LoadMaterialLibrary(p.materials.data(), p.materials.size(), &held.library, &held.libraryCount,
-                            nullptr);
-    HRESULT hr = E_FAIL;
-    *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
-                        uint32_t(p.geometry.size()), held.animation, item, &hr);
-    if (SUCCEEDED(hr) && held.library && held.libraryCount)
-        SetModelSubsetMaterials(*model, held.library, held.libraryCount);
-    return hr;
-}
-
-HRESULT BuildQ3DD(AllLoaders_& loaders, const char* name, bool useCache, const uint8_t* bytes, uint32_t size,
-                  uint8_t flag, LoadedItemStruct_TYP* item, Model_** model) {
-    Q3ddParts p;
-    if (!ReadQ3DD(bytes, size, p))
-        return E_FAIL;
-    BuildReferences held;
-    if (!p.animation.empty())
-        CreateAnimationFromChunk(p.animation.data(), uint32_t(p.animation.size()), &held.animation, nullptr);
-    std::vector<Material_*>& materials = held.named;
-    materials.assign(p.materialNames.size(), nullptr);
-    for (size_t i = 0; i < materials.size(); ++i)
-        if (FAILED(LoadMaterial(p.materialNames[i].c_str(), &materials[i])))
-            materials[i] = nullptr;
-    CompanionChunks companions;
-    LoadCompanions(loaders, name, useCache, companions);
-    HRESULT hr = E_FAIL;
-    *model = new Model_(flag, vi::geometry::kMaxMeshStreamVersion, p.geometry.data(),
-                        uint32_t(p.geometry.size()), held.animation, item, &hr);
-    if (SUCCEEDED(hr)) {
-        if (!materials.empty())
-            SetModelSubsetMaterials(*model, materials.data(), uint32_t(materials.size()));
-        for (const ModelChunkStruct_TYP& c : companions.chunks)
-            (*model)->SetChunk(&c);
-    }
-    return hr;
-}
-
 // The format of the item's bytes decides the reader; the first that recognises them builds the model.
 HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uint8_t allow3DS, uint8_t flag,
                       LoadedItemStruct_TYP* item, Model_** model) {
@@ -206,9 +96,9 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
     const uint32_t size = bytes ? item->size : 0;
     ModelBuildRequest request{bytes, size, flag, item, 0, {}, {}, nullptr, 0};
     if (IsZT3DModel(bytes, size))
-        return BuildZT3D(bytes, size, flag, item, model);
+        return BuildZT3DModel(request, model);
     if (IsQ3DDModel(bytes, size))
-        return BuildQ3DD(loaders, name, useCache, bytes, size, flag, item, model);
+        return BuildQ3DDModel(loaders, name, useCache, request, model);
     if (IsXFile(bytes, size)) {
         HRESULT hr = E_FAIL;
         *model = new Model_(bytes, size, item, &hr);
