@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace ZTX {
 
@@ -150,23 +152,55 @@ M4 NodeMatrix(const KeyNode3DSStruct_TYP& n) {
     return Mul(Mul(s, r), t);
 }
 
-// The chain of parents of a node: each parent's own matrix, multiplied on the right by its parent's. A parent
-// id no node has ends the chain, and so does a parent already in it (a cycle is cut where it closes).
-M4 ParentMatrix(const std::vector<KeyNode3DSStruct_TYP>& nodes, const KeyNode3DSStruct_TYP& node) {
-    M4 p = Identity();
-    std::vector<bool> seen(nodes.size());
-    seen[size_t(&node - nodes.data())] = true;
-    for (int16_t parent_id = node.parentId; parent_id != -1;) {
-        size_t i = 0;
-        while (i < nodes.size() && nodes[i].nodeId != parent_id)
-            ++i;
-        if (i == nodes.size() || seen[i])
-            break;
-        seen[i] = true;
-        p = Mul(p, NodeMatrix(nodes[i]));
-        parent_id = nodes[i].parentId;
+// Each node's parent: the first node with the parent id, or -1 when no node has it. A link that closes a
+// cycle is dropped, walking from each node in order as the animation does, so that both place a node alike.
+std::vector<int32_t> ParentIndices(const std::vector<KeyNode3DSStruct_TYP>& nodes) {
+    std::unordered_map<int16_t, int32_t> by_id;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        by_id.emplace(nodes[i].nodeId, int32_t(i));
+    std::vector<int32_t> parent(nodes.size(), -1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].parentId != -1)
+            if (auto it = by_id.find(nodes[i].parentId); it != by_id.end())
+                parent[i] = it->second;
+    std::vector<uint8_t> state(nodes.size(), 0); // 0 unseen, 1 on the current walk, 2 done
+    std::vector<int32_t> walk;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        walk.clear();
+        int32_t n = int32_t(i);
+        while (n >= 0 && state[size_t(n)] == 0) {
+            state[size_t(n)] = 1;
+            walk.push_back(n);
+            n = parent[size_t(n)];
+        }
+        if (n >= 0 && state[size_t(n)] == 1)
+            parent[size_t(walk.back())] = -1;
+        for (int32_t w : walk)
+            state[size_t(w)] = 2;
     }
-    return p;
+    return parent;
+}
+
+// The matrix each node's chain gives its children: its own matrix multiplied on the right by its parent's
+// chain. Each chain is multiplied out once, whatever its length.
+std::vector<M4> ChainMatrices(const std::vector<KeyNode3DSStruct_TYP>& nodes,
+                              const std::vector<int32_t>& parent) {
+    std::vector<M4> chain(nodes.size());
+    std::vector<uint8_t> done(nodes.size(), 0);
+    std::vector<int32_t> walk;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        walk.clear();
+        for (int32_t n = int32_t(i); n >= 0 && !done[size_t(n)]; n = parent[size_t(n)])
+            walk.push_back(n);
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const size_t n = size_t(*it);
+            chain[n] = NodeMatrix(nodes[n]);
+            if (parent[n] >= 0)
+                chain[n] = Mul(chain[n], chain[size_t(parent[n])]);
+            done[n] = 1;
+        }
+    }
+    return chain;
 }
 
 void Transform(const M4& m, const float* v, float* out) {
@@ -222,33 +256,36 @@ void MakeInstances(Scene3DSStruct_TYP& scene, bool ignore_nodes, float s, Model3
             for (auto& f : mesh.faces)
                 std::swap(f.b, f.c);
         }
-    for (auto& node : scene.nodes) {
+    std::unordered_map<std::string_view, Mesh3DSStruct_TYP*> by_name; // the first mesh of each name
+    for (auto& m : scene.meshes)
+        by_name.emplace(m.name, &m);
+    const std::vector<int32_t> parent = ParentIndices(scene.nodes);
+    const std::vector<M4> chain = ChainMatrices(scene.nodes, parent);
+    for (size_t i = 0; i < scene.nodes.size(); ++i) {
+        KeyNode3DSStruct_TYP& node = scene.nodes[i];
         if (!node.name || std::strstr(node.name, "$$$DUMMY"))
             continue;
-        Mesh3DSStruct_TYP* mesh = nullptr;
-        for (auto& m : scene.meshes)
-            if (m.name == node.name) {
-                mesh = &m;
-                break;
-            }
-        if (!mesh)
+        const auto found = by_name.find(node.name);
+        if (found == by_name.end())
             continue;
+        Mesh3DSStruct_TYP* mesh = found->second;
         M4 inverse_local;
         if (!Inverse(Local(*mesh), inverse_local))
             inverse_local = Identity(); // a flat local frame places the mesh as stored
         M4 w = Mul(inverse_local, Translation(-node.pivot[0], -node.pivot[1], -node.pivot[2]));
         w = Mul(w, NodeMatrix(node));
-        if (node.parentId != -1)
-            w = Mul(w, ParentMatrix(scene.nodes, node));
+        if (parent[i] >= 0)
+            w = Mul(w, chain[size_t(parent[i])]);
         AddInstance(plan, *mesh, &node, Mul(w, unit), inverse_local, unit);
     }
 }
 
-int32_t MaterialIndex(const Scene3DSStruct_TYP& scene, const std::string& name) {
+// The first material of each name.
+std::unordered_map<std::string_view, int32_t> MaterialsByName(const Scene3DSStruct_TYP& scene) {
+    std::unordered_map<std::string_view, int32_t> by_name;
     for (size_t i = 0; i < scene.materials.size(); ++i)
-        if (scene.materials[i].name == name)
-            return int32_t(i);
-    return -1;
+        by_name.emplace(scene.materials[i].name, int32_t(i));
+    return by_name;
 }
 
 } // namespace
@@ -274,7 +311,7 @@ bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& pl
         }
     }
     if (vertex_count == 0 || face_count == 0 || subset_count == 0 || vertex_count > k3DSMaxModelVertices ||
-        face_count > k3DSMaxModelFaces) {
+        face_count > k3DSMaxModelFaces || subset_count > k3DSMaxModelSubsets) {
         plan = Model3DSPlan();
         return false;
     }
@@ -282,17 +319,14 @@ bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& pl
     plan.faces.reserve(size_t(face_count) * 3);
     plan.subsets.reserve(size_t(subset_count));
     plan.subset_nodes.reserve(size_t(subset_count));
+    const std::unordered_map<std::string_view, int32_t> materials = MaterialsByName(scene);
 
     for (const auto& inst : plan.instances) {
         const Mesh3DSStruct_TYP& mesh = *inst.mesh;
         const uint32_t base = uint32_t(plan.vertices.size());
         int32_t node_index = -1;
-        if (plan.has_hierarchy) {
-            node_index = 0;
-            for (size_t n = 0; n < scene.nodes.size(); ++n)
-                if (&scene.nodes[n] == inst.node)
-                    node_index = int32_t(n);
-        }
+        if (plan.has_hierarchy)
+            node_index = inst.node ? int32_t(inst.node - scene.nodes.data()) : 0;
         // A face with a corner outside the mesh's vertices, or a group entry outside its faces, is left out
         // (the reader drops both already; a scene made otherwise is held to the same bounds).
         const uint32_t vertex_limit = mesh.VertexCount();
@@ -314,7 +348,8 @@ bool Plan3DSModel(Scene3DSStruct_TYP& scene, bool ignore_nodes, Model3DSPlan& pl
                 add_face(f);
         } else {
             for (const auto& g : mesh.groups) {
-                const int32_t material = MaterialIndex(scene, g.name);
+                const auto found = materials.find(g.name);
+                const int32_t material = found != materials.end() ? found->second : -1;
                 add_subset(-1, material, material);
                 for (uint16_t f : g.faces)
                     if (f < mesh.faces.size())

@@ -47,9 +47,11 @@ struct Model3DSPlan {
     Model3DSPlan& operator=(const Model3DSPlan&) = delete;
 };
 
-// Limits of one model: more vertices or faces over all instances fail the plan.
+// Limits of one model: more vertices, faces or subsets over all instances fail the plan. Every material
+// group of every instance is a subset, so a small file of many groups and nodes could ask for billions.
 constexpr uint32_t k3DSMaxModelVertices = 1u << 24;
 constexpr uint32_t k3DSMaxModelFaces = 1u << 24;
+constexpr uint32_t k3DSMaxModelSubsets = 1u << 18;
 
 // Fills the plan; mirrored meshes of the scene are made right-handed in place and the scene's nodes point at
 // their instances. False when no instance results or a count is 0 or beyond the limits.

@@ -213,18 +213,24 @@ bool ReadFaces(ByteReader c, Mesh3DSStruct_TYP& mesh) {
         c.u16(f.flags);
     }
     uint16_t id = 0;
-    ByteReader s;
+    ByteReader s, smoothing;
+    bool has_smoothing = false;
     while (NextChunk(c, id, s)) {
         if (id == kFaceMaterial) {
             MaterialGroup3DSStruct_TYP g;
             if (ReadGroup(s, g))
                 mesh.groups.push_back(std::move(g));
         } else if (id == kSmoothing) {
-            mesh.smoothing.assign(mesh.faces.size(), 0);
-            for (auto& v : mesh.smoothing)
-                if (!s.u32(v))
-                    break;
+            // The last one counts; it is read once, after the walk, however many the faces carry.
+            smoothing = s;
+            has_smoothing = true;
         }
+    }
+    if (has_smoothing) {
+        mesh.smoothing.assign(mesh.faces.size(), 0);
+        for (auto& v : mesh.smoothing)
+            if (!smoothing.u32(v))
+                break;
     }
     return true;
 }

@@ -1,8 +1,11 @@
 // Writes the 3D Studio fuzz seeds into the folder given: a textured, grouped mesh with a material, a
-// spotlight and an animated node; a bare mesh; a mirrored mesh with two nodes in a parent chain.
+// spotlight and an animated node; a bare mesh; a mirrored mesh with two nodes in a parent chain; and files at
+// the sizes that once multiplied the importer's work (a long parent chain, many groups placed many times,
+// many smoothing chunks).
 #include <cstdio>
 #include <string>
 
+#include "tests/support/studio_writer/studio_hostile.h"
 #include "tests/support/studio_writer/studio_writer.h"
 
 namespace sw = studio_writer;
@@ -59,5 +62,9 @@ int main(int argc, char** argv) {
     child.instance = "b";
     child.parent = 5;
     Save(dir, "chain", sw::File({sw::MeshObject(tri)}, {sw::NodeChunk(parent), sw::NodeChunk(child)}));
+    Save(dir, "long_chain", sw::ParentChain(30'000));
+    Save(dir, "many_groups", sw::ManyGroups(40'000, 1, 400));
+    Save(dir, "many_materials", sw::ManyGroups(20'000, 20'000, 1));
+    Save(dir, "many_smoothing", sw::EmptySmoothingChunks(65'535, 40'000));
     return 0;
 }

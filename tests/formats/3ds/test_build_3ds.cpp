@@ -146,7 +146,10 @@ TEST(Plan3DS, MirroredSingularAndCyclicNodesAndLimits) {
     EXPECT_FLOAT_EQ(p.scene.meshes[0].local[0], 1.0f);
     EXPECT_EQ(p.plan.faces[1], 2u);
     EXPECT_EQ(p.plan.faces[2], 1u);
-    ExpectPoint(p.plan.vertices[3], 10, 0, 0); // flat's first vertex under its parent "mir" at x = 10
+    // The cycle loses the link that closes it walking from the first node, as the animation cuts it:
+    // "mir" stays under "flat" (which has no keys), "flat" has no parent and stays where it is stored.
+    ExpectPoint(p.plan.vertices[0], 10, 0, 0);
+    ExpectPoint(p.plan.vertices[3], 0, 0, 0);
     for (const auto& v : p.plan.vertices)
         for (float c : v.position)
             EXPECT_TRUE(std::isfinite(c));
