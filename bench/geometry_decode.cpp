@@ -1,8 +1,10 @@
 // Geometry decode benchmark: an object file of a model of over a million triangles in bzip2 blocks, decoded
-// whole (object-file reader and geometry decoder), timed against libbzip2 alone expanding the same blocks,
-// with the peak memory of the decode against the size of the decoded arrays.
+// whole (object-file reader and geometry decoder, their blocks and containers on the hardware's threads),
+// timed against libbzip2 alone expanding the same blocks on one thread, with the peak memory of the decode
+// against the size of the decoded arrays.
 #include "bench/grid_object_file.h"
 #include "formats/common/byte_reader.h"
+#include "formats/geometry/geometry_batch.h"
 #include "formats/geometry/geometry_container.h"
 #include "formats/y3d/y3d_container.h"
 #include "tests/support/geometry_writer/container_writer.h"
@@ -50,7 +52,8 @@ struct DecodeResult {
     double container_seconds = 0; // the object-file read (bzip2 expansion and chunk walk)
 };
 
-DecodeResult decode_file(const yt::Bytes& file) {
+// threads: 0 the hardware's count, 1 the serial decode.
+DecodeResult decode_file(const yt::Bytes& file, unsigned threads) {
     static const vi::y3d::Guid format = [] {
         vi::y3d::Guid g;
         std::memcpy(g.bytes, yt::kViewerFormatA.data(), 16);
@@ -59,24 +62,27 @@ DecodeResult decode_file(const yt::Bytes& file) {
     const vi::y3d::Guid* accepted[] = {&format, nullptr};
     vi::y3d::Y3DContainerState state;
     const auto start = Clock::now();
-    if (vi::y3d::ReadContainer(file, accepted, state) != vi::y3d::HeaderFault::none)
+    if (vi::y3d::ReadContainer(file, accepted, state, nullptr, {threads}) != vi::y3d::HeaderFault::none)
         return {};
     DecodeResult r;
     r.container_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::vector<vi::geometry::GeometryContainer> models(state.parts.size());
-    for (size_t i = 0; i < state.parts.size(); ++i) {
-        auto& geometry = state.parts[i].geometry;
-        vi::geometry::ReadGeometryContainer(2, geometry.data(), geometry.size(), models[i]);
-        std::vector<uint8_t>().swap(geometry); // the model owns the arrays from here on
-        for (const auto& p : models[i].parts) {
-            ++r.parts;
-            r.vertices += p.vertex_count;
-            r.faces += p.face_count();
-            r.array_bytes += p.vertices.size() + p.indices.size() * 2 + p.attributes.size() * 4;
-        }
-        r.array_bytes += models[i].subset_records.size() * sizeof(vi::geometry::SubsetRecord) +
-                         models[i].light_points.size() * sizeof(vi::geometry::GeometryLightPoint);
-    }
+    std::vector<std::span<const uint8_t>> inputs;
+    for (const auto& part : state.parts)
+        inputs.emplace_back(part.geometry);
+    vi::geometry::DecodeGeometryBatch(
+        inputs, 2, 0, [&](size_t i, int32_t, vi::geometry::GeometryContainer& c) {
+            std::vector<uint8_t>().swap(state.parts[i].geometry); // the model owns the arrays from here on
+            models[i] = std::move(c);
+            for (const auto& p : models[i].parts) {
+                ++r.parts;
+                r.vertices += p.vertex_count;
+                r.faces += p.face_count();
+                r.array_bytes += p.vertices.size() + p.indices.size() * 2 + p.attributes.size() * 4;
+            }
+            r.array_bytes += models[i].subset_records.size() * sizeof(vi::geometry::SubsetRecord) +
+                             models[i].light_points.size() * sizeof(vi::geometry::GeometryLightPoint);
+        });
     return r;
 }
 
@@ -138,7 +144,7 @@ int main(int argc, char** argv) {
     // Rounds alternate between the two measurements so that both see the same machine load; each round gives
     // its own ratios, and the median round is reported.
     const int rounds = 11;
-    std::vector<double> whole_ratio, geometry_ratio, bzip2_ms, decode_ms;
+    std::vector<double> whole_ratio, serial_ratio, geometry_ratio, bzip2_ms, decode_ms, serial_ms;
     std::vector<char> scratch;
     DecodeResult result;
     long peak_kib = 0;
@@ -148,10 +154,15 @@ int main(int argc, char** argv) {
         std::vector<char>().swap(scratch);
         reset_peak();
         const auto start = Clock::now();
-        result = decode_file(file);
+        result = decode_file(file, 0);
         const double whole = std::chrono::duration<double>(Clock::now() - start).count();
         peak_kib = std::max(peak_kib, status_kib("VmHWM:"));
         whole_ratio.push_back(whole / bz);
+        const auto serial_start = Clock::now();
+        decode_file(file, 1);
+        const double serial = std::chrono::duration<double>(Clock::now() - serial_start).count();
+        serial_ratio.push_back(serial / bz);
+        serial_ms.push_back(serial * 1e3);
         geometry_ratio.push_back((bz + whole - result.container_seconds) / bz);
         bzip2_ms.push_back(bz * 1e3);
         decode_ms.push_back(whole * 1e3);
@@ -171,8 +182,10 @@ int main(int argc, char** argv) {
         "bzip2 expansion alone: median %.1f ms, best %.1f ms; whole decode: median %.1f ms, best %.1f ms\n",
         median(bzip2_ms), *std::min_element(bzip2_ms.begin(), bzip2_ms.end()), median(decode_ms),
         *std::min_element(decode_ms.begin(), decode_ms.end()));
-    std::printf("time ratio (whole decode / bzip2 alone), median round: %.2f (target <= 1.5)\n",
+    std::printf("time ratio (whole decode / bzip2 alone), median round: %.2f (target <= 0.5)\n",
                 median(whole_ratio));
+    std::printf("serial whole decode (one thread): median %.1f ms, ratio to bzip2 alone %.2f\n",
+                median(serial_ms), median(serial_ratio));
     std::printf("time ratio (bzip2 alone + geometry decode) / bzip2 alone, median round: %.2f\n",
                 median(geometry_ratio));
     std::printf("peak memory ratio (decode peak incl. file bytes / decoded arrays): %.2f (target <= 2)\n",

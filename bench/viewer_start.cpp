@@ -79,7 +79,8 @@ struct Reference {
     bool ok = false;
 };
 
-// Decoding (container and geometry) and the device-free build of every part's model.
+// Decoding (container and geometry, serially as a reference that stays put) and the device-free build of
+// every part's model.
 Reference DecodeAndBuild(const std::vector<uint8_t>& file) {
     Reference r;
     vi::y3d::Guid format;
@@ -87,7 +88,7 @@ Reference DecodeAndBuild(const std::vector<uint8_t>& file) {
     const vi::y3d::Guid* accepted[] = {&format, nullptr};
     const auto t0 = Clock::now();
     vi::y3d::Y3DContainerState state;
-    if (vi::y3d::ReadContainer(file, accepted, state) != vi::y3d::HeaderFault::none)
+    if (vi::y3d::ReadContainer(file, accepted, state, nullptr, {1}) != vi::y3d::HeaderFault::none)
         return r;
     std::vector<vi::geometry::GeometryContainer> models(state.parts.size());
     for (size_t i = 0; i < state.parts.size(); ++i)

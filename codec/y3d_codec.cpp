@@ -14,6 +14,8 @@
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
+#include "formats/geometry/geometry_batch.h"
+#include "formats/geometry/geometry_records.h"
 #include "formats/material/material_library.h"
 #include "formats/y3d/y3d_container.h"
 
@@ -27,6 +29,18 @@ namespace {
 // (No global object with a constructor here: a program that imports the reader from the executable runs
 // none of the executable's static initialisation.)
 constexpr uint8_t kModelPlaceholder[4] = {0, 0, 0, 0};
+
+// Threads for decoding: the hardware's count inside the executable's own process; none beside the caller's
+// in a program that imports the reader, where the executable's run-time start-up, which threads need, never
+// ran.
+unsigned DecodeThreads() {
+    HMODULE self = nullptr;
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCSTR>(&DecodeThreads), &self))
+        return 1;
+    return self == ::GetModuleHandleA(nullptr) ? 0 : 1;
+}
 
 bool IsPlaceholder(const std::vector<uint8_t>& geometry) {
     return geometry.size() == sizeof kModelPlaceholder &&
@@ -139,7 +153,8 @@ bool CY3DReadCodec::Read(const unsigned char* data, unsigned long size, unsigned
 
     const std::vector<const vi::y3d::Guid*> list = AcceptedList(accepted);
     vi::y3d::Y3DReadReport report;
-    if (vi::y3d::ReadContainer({data, size}, list.data(), state, &report) != vi::y3d::HeaderFault::none)
+    if (vi::y3d::ReadContainer({data, size}, list.data(), state, &report, {DecodeThreads()}) !=
+        vi::y3d::HeaderFault::none)
         return false;
     if (wordB)
         *wordB = report.header.word_b;
@@ -162,36 +177,55 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
 
     if (m_parts.size() < state.parts.size())
         m_parts.resize(state.parts.size());
+    // The parts that get a new model: their containers are decoded on a few threads and the models built
+    // here in part order, each container freed once its model is built.
+    std::vector<size_t> rebuilt;
+    std::vector<std::span<const uint8_t>> containers;
     for (size_t i = 0; i < state.parts.size(); ++i) {
-        vi::y3d::Y3DPartData& src = state.parts[i];
-        Y3DPartData& part = m_parts[i];
-        const bool kept = i < oldPartCount && part.model && IsPlaceholder(src.geometry);
+        const vi::y3d::Y3DPartData& src = state.parts[i];
+        const bool kept = i < oldPartCount && m_parts[i].model && IsPlaceholder(src.geometry);
         if (!src.geometry.empty() && !kept) {
-            ReleaseModel(part.model);
-            ZTX::Model_* model = nullptr;
-            const HRESULT hr = ZTX::CreateModelFromGeometry(
-                src.geometry.data(), uint32_t(src.geometry.size()), 0, nullptr, &model);
-            // A container that did not decode gives no model, not an empty one.
-            if (hr != S_OK)
-                ReleaseModel(model);
-            part.model = model;
-        }
-        if (!src.animation.empty() && part.model) {
-            ZTX::Animation_* animation = vi::codec::AnimationFromChunk(src.animation);
-            ZTX::SetModelAnimation(part.model, animation);
-            if (animation)
-                animation->Release();
-        }
-        part.instances.insert(part.instances.end(), src.instances.begin(), src.instances.end());
-        for (vi::y3d::Y3DExtraChunk& extra : src.pending_chunks) {
-            void* bytes = std::malloc(extra.data.empty() ? 1 : extra.data.size());
-            if (!bytes)
-                continue;
-            if (!extra.data.empty())
-                std::memcpy(bytes, extra.data.data(), extra.data.size());
-            part.pendingChunks.push_back({extra.id, bytes, uint32_t(extra.data.size())});
+            rebuilt.push_back(i);
+            containers.emplace_back(src.geometry);
         }
     }
+    // The rest of each part (animation, placements, extra chunks) follows its model, part by part.
+    size_t finished = 0;
+    auto finishPartsBefore = [&](size_t end) {
+        for (; finished < end; ++finished) {
+            vi::y3d::Y3DPartData& src = state.parts[finished];
+            Y3DPartData& part = m_parts[finished];
+            if (!src.animation.empty() && part.model) {
+                ZTX::Animation_* animation = vi::codec::AnimationFromChunk(src.animation);
+                ZTX::SetModelAnimation(part.model, animation);
+                if (animation)
+                    animation->Release();
+            }
+            part.instances.insert(part.instances.end(), src.instances.begin(), src.instances.end());
+            for (vi::y3d::Y3DExtraChunk& extra : src.pending_chunks) {
+                void* bytes = std::malloc(extra.data.empty() ? 1 : extra.data.size());
+                if (!bytes)
+                    continue;
+                if (!extra.data.empty())
+                    std::memcpy(bytes, extra.data.data(), extra.data.size());
+                part.pendingChunks.push_back({extra.id, bytes, uint32_t(extra.data.size())});
+            }
+        }
+    };
+    vi::geometry::DecodeGeometryBatch(containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
+                                      [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) {
+                                          finishPartsBefore(rebuilt[i]);
+                                          Y3DPartData& part = m_parts[rebuilt[i]];
+                                          ReleaseModel(part.model);
+                                          ZTX::Model_* model = nullptr;
+                                          // A container that did not decode gives no model, not an empty one.
+                                          if (read == vi::geometry::kGeomOk &&
+                                              ZTX::CreateModelFromDecodedGeometry(c, 0, nullptr, &model) !=
+                                                  S_OK)
+                                              ReleaseModel(model);
+                                          part.model = model;
+                                      });
+    finishPartsBefore(state.parts.size());
 
     for (vi::y3d::Y3DMaterialLibData& src : state.material_libraries) {
         Y3DMaterialLibData lib;

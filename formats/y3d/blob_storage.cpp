@@ -97,17 +97,21 @@ size_t MaxExpandedSize(size_t stored_size) {
 }
 
 bool BlobStorageData::ExpandBzip2(uint32_t raw_size, int* bz_result) {
+    return ExpandBzip2From(bytes_, raw_size, bz_result);
+}
+
+bool BlobStorageData::ExpandBzip2From(std::span<const uint8_t> stored, uint32_t raw_size, int* bz_result) {
     if (bz_result)
         *bz_result = BZ_OK;
-    if (raw_size > MaxExpandedSize(bytes_.size()))
+    if (raw_size > MaxExpandedSize(stored.size()))
         return false;
     std::vector<uint8_t> expanded(raw_size, 0);
-    if (raw_size != 0 && !bytes_.empty()) {
+    if (raw_size != 0 && !stored.empty()) {
         unsigned int dest_length = raw_size;
-        // The source length fits: block stored sizes are u32 words.
+        // The source length fits: block stored sizes are u32 words. The decompressor only reads its source.
         int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(expanded.data()), &dest_length,
-                                            reinterpret_cast<char*>(bytes_.data()),
-                                            static_cast<unsigned int>(bytes_.size()), 0, 0);
+                                            const_cast<char*>(reinterpret_cast<const char*>(stored.data())),
+                                            static_cast<unsigned int>(stored.size()), 0, 0);
         if (bz_result)
             *bz_result = rc;
     } else if (bz_result && raw_size != 0) {

@@ -27,6 +27,8 @@ class BlobStorageData {
     // decompressor does not write stay zero. Fails, changing nothing, when raw_size is over the reader's
     // bound.
     bool ExpandBzip2(uint32_t raw_size, int* bz_result = nullptr);
+    // The same expansion of stored bytes held elsewhere: this stream becomes their expansion.
+    bool ExpandBzip2From(std::span<const uint8_t> stored, uint32_t raw_size, int* bz_result = nullptr);
 
     // Typed little-endian reads; on failure the value and the position are unchanged.
     bool ReadU32(uint32_t& v);

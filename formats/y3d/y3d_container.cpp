@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <new>
 
+#include "formats/common/ordered_work.h"
 #include "formats/y3d/blob_storage.h"
+#include "formats/y3d/y3d_checksums.h"
 #include "formats/y3d/y3d_walk.h"
 
 namespace vi::y3d {
@@ -83,13 +85,18 @@ static bool HasHandler(uint32_t kind) {
     return kind >= 1 && kind <= 11 && kind != 10;
 }
 
+// Raw bytes a compressed block claims beyond the expansion ratio over its stored bytes.
+static size_t OverRatio(size_t stored_size, uint32_t raw_size) {
+    size_t ratio_bound = 0;
+    if (!fmt::checked_mul(stored_size, limits::kMaxExpansionRatio, ratio_bound))
+        ratio_bound = SIZE_MAX;
+    return raw_size > ratio_bound ? raw_size - ratio_bound : 0;
+}
+
 // Expands a compressed block. What a raw size claims beyond the expansion ratio draws on the read's allowance
 // for such blocks; false (block unchanged) when that or the per-block bound is exceeded.
 static bool ExpandBlock(BlobStorageData& block, Y3DBlockInfo& info, detail::WalkContext& ctx) {
-    size_t ratio_bound = 0;
-    if (!fmt::checked_mul(block.size(), limits::kMaxExpansionRatio, ratio_bound))
-        ratio_bound = SIZE_MAX;
-    const size_t beyond = info.raw_size > ratio_bound ? info.raw_size - ratio_bound : 0;
+    const size_t beyond = OverRatio(block.size(), info.raw_size);
     if (beyond > ctx.over_ratio_budget)
         return false;
     if (!block.ExpandBzip2(info.raw_size, &info.bz_result))
@@ -130,37 +137,123 @@ static void WalkChunks(BlobStorageData& block, detail::WalkContext& ctx, Y3DBloc
     }
 }
 
-// The block loop over the file stream, positioned after the header.
-static void WalkBlocks(BlobStorageData& file, detail::WalkContext& ctx) {
+namespace {
+
+struct BlockHeader {
+    uint32_t type = 0, raw_size = 0, stored_size = 0, check_value = 0;
+};
+
+// Reads a block header (20 bytes, the caller has checked they are there).
+BlockHeader ReadBlockHeader(fmt::ByteReader& file) {
+    BlockHeader h;
+    uint32_t reserved = 0;
+    file.u32(reserved);
+    file.u32(h.type);
+    file.u32(h.raw_size);
+    file.u32(h.stored_size);
+    file.u32(h.check_value);
+    return h;
+}
+
+bool IsContentBlock(uint32_t type) {
+    return type == kBlockBzip2 || type == kBlockPlain;
+}
+
+// The offsets of the content blocks the block loop reaches: every block up to the first that ends the
+// reading (a header that does not fit, another type, stored bytes beyond the data).
+std::vector<size_t> ContentBlocks(fmt::ByteReader file) {
+    std::vector<size_t> offsets;
+    while (file.remaining() >= kBlockHeaderSize) {
+        const size_t at = file.pos();
+        const BlockHeader h = ReadBlockHeader(file);
+        if (!IsContentBlock(h.type) || !file.skip(h.stored_size))
+            break;
+        offsets.push_back(at);
+    }
+    return offsets;
+}
+
+// A content block made ready for the walk, away from the walk: its check value computed and, when that
+// matches, its content taken (a compressed block expanded unless its raw size draws on the read's allowance,
+// which only the walk, in file order, can grant).
+struct PreparedBlock {
+    uint32_t computed_crc = 0;
+    BlobStorageData stream; // the content; the stored bytes while an expansion is left to the walk
+    bool expansion_tried = false;
+    bool expanded = false;
+    int bz_result = 0;
+};
+
+PreparedBlock PrepareBlock(std::span<const uint8_t> data, size_t at) {
+    fmt::ByteReader file(data.data(), data.size());
+    file.seek(at);
+    const BlockHeader h = ReadBlockHeader(file);
+    std::span<const uint8_t> stored;
+    file.view(h.stored_size, stored); // within the data: ContentBlocks checked it
+    PreparedBlock p;
+    p.computed_crc = Crc32(stored.data(), stored.size());
+    if (p.computed_crc != h.check_value)
+        return p;
+    if (h.type == kBlockBzip2 && OverRatio(stored.size(), h.raw_size) == 0) {
+        p.expansion_tried = true;
+        p.expanded = p.stream.ExpandBzip2From(stored, h.raw_size, &p.bz_result);
+    } else if (!stored.empty()) {
+        p.stream.Append(stored.data(), stored.size());
+    }
+    return p;
+}
+
+} // namespace
+
+// The block loop over the file, positioned after the header. The content blocks are checked and expanded on
+// up to `threads` threads and walked here, one after the other in file order.
+static void WalkBlocks(fmt::ByteReader& file, detail::WalkContext& ctx, unsigned threads) {
     Y3DReadReport* report = ctx.report;
-    while (file.position() < file.size()) {
-        const size_t at = file.position();
+    const std::span<const uint8_t> data(file.data(), file.size());
+    const std::vector<size_t> content = ContentBlocks(file);
+    fmt::OrderedWork<PreparedBlock> work(content.size(), threads,
+                                         [&](size_t i) { return PrepareBlock(data, content[i]); });
+    while (file.pos() < file.size()) {
+        const size_t at = file.pos();
         ctx.block = -1;
-        uint32_t reserved = 0;
         Y3DBlockInfo info;
         info.offset = at;
         if (file.remaining() < kBlockHeaderSize) {
             ctx.Notice(NoticeCode::block_header_truncated, at, static_cast<uint32_t>(file.remaining()));
             break;
         }
-        file.ReadU32(reserved);
-        file.ReadU32(info.type);
-        file.ReadU32(info.raw_size);
-        file.ReadU32(info.stored_size);
-        file.ReadU32(info.check_value);
+        const BlockHeader h = ReadBlockHeader(file);
+        info.type = h.type;
+        info.raw_size = h.raw_size;
+        info.stored_size = h.stored_size;
+        info.check_value = h.check_value;
 
-        const bool content = info.type == kBlockBzip2 || info.type == kBlockPlain;
         BlobStorageData block;
-        if (!content)
+        if (!IsContentBlock(info.type)) {
             info.outcome = info.type == kBlockEnd ? BlockOutcome::end_block : BlockOutcome::unknown_type;
-        else if (!block.TakeSubStream(file, info.stored_size))
+        } else if (!file.has(info.stored_size)) {
             info.outcome = BlockOutcome::stored_beyond_data;
-        else {
-            block.ComputeCRC32(info.computed_crc);
-            if (info.computed_crc != info.check_value)
+        } else {
+            PreparedBlock prepared;
+            try {
+                prepared = work.Take();
+            } catch (const std::bad_alloc&) {
+                if (info.type == kBlockBzip2)
+                    file.skip(info.stored_size); // the expansion failed, after the stored bytes were taken
+                throw;
+            }
+            file.skip(info.stored_size);
+            info.computed_crc = prepared.computed_crc;
+            block = std::move(prepared.stream);
+            if (info.computed_crc != info.check_value) {
                 info.outcome = BlockOutcome::crc_mismatch;
-            else if (info.type == kBlockBzip2 && !ExpandBlock(block, info, ctx))
-                info.outcome = BlockOutcome::expansion_over_limit;
+            } else if (info.type == kBlockBzip2) {
+                info.bz_result = prepared.bz_result;
+                const bool expanded =
+                    prepared.expansion_tried ? prepared.expanded : ExpandBlock(block, info, ctx);
+                if (!expanded)
+                    info.outcome = BlockOutcome::expansion_over_limit;
+            }
         }
         if (report) {
             report->blocks.push_back(std::move(info));
@@ -179,7 +272,7 @@ static void WalkBlocks(BlobStorageData& file, detail::WalkContext& ctx) {
 }
 
 HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* accepted,
-                          Y3DContainerState& state, Y3DReadReport* report) {
+                          Y3DContainerState& state, Y3DReadReport* report, const ReadOptions& options) {
     Y3DHeader header;
     HeaderFault fault = ProbeReadable(data, accepted, &header);
     if (report) {
@@ -191,15 +284,13 @@ HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* acce
 
     // After the header the read succeeds: running out of memory ends it with what was read so far.
     detail::WalkContext ctx{state, report};
-    BlobStorageData file;
+    fmt::ByteReader file(data.data(), data.size());
+    file.skip(kHeaderSize);
     try {
-        file.Append(data.data(), data.size());
-        file.Rewind();
-        file.Skip(kHeaderSize);
-        WalkBlocks(file, ctx);
+        WalkBlocks(file, ctx, options.threads);
     } catch (const std::bad_alloc&) {
         ctx.block = -1;
-        ctx.Notice(NoticeCode::out_of_memory, file.position());
+        ctx.Notice(NoticeCode::out_of_memory, file.pos());
     }
     return HeaderFault::none;
 }

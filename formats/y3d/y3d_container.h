@@ -83,9 +83,16 @@ struct Y3DReadReport {
     size_t notices_omitted = 0;
 };
 
+struct ReadOptions {
+    // Threads that check and expand blocks: 0 the hardware's count, 1 none beside the caller's. The result
+    // is the same whatever the count.
+    unsigned threads = 0;
+};
+
 // Reads the object file into state (adding to what it holds). Returns HeaderFault::none when the header was
 // accepted (the read then succeeds whatever follows); otherwise nothing is stored in state.
 HeaderFault ReadContainer(std::span<const uint8_t> data, const Guid* const* accepted,
-                          Y3DContainerState& state, Y3DReadReport* report = nullptr);
+                          Y3DContainerState& state, Y3DReadReport* report = nullptr,
+                          const ReadOptions& options = {});
 
 } // namespace vi::y3d

@@ -68,4 +68,16 @@ HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSm
     });
 }
 
+HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& container,
+                                       uint8_t skipSmoothing, Animation_* animation, Model_** out) {
+    return GuardedCall([&]() -> HRESULT {
+        if (!out)
+            return E_INVALIDARG;
+        HRESULT hr = E_FAIL;
+        *out = nullptr;
+        *out = new (std::nothrow) Model_(skipSmoothing, container, animation, nullptr, &hr);
+        return *out ? hr : E_OUTOFMEMORY;
+    });
+}
+
 } // namespace ZTX

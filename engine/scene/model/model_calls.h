@@ -8,6 +8,10 @@
 
 #include "engine/scene/scene_records.h"
 
+namespace vi::geometry {
+struct GeometryContainer;
+}
+
 namespace ZTX {
 
 class Model_;
@@ -30,6 +34,10 @@ HRESULT SetModelSubsetMaterials(Model_* model, Material_* const* materials, uint
 // build's result is returned; E_OUTOFMEMORY (with *out null) when no model could be allocated.
 HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSmoothing,
                                 Animation_* animation, Model_** out);
+// The same for a container decoded beforehand (ReadGeometryContainer with mesh streams up to version 2 gave
+// it kGeomOk): the model CreateModelFromGeometry builds from the container's bytes.
+HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& container,
+                                       uint8_t skipSmoothing, Animation_* animation, Model_** out);
 
 // Subset materials of models and objects: changes are merged into private copies.
 HRESULT GetModelSubsetCount(Model_* model, uint32_t* count);
