@@ -61,8 +61,10 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_TIMER()
 ON_WM_SETCURSOR()
-ON_COMMAND_RANGE(500, 550, OnCommandRange)
-ON_COMMAND_RANGE(600, 799, OnCommandRange)
+ON_WM_CONTEXTMENU()
+ON_WM_CLOSE()
+ON_COMMAND_RANGE(ID_COMMAND_FIRST, ID_COMMAND_LAST, OnCommandRange)
+ON_COMMAND_RANGE(ID_VIEWPOINT_FIRST, ID_VIEWPOINT_LAST, OnCommandRange)
 END_MESSAGE_MAP()
 
 CDexaloControl3D::CDexaloControl3D() {
@@ -119,6 +121,7 @@ void CDexaloControl3D::OnDestroy() {
     ReleaseDisplayResources();
     ReleaseObjects();
     ReleaseLights();
+    DeleteHelpFiles();
     CWnd::OnDestroy();
 }
 
@@ -277,18 +280,6 @@ void CDexaloControl3D::OnTimer(UINT_PTR id) {
         WalkStep();
     if (m_autoRotationSpeed != 0)
         Invalidate(TRUE);
-}
-
-void CDexaloControl3D::OnCommandRange(UINT id) {
-    if (id == 511)
-        ToggleWalkMode();
-    else if (id == 515)
-        ShowAll();
-    else if (id == 516)
-        OnOpenFile();
-    else if (id >= 600 && id <= 799)
-        m_pendingViewpoint = int32_t(id - 600);
-    Invalidate(TRUE);
 }
 
 // ---- Cursors ----
@@ -507,15 +498,19 @@ void CDexaloControl3D::HandleKey(UINT key, bool system, bool altInMessage) {
         ToggleWalkMode();
         break;
     case NavKind::kNightView:
-        if (!m_lights.empty()) {
+        // Not while shadows are computed: the recomputation would clear what is being baked.
+        if (!m_lights.empty() && !m_shadowComputationRunning) {
             m_nightView = !m_nightView;
-            Invalidate(TRUE);
+            if (m_hWnd)
+                Invalidate(TRUE);
         }
         break;
     case NavKind::kClose:
         PostMessage(WM_CLOSE);
         break;
     case NavKind::kKeyboardHelp:
+        ShowKeyboardHelp();
+        break;
     case NavKind::kNone:
         break;
     }

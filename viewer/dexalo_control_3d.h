@@ -35,11 +35,28 @@ class CDexaloControl3D : public CWnd {
     virtual bool PrepareFrame(HDC dc);
     virtual bool Render(HDC dc);
     virtual void AfterRender() {}
+    // The progress of a long operation in the window's title.
+    virtual void BeginProgress();
+    virtual void ShowProgress(float fraction);
+    virtual void EndProgress();
 
     // True when the scene has objects afterwards. A file that yields no objects leaves the current scene
     // as it was.
     bool OpenFile(const char* path);
     void OnOpenFile();
+
+    // The context menu at a point of the screen; the menu resource prepared for the current state (the
+    // caller destroys it; its first popup is the menu that is shown).
+    void ShowContextMenu(CPoint screen);
+    HMENU LoadContextMenu() const;
+    // What a command of the context menu (500 to 550) or of the viewpoint submenu (600 to 799) does.
+    void ExecuteCommand(UINT id);
+    void OnSaveImage();
+    void OnInfo();
+    void ShowKeyboardHelp();
+    // True while a shadow computation runs and the window was asked to close: the computation stops and
+    // the window closes after it.
+    bool CloseRequested() const { return m_closeRequested; }
 
     // Camera operations (each tells the view and repaints).
     void HomeView();
@@ -64,6 +81,14 @@ class CDexaloControl3D : public CWnd {
     const ZTX::RenderParamsStruct_TYP& RenderParams() const { return m_params; }
     uint32_t StandardLightCount() const { return m_standardLightCount; }
     uint32_t LightMask() const { return m_lightMask; }
+    bool ShadowsOn() const { return m_shadowsOn; }
+    bool NightView() const { return m_nightView; }
+    bool WalkMode() const { return m_walkMode; }
+    bool ShadowComputationRunning() const { return m_shadowComputationRunning; }
+    float AutoRotationSpeed() const { return m_autoRotationSpeed; }
+    int32_t PendingViewpoint() const { return m_pendingViewpoint; }
+    // The lights a frame uses now (standard lights by the mask and the time of day, then the others).
+    void CollectActiveLights(std::vector<ZTX::Light_*>& out) const;
 
   protected:
     afx_msg void OnPaint();
@@ -84,6 +109,8 @@ class CDexaloControl3D : public CWnd {
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnCommandRange(UINT id);
+    afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
+    afx_msg void OnClose();
 
     DECLARE_MESSAGE_MAP()
 
@@ -111,7 +138,6 @@ class CDexaloControl3D : public CWnd {
     void ReleaseObjects();
     void ReleaseLights();
     void ReleaseBackgroundTextures();
-    void CollectActiveLights(std::vector<ZTX::Light_*>& out) const;
     void UpdateCursor();
     void SetCursorId(uint32_t id);
     void UpdateBackBufferSize();
@@ -149,4 +175,9 @@ class CDexaloControl3D : public CWnd {
     bool m_dragActive = false;
     bool m_walkMode = false;
     bool m_shadowComputationRunning = false;
+    bool m_closeRequested = false;
+    // The compiled help page written for HTML Help and the empty file that reserved its name; both go
+    // when the window does.
+    std::string m_helpFile, m_helpReservation;
+    void DeleteHelpFiles();
 };

@@ -1,10 +1,6 @@
 // The view window's opening of files: an object file through the object-file reader, any other file
 // through the engine's model loader, the model chunks (viewpoints, their names, the background), and the
 // open-file command.
-#include <windows.h>
-
-#include <commdlg.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -18,6 +14,7 @@
 #include "engine/scene/object/object.h"
 #include "formats/common/model_chunk_ids.h"
 #include "platform/file/mapped_file.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/wait_cursor.h"
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/resource_ids.h"
@@ -168,17 +165,11 @@ void CDexaloControl3D::OnOpenFile() {
     ext.LoadString(IDS_OPEN_DEFAULT_EXT);
     filter.LoadString(IDS_OPEN_FILTER);
     filter.Replace('|', '\0');
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.lpstrFilter = filter.GetString();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrDefExt = ext.GetString();
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING;
-    if (!::GetOpenFileNameA(&ofn))
+    CFileDialog dialog(TRUE, ext, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr, 0, TRUE);
+    dialog.m_ofn.lpstrFilter = filter.GetString();
+    if (dialog.DoModal() != IDOK)
         return;
-    if (!OpenFile(file)) {
+    if (!OpenFile(dialog.GetPathName())) {
         CString text;
         text.LoadString(IDS_OPEN_FAILED);
         MessageBox(text, nullptr, MB_OK | MB_ICONWARNING);

@@ -123,3 +123,9 @@ struct AFX_MSGMAP {
     AFX_MSG_ENTRY(WM_SETCURSOR, 0, 0, 0, AfxSig_b_W_u_u, BOOL (CWnd::*)(CWnd*, UINT, UINT), OnSetCursor)
 #define ON_WM_CONTEXTMENU()                                                                                  \
     AFX_MSG_ENTRY(WM_CONTEXTMENU, 0, 0, 0, AfxSig_v_W_p, void (CWnd::*)(CWnd*, CPoint), OnContextMenu)
+// Notifications of a dialog's controls (WM_COMMAND with the control's id and notification code).
+#define ON_CONTROL(code, id, member)                                                                         \
+    AFX_MSG_ENTRY(WM_COMMAND, code, id, id, AfxSig_cmd_v, void (CWnd::*)(), member)
+#define ON_EN_CHANGE(id, member) ON_CONTROL(EN_CHANGE, id, member)
+#define ON_EN_KILLFOCUS(id, member) ON_CONTROL(EN_KILLFOCUS, id, member)
+#define ON_STN_CLICKED(id, member) ON_CONTROL(STN_CLICKED, id, member)

@@ -6,6 +6,7 @@
 namespace {
 CWinApp* g_app = nullptr; // the one application object, set by its constructor
 HINSTANCE g_instance = nullptr;
+HINSTANCE g_resources = nullptr;
 } // namespace
 
 CWinApp::CWinApp(LPCSTR appName) {
@@ -41,6 +42,19 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
     AfxParseCommandLineArgs(__argc, __argv, info);
 }
 
+void CWinApp::BeginWaitCursor() {
+    if (m_nWaitCursorCount++ == 0)
+        m_hcurWaitCursorRestore = ::GetCursor();
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+}
+
+void CWinApp::EndWaitCursor() {
+    if (m_nWaitCursorCount == 0)
+        return;
+    if (--m_nWaitCursorCount == 0)
+        ::SetCursor(m_hcurWaitCursorRestore);
+}
+
 CWinApp* AfxGetApp() {
     return g_app;
 }
@@ -50,7 +64,11 @@ HINSTANCE AfxGetInstanceHandle() {
 }
 
 HINSTANCE AfxGetResourceHandle() {
-    return AfxGetInstanceHandle();
+    return g_resources ? g_resources : AfxGetInstanceHandle();
+}
+
+void AfxSetResourceHandle(HINSTANCE resources) {
+    g_resources = resources;
 }
 
 BOOL AfxWinInit(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int cmdShow) {

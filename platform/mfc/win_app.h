@@ -25,6 +25,10 @@ class CWinApp {
     // The process's arguments (the C run time's split of the command line) into info.
     void ParseCommandLine(CCommandLineInfo& info);
 
+    // The system's wait cursor from the first Begin until the matching End, then the cursor before it.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
     HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
@@ -34,12 +38,15 @@ class CWinApp {
   private:
     friend BOOL AfxWinInit(HINSTANCE, HINSTANCE, LPSTR, int);
     CString m_strAppName;
+    int m_nWaitCursorCount = 0;
+    HCURSOR m_hcurWaitCursorRestore = nullptr;
 };
 
 CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
-// The module whose resources LoadString and friends use (the program).
+// The module whose resources LoadString, menus, dialogs and bitmaps come from: the program, unless set.
 HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE resources);
 // Fills the application object's instance data; called by AfxWinMain.
 BOOL AfxWinInit(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int cmdShow);
 int AfxWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int cmdShow);

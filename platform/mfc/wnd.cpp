@@ -82,23 +82,42 @@ void CWnd::DetachDestroyed() {
     m_pfnSuper = nullptr;
 }
 
+CWnd::CreationScope::CreationScope(CWnd* wnd) : outer_(State().wndInit) {
+    State().wndInit = wnd;
+    hook_ = ::SetWindowsHookExA(WH_CBT, &AfxCbtFilterHook, nullptr, ::GetCurrentThreadId());
+}
+
+CWnd::CreationScope::~CreationScope() {
+    if (hook_)
+        ::UnhookWindowsHookEx(hook_);
+    State().wndInit = outer_;
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx,
                     int cy, HWND parent, HMENU menuOrId, LPVOID param) {
     if (m_hWnd)
         return FALSE; // one window per object
-    ThreadState& state = State();
-    CWnd* outer = state.wndInit;
-    state.wndInit = this;
-    HHOOK hook = ::SetWindowsHookExA(WH_CBT, &AfxCbtFilterHook, nullptr, ::GetCurrentThreadId());
     HWND hWnd = nullptr;
-    if (hook) {
-        hWnd = ::CreateWindowExA(exStyle, className, windowName, style, x, y, cx, cy, parent, menuOrId,
-                                 AfxGetInstanceHandle(), param);
-        ::UnhookWindowsHookEx(hook);
+    {
+        CreationScope scope(this);
+        if (scope.Hooked())
+            hWnd = ::CreateWindowExA(exStyle, className, windowName, style, x, y, cx, cy, parent, menuOrId,
+                                     AfxGetInstanceHandle(), param);
     }
-    state.wndInit = outer;
     // A window whose WM_NCCREATE or WM_CREATE failed is destroyed again; its WM_NCDESTROY unbound it.
     return hWnd != nullptr && m_hWnd == hWnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+    if (m_hWnd || !hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd))
+        return FALSE;
+    AttachCreated(hWnd);
+    return TRUE;
+}
+
+void CWnd::ModifyStyle(DWORD remove, DWORD add) {
+    const LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (style & ~LONG_PTR(remove)) | LONG_PTR(add));
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,

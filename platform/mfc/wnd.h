@@ -29,6 +29,8 @@ class CWnd {
     BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
                   CWnd* parent, UINT id, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
+    // Binds an existing window (a dialog's control) to this object; its messages then go through the map.
+    BOOL SubclassWindow(HWND hWnd);
 
     // Message handling: WindowProc gives the message to the map (OnWndMsg) and, when no entry handles
     // it, to DefWindowProc (the window's original procedure). Default() passes the current message on.
@@ -68,10 +70,27 @@ class CWnd {
     void ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
     void ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point); }
     HWND SetCapture() { return ::SetCapture(m_hWnd); }
+    HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void ModifyStyle(DWORD remove, DWORD add);
     // A message box owned by this window; the caption defaults to the application's name.
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
 
   protected:
+    // While it lives, the next window this thread creates is bound to wnd as it is created (the CBT hook
+    // of CreateEx); dialogs are made the same way.
+    class CreationScope {
+      public:
+        explicit CreationScope(CWnd* wnd);
+        ~CreationScope();
+        CreationScope(const CreationScope&) = delete;
+        CreationScope& operator=(const CreationScope&) = delete;
+        bool Hooked() const { return hook_ != nullptr; }
+
+      private:
+        CWnd* outer_;
+        HHOOK hook_;
+    };
+
     // Called after the window is gone and the binding ended; the object may delete itself here.
     virtual void PostNcDestroy() {}
 
