@@ -36,6 +36,10 @@ void RenderGlobals_::ReleaseBuiltins() {
         ReleaseTexture(&texture);
     glowTextures.clear();
     flareTextures.clear();
+    if (IDirect3DSurface9* surface = bakeDepthSurface) {
+        bakeDepthSurface = nullptr;
+        surface->Release();
+    }
 }
 
 RenderGlobals_* CurrentRenderContext() {

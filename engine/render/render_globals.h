@@ -10,6 +10,8 @@
 #include "engine/core/core_globals.h"
 #include "engine/render/device/all_devices.h"
 
+struct IDirect3DSurface9;
+
 namespace ZTX {
 
 class Texture_;
@@ -25,7 +27,7 @@ class RenderGlobals_ : public CoreGlobals_ {
 
     // Creates the default material (grey 0.5, alpha 1) on the first call; null until materials exist.
     Material_* GetDefaultMaterial();
-    // Releases the default material and the built-in flare and glow textures.
+    // Releases the default material, the built-in flare and glow textures and the bake depth surface.
     void ReleaseBuiltins();
 
     AllDevices_ devices;
@@ -34,6 +36,8 @@ class RenderGlobals_ : public CoreGlobals_ {
     std::vector<Texture_*> flareTextures; // 3 entries once filled, null where a resource failed
     std::vector<Texture_*> glowTextures;  // 4 entries once filled
     Material_* defaultMaterial = nullptr;
+    // The depth surface shadow baking draws with, kept between subsets of one computation on some adapters.
+    IDirect3DSurface9* bakeDepthSurface = nullptr;
     uint32_t magFilter = 2; // D3DTEXF_LINEAR
     uint32_t minFilter = 2;
     // Device lights enabled by the part drawn last, across calls and devices: the frame renderer switches

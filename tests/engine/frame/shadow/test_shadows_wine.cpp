@@ -1,0 +1,282 @@
+// Shadow computation on the real device: a box on a plate lit from straight above.
+#include <vector>
+
+#include "../frame_env.h"
+#include "engine/frame/frame_renderer.h"
+#include "engine/frame/shadow/shadow_compute.h"
+#include "engine/render/material/material.h"
+#include "engine/render/texture/texture.h"
+#include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/object/object.h"
+
+using namespace ZTX;
+using namespace frame_test;
+
+const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+namespace {
+
+struct Mesh {
+    std::vector<ModelVertexStruct_TYP> vertices;
+    std::vector<uint32_t> faces;
+    std::vector<SubsetStruct_TYP> subsets;
+
+    // A square of half size h around c, facing along u x v, as one more subset.
+    void Square(const float c[3], const float u[3], const float v[3], float h, Material_* material) {
+        const uint32_t base = uint32_t(vertices.size());
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& k : corner) {
+            ModelVertexStruct_TYP vx{};
+            for (int i = 0; i < 3; ++i) {
+                vx.position[i] = c[i] + h * (k[0] * u[i] + k[1] * v[i]);
+                vx.normal[i] = n[i];
+            }
+            vertices.push_back(vx);
+        }
+        SubsetStruct_TYP s = MakeEmptySubset();
+        s.firstFace = uint32_t(faces.size() / 3);
+        s.faceCount = 2;
+        s.material = material;
+        subsets.push_back(s);
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            faces.push_back(base + i);
+    }
+    Model_* Build() {
+        HRESULT hr = E_FAIL;
+        auto* model = new Model_(vertices.data(), uint32_t(vertices.size()), faces.data(),
+                                 uint32_t(faces.size() / 3), nullptr, 0, subsets.data(),
+                                 uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
+        EXPECT_EQ(hr, S_OK);
+        return model;
+    }
+};
+
+Material_* Colour(float r, float g, float b) {
+    Material_* m = nullptr;
+    CreateMaterialFromColor(r, g, b, 1, &m);
+    return m;
+}
+
+void ReleaseMat(Material_* m) {
+    LoadedPart_* p = m;
+    ReleaseLoadedPart(&p);
+}
+
+// Makes a subset bakeable: a class word and its plane as mirror plane.
+void Bakeable(Model_* model, uint32_t subset, uint32_t classWord, float height) {
+    SubsetReflectionStruct_TYP r{};
+    r.plane[2] = r.mirrorPlane[2] = 1;
+    r.plane[3] = r.mirrorPlane[3] = -height;
+    r.planar = r.mirror = 1;
+    ASSERT_EQ(model->SetSubsetReflection(subset, classWord, &r), S_OK);
+}
+
+constexpr float kPlateHalf = 2.0f;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// A white 4 x 4 plate at z = 0 and a red unit box standing on its middle (its top a subset of its own), lit
+// by a white directional light straight down; nothing else lights them.
+struct BoxOnPlate {
+    Model_* plate = nullptr;
+    Model_* box = nullptr;
+    Object_* objects[2] = {};
+    Light_* light = nullptr;
+
+    explicit BoxOnPlate(uint32_t plateClass = 0x2000) {
+        Material_* white = Colour(1, 1, 1);
+        Material_* red = Colour(1, 0, 0);
+        const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+        Mesh p;
+        const float origin[3] = {0, 0, 0};
+        p.Square(origin, x, y, kPlateHalf, white);
+        plate = p.Build();
+        Mesh b;
+        const float top[3] = {0, 0, 1}, px[3] = {0.5f, 0, 0.5f}, mx[3] = {-0.5f, 0, 0.5f},
+                    py[3] = {0, 0.5f, 0.5f}, my[3] = {0, -0.5f, 0.5f};
+        b.Square(top, x, y, 0.5f, red);
+        b.Square(px, y, z, 0.5f, red);
+        b.Square(mx, z, y, 0.5f, red);
+        b.Square(py, z, x, 0.5f, red);
+        b.Square(my, x, z, 0.5f, red);
+        for (size_t i = 2; i < b.subsets.size(); ++i)
+            b.subsets[1].faceCount += 2; // the four sides are one subset
+        b.subsets.resize(2);
+        box = b.Build();
+        ReleaseMat(white);
+        ReleaseMat(red);
+        Bakeable(plate, 0, plateClass, 0);
+        Bakeable(box, 0, 0x2000, 1);
+        CreateObject(plate, &objects[0], nullptr);
+        CreateObject(box, &objects[1], nullptr);
+        LightDescStruct_TYP desc;
+        SetLightDescDefaults(&desc);
+        desc.light.Type = 3;
+        desc.light.Ambient = {0, 0, 0, 1};
+        desc.light.Specular = {0, 0, 0, 1};
+        CreateLight(&desc, &light);
+        const float down[3] = {0, 0, -1};
+        SetLightDirection(light, down);
+    }
+    ~BoxOnPlate() {
+        for (Object_*& o : objects)
+            ReleaseObject(&o);
+        ReleaseLight(&light);
+        plate->Release();
+        box->Release();
+    }
+    BoxOnPlate(const BoxOnPlate&) = delete;
+    BoxOnPlate& operator=(const BoxOnPlate&) = delete;
+
+    HRESULT Compute(const ShadowSettingsStruct_TYP& settings, ProgressCallback progress = nullptr,
+                    uintptr_t user = 0) {
+        return ComputeShadows(2, objects, 1, &light, nullptr, &settings, progress, user, 0, nullptr, 0);
+    }
+};
+
+ShadowSettingsStruct_TYP ViewerSettings() {
+    ShadowSettingsStruct_TYP s;
+    SetShadowSettingsDefaults(&s);
+    s.strength = 0.8f;
+    s.bakeLevel = 0; // 0.1 units a texel: 64 x 64 texels on the plate
+    return s;
+}
+
+Texture_* BakeOf(Object_* o, uint32_t subset) {
+    const ShadowBakeStruct_TYP* r = subset < o->shadowBakes.size() ? o->shadowBakes[subset] : nullptr;
+    return r ? r->bakeTexture : nullptr;
+}
+
+// The bake's texel at square coordinates (u, v), v up, as an opaque colour.
+uint32_t Texel(Object_* o, uint32_t subset, float u, float v) {
+    Texture_* bake = BakeOf(o, subset);
+    IDirect3DTexture9* t = bake ? bake->PrimaryTexture() : nullptr;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (!t || FAILED(t->GetLevelDesc(0, &desc)) || FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return wine_kit::kNoPixel;
+    const UINT x = UINT(u * desc.Width), y = UINT((1 - v) * desc.Height);
+    const uint32_t texel = static_cast<const uint32_t*>(
+        static_cast<const void*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch))[x];
+    t->UnlockRect(0);
+    return texel | 0xFF000000u;
+}
+
+uint32_t Grey(uint32_t c) {
+    return c & 0xFF;
+}
+
+struct Progress {
+    std::vector<float> fractions;
+    size_t stopAt = 0; // the call that answers false; 0: never
+    static bool Report(float f, uintptr_t user) {
+        auto* p = reinterpret_cast<Progress*>(user);
+        p->fractions.push_back(f);
+        return p->stopAt == 0 || p->fractions.size() < p->stopAt;
+    }
+};
+
+class ShadowsWine : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start"; }
+};
+
+} // namespace
+
+TEST_F(ShadowsWine, ArgumentRules) {
+    Object_* none = nullptr;
+    EXPECT_EQ(ComputeShadows(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(ComputeShadows(1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0),
+              E_INVALIDARG);
+    EXPECT_EQ(ClearComputedShadows(0, nullptr), S_OK);
+    EXPECT_EQ(ClearComputedShadows(1, nullptr), E_INVALIDARG);
+    EXPECT_EQ(ClearComputedShadows(1, &none), S_OK);
+}
+
+// The plate is darker under the box by about the strength; the box's top is not darkened; the sky term
+// brightens the shadow; progress rises from 0 and stays below 1.
+TEST_F(ShadowsWine, BoxShadowsThePlate) {
+    BoxOnPlate scene;
+    Progress progress;
+    const ShadowSettingsStruct_TYP settings = ViewerSettings();
+    ASSERT_EQ(scene.Compute(settings, &Progress::Report, reinterpret_cast<uintptr_t>(&progress)), S_OK);
+    ASSERT_NE(BakeOf(scene.objects[0], 0), nullptr);
+    EXPECT_EQ(BakeOf(scene.objects[1], 1), nullptr); // the box's sides have no plane
+    EXPECT_EQ(scene.objects[0]->shadowBakes[0]->width, 64u);
+
+    const uint32_t under = Texel(scene.objects[0], 0, 0.5f, 0.5f);
+    const uint32_t away = Texel(scene.objects[0], 0, 0.15f, 0.8f);
+    EXPECT_PRED3(ColorMatch, away, kWhite, 6);
+    EXPECT_PRED3(ColorMatch, under, 0xFF333333, 8); // 1 - 0.8 of the light
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[1], 0, 0.5f, 0.5f), 0xFFFF0000, 6);
+
+    ASSERT_GE(progress.fractions.size(), 4u); // two objects, and a subset of each
+    EXPECT_EQ(progress.fractions.front(), 0.0f);
+    for (size_t i = 1; i < progress.fractions.size(); ++i)
+        EXPECT_GE(progress.fractions[i], progress.fractions[i - 1]);
+    EXPECT_LE(progress.fractions.back(), 1.0f);
+
+    // With half of the light moved into the sky the shadow is lit from the low sky around the box: brighter
+    // than without the sky, though half of the direct light is gone (alone it would give 0x1A), and far
+    // darker than the open plate, which the whole sky reaches.
+    ShadowSettingsStruct_TYP sky = settings;
+    sky.skyTerm = 1;
+    ASSERT_EQ(scene.Compute(sky), S_OK);
+    const uint32_t skyUnder = Texel(scene.objects[0], 0, 0.5f, 0.5f);
+    EXPECT_GE(Grey(skyUnder), Grey(under) + 4) << std::hex << skyUnder;
+    EXPECT_LE(Grey(skyUnder), Grey(under) + 40) << std::hex << skyUnder;
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.15f, 0.8f), kWhite, 12);
+}
+
+// The frame shows the bake on the plate in place of its lit colour; clearing the shadows gives the unbaked
+// frame back.
+TEST_F(ShadowsWine, FrameShowsTheBakeUntilCleared) {
+    BoxOnPlate scene;
+    Stage stage;
+    ASSERT_NE(stage.buffer, nullptr);
+    ASSERT_EQ(scene.Compute(ViewerSettings()), S_OK);
+    // Only the plate is drawn, so that the camera above sees the shadow; 40 pixels a unit.
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    ASSERT_EQ(RenderScene(&stage.params, 1, &scene.objects[0], 1, &scene.light), S_OK);
+    ASSERT_EQ(stage.captures, 1);
+    EXPECT_PRED3(ColorMatch, stage.At(cx, cy), 0xFF333333, 8);
+    EXPECT_PRED3(ColorMatch, stage.At(cx + 10, cy - 10), 0xFF333333, 8);
+    EXPECT_PRED3(ColorMatch, stage.At(cx + 50, cy), kWhite, 6);
+    EXPECT_PRED3(ColorMatch, stage.At(cx - 50, cy + 30), kWhite, 6);
+
+    EXPECT_EQ(ClearComputedShadows(2, scene.objects), S_OK);
+    EXPECT_EQ(scene.objects[0]->shadowBakes[0], nullptr);
+    ASSERT_EQ(RenderScene(&stage.params, 1, &scene.objects[0], 1, &scene.light), S_OK);
+    EXPECT_PRED3(ColorMatch, stage.At(cx, cy), kWhite, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(cx + 50, cy), kWhite, 3);
+}
+
+// A stop asked by the second report (before the first subset is baked) leaves no bake at all.
+TEST_F(ShadowsWine, CancelLeavesNoBake) {
+    BoxOnPlate scene;
+    Progress progress;
+    progress.stopAt = 2;
+    ASSERT_EQ(scene.Compute(ViewerSettings(), &Progress::Report, reinterpret_cast<uintptr_t>(&progress)),
+              S_OK);
+    EXPECT_EQ(progress.fractions.size(), 2u);
+    for (Object_* o : scene.objects)
+        for (uint32_t i = 0; i < o->shadowBakes.size(); ++i)
+            EXPECT_EQ(BakeOf(o, i), nullptr);
+}
+
+// A plate of class 0x8000 is baked by set 3 only; set 0 bakes nothing.
+TEST_F(ShadowsWine, ClassSetsChooseWhatIsBaked) {
+    struct Case {
+        int32_t set;
+        bool plate, boxTop;
+    } cases[] = {{2, false, true}, {3, true, true}, {1, false, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        BoxOnPlate scene(0x8000);
+        ShadowSettingsStruct_TYP settings = ViewerSettings();
+        settings.materialClassSet = c.set;
+        ASSERT_EQ(scene.Compute(settings), S_OK);
+        EXPECT_EQ(BakeOf(scene.objects[0], 0) != nullptr, c.plate) << c.set;
+        EXPECT_EQ(BakeOf(scene.objects[1], 0) != nullptr, c.boxTop) << c.set;
+    }
+}
