@@ -9,6 +9,7 @@
 #include "engine/render/texture/texture.h"
 #include "engine/render/view/view_calls.h"
 #include "engine/frame/frame_renderer.h"
+#include "engine/frame/shadow/shadow_compute.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
@@ -141,6 +142,8 @@ void CDexaloControl3D::ReleaseBackgroundTextures() {
 }
 
 void CDexaloControl3D::ReleaseObjects() {
+    if (!m_objects.empty())
+        ZTX::ClearComputedShadows(uint32_t(m_objects.size()), m_objects.data());
     for (ZTX::Object_*& o : m_objects)
         if (o)
             ZTX::ReleaseObject(&o);

@@ -72,12 +72,16 @@ void CImagePropsDlg::Lock(int side) {
     m_writingFields = false;
 }
 
+// Only a side typed in sets the other: the focus merely passing a field (or leaving it as the dialog
+// closes) would set the typed side again from a truncated value (320 wide gives 239 high gives 319 wide).
 void CImagePropsDlg::OnKillFocusWidth() {
-    Lock(IDC_IMAGE_WIDTH);
+    if (m_editedSide == IDC_IMAGE_WIDTH)
+        Lock(IDC_IMAGE_WIDTH);
 }
 
 void CImagePropsDlg::OnKillFocusHeight() {
-    Lock(IDC_IMAGE_HEIGHT);
+    if (m_editedSide == IDC_IMAGE_HEIGHT)
+        Lock(IDC_IMAGE_HEIGHT);
 }
 
 void CImagePropsDlg::OnChangeWidth() {
@@ -98,4 +102,20 @@ void CImagePropsDlg::OnOK() {
     if (number && typed >= kMinImageSide && typed <= kMaxImageSide)
         Lock(m_editedSide);
     CDialog::OnOK();
+}
+
+ZTX::ImageExportStruct_TYP CImagePropsDlg::ExportRecord(const char* path) const {
+    ZTX::ImageExportStruct_TYP record{};
+    // The exchange keeps the sides within what the record holds.
+    record.width = uint16_t(m_width < kMinImageSide   ? kMinImageSide
+                            : m_width > kMaxImageSide ? kMaxImageSide
+                                                      : m_width);
+    record.height = uint16_t(m_height < kMinImageSide   ? kMinImageSide
+                             : m_height > kMaxImageSide ? kMaxImageSide
+                                                        : m_height);
+    record.oversampling = OversamplingOfIndex(m_oversamplingIndex);
+    record.fileName = path;
+    record.format = ExportFormatOfIndex(m_formatIndex);
+    record.jpegQuality = 0.9f;
+    return record;
 }

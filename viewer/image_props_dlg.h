@@ -1,9 +1,10 @@
 #pragma once
 // CImagePropsDlg: the size, format and oversampling of an image to save. Width and height stay locked to
-// the window's aspect while the user types (each field sets the other when it loses the focus, and OK
-// does so for the field typed in last); sides the export cannot take are corrected and shown, and OK then
+// the window's aspect while the user types (a field typed in sets the other when it loses the focus, and
+// OK does so for the field typed in last); sides the export cannot take are corrected and shown, and OK then
 // keeps the dialog open.
 
+#include "engine/frame/export/save_image.h"
 #include "platform/mfc/dialog.h"
 
 class CImagePropsDlg : public CDialog {
@@ -18,6 +19,9 @@ class CImagePropsDlg : public CDialog {
 
     BOOL OnInitDialog() override;
     void OnOK() override;
+
+    // The export of the chosen size, format and oversampling into the file.
+    ZTX::ImageExportStruct_TYP ExportRecord(const char* path) const;
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;

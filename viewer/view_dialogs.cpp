@@ -4,9 +4,12 @@
 #include <htmlhelp.h>
 
 #include <cmath>
+#include <vector>
 
+#include "engine/frame/export/save_image.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/wait_cursor.h"
 #include "platform/mfc/win_app.h"
 #include "viewer/context_menu.h"
 #include "viewer/dexalo_control_3d.h"
@@ -48,7 +51,19 @@ void CDexaloControl3D::OnSaveImage() {
     if (save.DoModal() != IDOK)
         return;
     const CString path = save.GetPathName();
-    (void)path;
+    ZTX::ImageExportStruct_TYP record = props.ExportRecord(path);
+
+    HDC dc = ::GetDC(m_hWnd);
+    if (PrepareFrame(dc)) {
+        CWaitCursorScope wait;
+        std::vector<ZTX::Light_*> lights;
+        CollectActiveLights(lights);
+        // A failed export is not reported: the user sees no file.
+        ZTX::SaveImage(&m_params, uint32_t(m_objects.size()), m_objects.empty() ? nullptr : m_objects.data(),
+                       uint32_t(lights.size()), lights.empty() ? nullptr : lights.data(), &record);
+        AfterRender();
+    }
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 void CDexaloControl3D::OnInfo() {

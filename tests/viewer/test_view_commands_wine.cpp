@@ -420,7 +420,15 @@ TEST(ImageDialog, AspectLockCorrectionsAndChoices) {
     EXPECT_EQ(dialog.m_height, 320);
     EXPECT_EQ(dialog.m_formatIndex, 0);
     EXPECT_EQ(dialog.m_oversamplingIndex, 2);
-    EXPECT_EQ(vi::viewer::OversamplingOfIndex(dialog.m_oversamplingIndex), 8u);
+    const ZTX::ImageExportStruct_TYP record = dialog.ExportRecord("Z:\\x.bmp");
+    EXPECT_EQ(record.width, 640);
+    EXPECT_EQ(record.height, 320);
+    EXPECT_EQ(record.format, 0u);
+    EXPECT_EQ(record.oversampling, 8u);
+    EXPECT_FLOAT_EQ(record.jpegQuality, 0.9f);
+    EXPECT_STREQ(record.fileName, "Z:\\x.bmp");
+    EXPECT_EQ(record.progress, nullptr);
+    EXPECT_EQ(record.dc, nullptr);
 
     // Defaults: the window's size, JPEG, simple oversampling; Cancel leaves it so.
     CImagePropsDlg defaults(1000, 500);
@@ -441,6 +449,75 @@ TEST(ImageDialog, AspectLockCorrectionsAndChoices) {
     EXPECT_EQ(defaults.m_width, 1000);
     EXPECT_EQ(defaults.m_formatIndex, 1);
     EXPECT_EQ(defaults.m_oversamplingIndex, 1);
+    const ZTX::ImageExportStruct_TYP jpeg = defaults.ExportRecord("a.jpg");
+    EXPECT_EQ(jpeg.format, 1u);
+    EXPECT_EQ(jpeg.oversampling, 4u);
+    CImagePropsDlg none(100, 100);
+    none.m_oversamplingIndex = 0;
+    EXPECT_EQ(none.ExportRecord("a.jpg").oversampling, 0u);
+}
+
+// The save command through both dialogs writes the image of the typed size: a BMP whose rows are the frame.
+TEST(SaveImage, BothDialogsThenTheFile) {
+    REQUIRE_ENVIRONMENT();
+    OpenWindow w(SourceFile("samples/sample.dexalo"));
+    ASSERT_EQ(w.wnd.Objects().size(), 3u);
+    char temp[MAX_PATH], name[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    GetTempFileNameA(temp, "vis", 0, name);
+    const std::string bmp = std::string(name) + ".bmp";
+    DeleteFileA(bmp.c_str());
+
+    HWND props = nullptr;
+    bool saveShown = false;
+    DialogDriver driver;
+    driver.steps = {
+        [&] { return (props = FindDialog("Bild speichern")) != nullptr; },
+        [&] {
+            SetDlgItemTextA(props, IDC_IMAGE_WIDTH, "320");
+            SetFocus(GetDlgItem(props, IDC_IMAGE_HEIGHT));
+            SendDlgItemMessageA(props, IDC_IMAGE_FORMAT, CB_SETCURSEL, 0, 0);
+            SendDlgItemMessageA(props, IDC_IMAGE_OVERSAMPLING, CB_SETCURSEL, 0, 0);
+            PostMessageA(props, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        [&] {
+            // The system's save dialog, owned by the view window.
+            HWND save = FindOwnedBox(w.wnd);
+            if (!save || save == props)
+                return false;
+            saveShown = true;
+            SetDlgItemTextA(save, 0x47C, bmp.c_str()); // the file-name box
+            SetDlgItemTextA(save, 0x480, bmp.c_str()); // or edit, in the older layout
+            PostMessageA(save, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+    };
+    DialogDriver::active = &driver;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 60, &DialogDriver::Tick);
+    w.wnd.ExecuteCommand(ID_SAVE_IMAGE);
+    KillTimer(nullptr, timer);
+    DialogDriver::active = nullptr;
+    EXPECT_TRUE(saveShown);
+
+    FILE* f = std::fopen(bmp.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "no image written to " << bmp;
+    uint8_t header[54] = {};
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    DeleteFileA(bmp.c_str());
+    DeleteFileA(name);
+    ASSERT_EQ(got, sizeof header);
+    auto i32 = [&](int at) {
+        return int32_t(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24);
+    };
+    EXPECT_EQ(header[0], 'B');
+    EXPECT_EQ(i32(18), 320);
+    // The window's aspect (client 640 x 480 less the frame): height = width x aspect, stored top-down.
+    RECT client;
+    GetClientRect(w.wnd, &client);
+    EXPECT_EQ(i32(22), -int32_t(320.0 * client.bottom / client.right));
+    EXPECT_EQ(header[28], 24);
 }
 
 TEST(InfoDialog, ShowsTheVersionOfTheProgram) {
