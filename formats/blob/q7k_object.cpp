@@ -2,6 +2,7 @@
 
 #include "formats/blob/q7k_object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -17,7 +18,8 @@ using vi::fmt::ByteReader;
 constexpr uint8_t kGuid[16] = {0x0A, 0xD4, 0x00, 0x08, 0x9B, 0x27, 0xD3, 0x11,
                                0x88, 0x28, 0x00, 0x60, 0x08, 0x57, 0xF4, 0x5C};
 constexpr uint32_t kRecordSize = 40, kHeaderSize = 50, kMeshPartSize = 47, kInstancePartSize = 51;
-constexpr size_t kMaxUnpacked = size_t(1) << 30;
+// A deflated payload of a megabyte can state and make a gigabyte; what the model can use is far less.
+constexpr size_t kMaxUnpacked = size_t(256) << 20;
 
 struct ContainerHeader {
     uint32_t offset, compression, unpacked;
@@ -101,14 +103,42 @@ bool UnpackObjectContainer(const void* bytes, uint32_t size, std::vector<uint8_t
     // A zlib stream expands at most about 1032 times; a larger claim is not allocated.
     if (h.unpacked / 1032 > rest + 1)
         return false;
-    out.resize(h.unpacked);
-    size_t produced;
-    const int rc = InflateOnce(p, rest, out.data(), out.size(), produced);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
+    // The buffer grows with what the stream gives, up to the stated size: a claim the stream does not fill
+    // costs nothing. A stream that ends early gives what it holds, not a zero-filled tail.
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK)
+        return false;
+    s.next_in = const_cast<Bytef*>(p);
+    s.avail_in = uInt(rest);
+    bool ok = true;
+    for (bool first = true;; first = false) {
+        const size_t produced = s.total_out;
+        if (produced == out.size()) {
+            if (produced == h.unpacked)
+                break; // as much as stated: the rest of the stream is not read
+            out.resize(std::min<size_t>(h.unpacked, std::max<size_t>(size_t(64) << 10, 2 * produced)));
+        }
+        s.next_out = out.data() + produced;
+        s.avail_out = uInt(out.size() - produced);
+        const int rc = inflate(&s, Z_SYNC_FLUSH);
+        if (rc == Z_STREAM_END)
+            break;
+        // No progress on a later call: the input is used up, as a single call would have found.
+        if (rc == Z_BUF_ERROR && !first)
+            break;
+        if (rc != Z_OK) {
+            ok = false;
+            break;
+        }
+        if (s.avail_out != 0)
+            break; // the input is used up
+    }
+    const size_t produced = s.total_out;
+    inflateEnd(&s);
+    if (!ok) {
         out.clear();
         return false;
     }
-    // A stream that ends early gives what it holds, not a zero-filled tail.
     out.resize(produced);
     return true;
 }
@@ -234,8 +264,16 @@ bool DecodeMeshPartStream(Q7kPart& part, std::span<const uint8_t> data, size_t& 
     return true;
 }
 
+size_t Q7kElementBudget(size_t source_size) {
+    const size_t per_bytes = source_size > kQ7kMaxElements / kQ7kElementsPerByte
+                                 ? kQ7kMaxElements
+                                 : source_size * kQ7kElementsPerByte;
+    return std::max(kQ7kMinElementBudget, per_bytes);
+}
+
 bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload, Q7kObject& object,
-                          bool construction, std::vector<ZcoDescriptor>* descriptors, bool* all_parts) {
+                          bool construction, std::vector<ZcoDescriptor>* descriptors, bool* all_parts,
+                          size_t source_size) {
     object = Q7kObject();
     if (descriptors)
         descriptors->clear();
@@ -374,7 +412,8 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
         }
     }
 
-    // Parts in order; the first that fails ends the list.
+    // Parts in order; the first that fails ends the list, and so does one past the budget.
+    const size_t budget = Q7kElementBudget(source_size ? source_size : payload.size());
     size_t pos = header_at + r.pos();
     size_t decoded = 0, vertex_total = 0, face_total = 0;
     for (; decoded < object.parts.size(); ++decoded) {
@@ -383,8 +422,7 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
             if (p.repeats >= decoded)
                 break;
             const Q7kPart& src = object.parts[p.repeats];
-            if (src.vertices.size() > kQ7kMaxElements - vertex_total ||
-                src.faces.size() > kQ7kMaxElements - face_total)
+            if (src.vertices.size() > budget - vertex_total || src.faces.size() > budget - face_total)
                 break;
             p.vertex_count = src.vertex_count;
             p.face_count = src.face_count;
@@ -400,8 +438,7 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
                 p.vertices.push_back(out);
             }
         } else if (!DecodeMeshPartStream(p, payload, pos, construction) ||
-                   p.vertices.size() > kQ7kMaxElements - vertex_total ||
-                   p.faces.size() > kQ7kMaxElements - face_total) {
+                   p.vertices.size() > budget - vertex_total || p.faces.size() > budget - face_total) {
             p.vertices.clear();
             p.faces.clear();
             break;

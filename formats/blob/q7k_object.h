@@ -51,8 +51,14 @@ struct Q7kObject {
 };
 
 // The most vertices, and the most faces, of all parts of an object together. Instance parts copy earlier
-// parts without bytes of their own, so only this bounds what they make.
+// parts with a few bytes each, and a deflated stream repeats commands for almost nothing, so the parts may
+// also make no more than kQ7kElementsPerByte of each per byte of the object's source (the container as
+// stored), and always kQ7kMinElementBudget (one full part).
 constexpr size_t kQ7kMaxElements = size_t(1) << 22;
+constexpr size_t kQ7kElementsPerByte = 16;
+constexpr size_t kQ7kMinElementBudget = 65536;
+// The vertices, and the faces, the parts of an object from source_size bytes may make.
+size_t Q7kElementBudget(size_t source_size);
 
 constexpr uint32_t kQ7kFaceQuad = 0x1, kQ7kFaceTwoSided = 0x20;
 constexpr uint32_t Q7kFaceSharpEdge(int k) {
@@ -65,10 +71,11 @@ bool UnpackObjectContainer(const void* bytes, uint32_t size, std::vector<uint8_t
 
 // Reads the object. Descriptors (when asked) locate the chunk table's chunks in the payload. all_parts (when
 // asked) tells whether every part was decoded; false when no part was. A part that would take the object
-// past kQ7kMaxElements ends the parts like a part that fails.
+// past its element budget ends the parts like a part that fails. source_size: the bytes the payload was
+// unpacked from (0: the payload is its own source).
 bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload, Q7kObject& object,
                           bool construction, std::vector<ZcoDescriptor>* descriptors = nullptr,
-                          bool* all_parts = nullptr);
+                          bool* all_parts = nullptr, size_t source_size = 0);
 
 // Decodes a mesh part's commands from data[pos]; pos moves past them. False (and the part emptied) when a
 // field lies past the data, the part would make more than its header's counts or a corner names a vertex not

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "formats/common/model_chunk_ids.h"
@@ -31,7 +32,12 @@ bool Within(std::span<const uint8_t> base, const ZcoDescriptor& d) {
     return d.offset <= base.size() && d.size <= base.size() - d.offset;
 }
 
+// Chunks for the model are kept as the model would keep them, a later one of an id in the place of the
+// earlier; together they hold at most as many bytes as the descriptor base, which sound chunks (each a
+// part of the base) never exceed, so descriptors that all name the whole base copy it once, not once each.
 void WalkDescriptors(const ZcoPlanInput& in, ZcoPlan& out) {
+    std::unordered_map<uint32_t, size_t> chunk_of_id;
+    size_t chunk_bytes = 0;
     for (const ZcoDescriptor& d : in.descriptors) {
         if (!Within(in.descriptor_base, d))
             continue;
@@ -46,7 +52,19 @@ void WalkDescriptors(const ZcoPlanInput& in, ZcoPlan& out) {
         } else {
             if (d.id == vi::fmt::kChunkAnimated)
                 out.animated = true;
-            out.chunks.push_back({d.id, bytes});
+            const auto [at, added] = chunk_of_id.emplace(d.id, out.chunks.size());
+            const size_t replaced = added ? 0 : out.chunks[at->second].bytes.size();
+            if (chunk_bytes - replaced + bytes.size() > in.descriptor_base.size()) {
+                ++out.dropped_chunks;
+                if (added)
+                    chunk_of_id.erase(at);
+                continue;
+            }
+            chunk_bytes = chunk_bytes - replaced + bytes.size();
+            if (added)
+                out.chunks.push_back({d.id, bytes});
+            else
+                out.chunks[at->second].bytes = bytes;
         }
     }
 }
@@ -349,12 +367,22 @@ void ApplyZcoReflectionRule(ZcoColourBlock& c, const ZcoMaterial& m, bool has_te
     }
 }
 
-const ZcoEmbeddedTexture* FindZcoTableEntry(std::span<const ZcoEmbeddedTexture> entries,
-                                            uint32_t texture_index) {
-    for (const ZcoEmbeddedTexture& e : entries)
-        if (e.TextureIndex() == texture_index)
-            return &e;
-    return nullptr;
+ZcoTableIndex::ZcoTableIndex(std::span<const ZcoEmbeddedTexture> entries) : entries_(entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        first_.emplace(entries[i].TextureIndex(), uint32_t(i));
+        if (entries[i].entry >= at_place_.size())
+            at_place_.resize(size_t(entries[i].entry) + 1, -1);
+        at_place_[entries[i].entry] = int32_t(i);
+    }
+}
+
+const ZcoEmbeddedTexture* ZcoTableIndex::First(uint32_t texture_index) const {
+    const auto found = first_.find(texture_index);
+    return found != first_.end() ? &entries_[found->second] : nullptr;
+}
+
+int32_t ZcoTableIndex::AtPlace(uint32_t place) const {
+    return place < at_place_.size() ? at_place_[place] : -1;
 }
 
 } // namespace ZTX

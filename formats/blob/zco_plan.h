@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/blob/zco_blob.h"
@@ -44,8 +45,9 @@ struct ZcoPlan {
     bool animated = false;
     bool has_animation = false, has_texture_table = false;
     std::span<const uint8_t> animation, texture_table;
-    std::vector<ZcoChunk> chunks; // stored on the model, in descriptor order
+    std::vector<ZcoChunk> chunks; // stored on the model, in descriptor order, one per id
     uint32_t dropped_faces = 0;   // faces naming a vertex or a material that does not exist
+    uint32_t dropped_chunks = 0;  // chunks past the bytes of the descriptor base
 };
 
 // Faces and uses are bounded so that the work stays linear in the input; larger images are refused.
@@ -68,8 +70,20 @@ void ApplyZcoTableEntry(ZcoColourBlock& c, const ZcoMaterial& m, const ZcoEmbedd
 // A reflection-mapped material with a texture that does not keep its colour: white diffuse, no ambient and
 // specular.
 void ApplyZcoReflectionRule(ZcoColourBlock& c, const ZcoMaterial& m, bool has_texture);
-// The table's first entry for the texture index, or null.
-const ZcoEmbeddedTexture* FindZcoTableEntry(std::span<const ZcoEmbeddedTexture> entries,
-                                            uint32_t texture_index);
+// Lookups into an embedded-texture table, made once for it: a table can hold 65,535 entries and every
+// material looks one up.
+class ZcoTableIndex {
+  public:
+    explicit ZcoTableIndex(std::span<const ZcoEmbeddedTexture> entries);
+    // The table's first entry for the texture index, or null.
+    const ZcoEmbeddedTexture* First(uint32_t texture_index) const;
+    // Where in the entries the entry of that place of the table is, or -1 (a dropped or missing place).
+    int32_t AtPlace(uint32_t place) const;
+
+  private:
+    std::span<const ZcoEmbeddedTexture> entries_;
+    std::unordered_map<uint32_t, uint32_t> first_;
+    std::vector<int32_t> at_place_;
+};
 
 } // namespace ZTX

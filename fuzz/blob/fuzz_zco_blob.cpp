@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         Q7kObject object;
         std::vector<ZcoDescriptor> table;
-        if (!ParseContainerObject(nullptr, payload, object, data[0] & 4, &table))
+        if (!ParseContainerObject(nullptr, payload, object, data[0] & 4, &table, nullptr, n))
             break;
         for (const ZcoDescriptor& d : table)
             if (uint64_t(d.offset) + d.size > payload.size())

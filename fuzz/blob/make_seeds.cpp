@@ -1,9 +1,12 @@
 // Writes the ZCO fuzz seeds into the folder given, each led by the byte that picks its reader: a blob with
-// descriptors, a tagged container, an embedded-texture table, q7k! containers stored and deflated. With a
+// descriptors, a tagged container, an embedded-texture table, q7k! containers stored and deflated, and files
+// that once multiplied the work (descriptors that all name the whole blob, a container stating far more than
+// its stream, many instances of a large deflated part). With a
 // second folder, also the Q7K1 objects of the conversion fuzzer there (led by the construction-flag byte).
 #include <cstdio>
 #include <string>
 
+#include "tests/support/zco_writer/blob_hostile.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
     const qw::Bytes payload = qw::WriteObject(o);
     Save(dir, "q7k_stored", 3, qw::WriteContainer(payload, 0));
     Save(dir, "q7k_zlib", 3, qw::WriteContainer(payload, 1));
+    Save(dir, "whole_blob_descriptors", 0, zw::BlobOfWholeBlobDescriptors(16'000));
+    Save(dir, "q7k_stating_more", 3, zw::Q7kStatingMore(255u << 20, 256u << 10));
+    Save(dir, "q7k_many_instances", 3, zw::Q7kManyInstances(100));
     if (argc < 3)
         return 0;
     const std::string convert_dir = argv[2];

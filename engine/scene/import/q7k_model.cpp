@@ -32,7 +32,8 @@ HRESULT BuildObjectContainerModel(const ModelBuildRequest& request, Model_** out
     Q7kObject object;
     ZcoOptions options;
     ZcoModelInput input;
-    if (!ParseContainerObject(&options, payload, object, request.constructionFlag != 0, &input.descriptors))
+    if (!ParseContainerObject(&options, payload, object, request.constructionFlag != 0, &input.descriptors,
+                              nullptr, request.size))
         return E_FAIL;
     input.construction = request.constructionFlag != 0;
     input.options = &options;

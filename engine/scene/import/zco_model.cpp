@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/core/com_ref.h"
@@ -30,6 +31,7 @@ class ZcoTextures {
         : names_(names), skip_names_(skip_names) {
         if (plan.has_texture_table)
             ReadEmbeddedTextures(plan.texture_table, entries_);
+        index_.emplace(entries_);
         images_.assign(entries_.size(), nullptr);
         for (size_t i = 0; i < entries_.size(); ++i) {
             const ZcoEmbeddedTexture& e = entries_[i];
@@ -39,13 +41,12 @@ class ZcoTextures {
                                                          &images_[i], name)))
                     images_[i] = nullptr;
             } else if (e.kind == ZcoEmbeddedTexture::kReuse) {
-                // The table reader keeps only reuses of earlier entries, which are at their places.
-                for (size_t j = 0; j < i; ++j)
-                    if (entries_[j].entry == e.reuse_of && images_[j]) {
-                        images_[i] = images_[j];
-                        AddRefTexture(images_[i]);
-                        break;
-                    }
+                // The table reader keeps only reuses of earlier entries.
+                const int32_t j = index_->AtPlace(e.reuse_of);
+                if (j >= 0 && images_[size_t(j)]) {
+                    images_[i] = images_[size_t(j)];
+                    AddRefTexture(images_[i]);
+                }
             }
         }
     }
@@ -70,7 +71,7 @@ class ZcoTextures {
         }
         if (found != loaded_.end() && found->second)
             return found->second;
-        const ZcoEmbeddedTexture* e = FindZcoTableEntry(entries_, index);
+        const ZcoEmbeddedTexture* e = index_->First(index);
         if (!e)
             return nullptr;
         ApplyZcoTableEntry(colours, m, *e);
@@ -81,6 +82,7 @@ class ZcoTextures {
     const std::vector<std::string>& names_;
     bool skip_names_;
     std::vector<ZcoEmbeddedTexture> entries_;
+    std::optional<ZcoTableIndex> index_;
     std::vector<Texture_*> images_;        // per entry
     std::map<uint32_t, Texture_*> loaded_; // by texture index; null when the name did not load
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/core/result_codes.h"
 
@@ -24,14 +25,21 @@ int32_t ModelChunkList::Set(const ModelChunkStruct_TYP* chunk) {
         return kEOutOfMemory;
     if (chunk->size)
         std::memcpy(copy, chunk->data, chunk->size);
-    for (auto& e : entries_)
-        if (e.id == chunk->id) {
-            std::free(e.data);
-            e.data = copy;
-            e.size = chunk->size;
-            return kOk;
-        }
-    entries_.push_back({chunk->id, copy, chunk->size});
+    if (const auto found = index_.find(chunk->id); found != index_.end()) {
+        ModelChunkStruct_TYP& e = entries_[found->second];
+        std::free(e.data);
+        e.data = copy;
+        e.size = chunk->size;
+        return kOk;
+    }
+    try {
+        index_.emplace(chunk->id, entries_.size());
+        entries_.push_back({chunk->id, copy, chunk->size});
+    } catch (const std::bad_alloc&) {
+        index_.erase(chunk->id);
+        std::free(copy);
+        return kEOutOfMemory;
+    }
     return kOk;
 }
 
@@ -39,6 +47,7 @@ void ModelChunkList::Clear() {
     for (auto& e : entries_)
         std::free(e.data);
     entries_.clear();
+    index_.clear();
 }
 
 void ModelStringList::Set(const char* strings, size_t limit) {

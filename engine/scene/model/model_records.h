@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/scene_records.h"
@@ -26,6 +27,7 @@ class ModelChunkList {
 
   private:
     std::vector<ModelChunkStruct_TYP> entries_;
+    std::unordered_map<uint32_t, size_t> index_; // entry of each id: a file can store thousands
 };
 
 // Zero-terminated strings followed by an empty string.

@@ -258,8 +258,8 @@ TEST(Q7kConvert, ManyFacesOnOneEdge) {
 }
 
 TEST(Q7kConvert, ObjectsPastTheElementLimit) {
-    // Instance parts copy without bytes of their own: the parser stops at the limit, the converter refuses
-    // an object beyond it.
+    // Instance parts copy with a few bytes each: the parser stops at the budget of the object's bytes (or
+    // of the smaller source it was unpacked from), the converter refuses an object beyond the limit.
     std::vector<qw::Command> commands;
     for (int i = 0; i < 3; ++i)
         commands.push_back(VertexOnly(1, int16_t(i)));
@@ -268,15 +268,24 @@ TEST(Q7kConvert, ObjectsPastTheElementLimit) {
     commands.resize(3 + 60000, face);
     qw::Object o;
     o.parts = {MeshPart(commands, 3, 60000)};
-    const size_t limit_parts = kQ7kMaxElements / 60000;
     qw::Part instance;
     instance.instance = true;
-    o.parts.resize(limit_parts + 10, instance);
-    Q7kObject obj;
-    bool all = true;
-    ASSERT_TRUE(ParseContainerObject(nullptr, qw::WriteObject(o), obj, false, nullptr, &all));
-    EXPECT_FALSE(all);
-    EXPECT_EQ(obj.parts.size(), limit_parts);
+    o.parts.resize(kQ7kMaxElements / 60000 + 10, instance);
+    const std::vector<uint8_t> bytes = qw::WriteObject(o);
+    EXPECT_EQ(Q7kElementBudget(bytes.size()), 16 * bytes.size());
+    EXPECT_EQ(Q7kElementBudget(443), kQ7kMinElementBudget);
+    EXPECT_EQ(Q7kElementBudget(size_t(1) << 30), kQ7kMaxElements);
+    const struct {
+        size_t source, parts;
+    } cases[] = {
+        {0, Q7kElementBudget(bytes.size()) / 60000}, {443, 1}, {size_t(1) << 30, kQ7kMaxElements / 60000}};
+    for (const auto& c : cases) {
+        Q7kObject obj;
+        bool all = true;
+        ASSERT_TRUE(ParseContainerObject(nullptr, bytes, obj, false, nullptr, &all, c.source));
+        EXPECT_FALSE(all);
+        EXPECT_EQ(obj.parts.size(), c.parts) << c.source;
+    }
     Q7kObject big;
     big.parts.resize(2);
     big.parts[0].faces.resize(kQ7kMaxElements);

@@ -416,7 +416,12 @@ TEST(ZcoPlan, ColourBlocks) {
     entries[0].key = 0x8001;
     entries[1].key = 1;
     entries[2].key = 2;
-    EXPECT_EQ(FindZcoTableEntry(entries, 1), &entries[0]);
-    EXPECT_EQ(FindZcoTableEntry(entries, 2), &entries[2]);
-    EXPECT_EQ(FindZcoTableEntry(entries, 3), nullptr);
+    entries[2].entry = 4; // place 3 was dropped by the reader
+    const ZcoTableIndex index(entries);
+    EXPECT_EQ(index.First(1), &entries[0]);
+    EXPECT_EQ(index.First(2), &entries[2]);
+    EXPECT_EQ(index.First(3), nullptr);
+    EXPECT_EQ(index.AtPlace(4), 2);
+    EXPECT_EQ(index.AtPlace(3), -1);
+    EXPECT_EQ(index.AtPlace(70'000), -1);
 }

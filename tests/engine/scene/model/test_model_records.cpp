@@ -39,6 +39,19 @@ TEST(ModelRecords, ChunksReplaceByIdAndAppend) {
     EXPECT_EQ(chunks.Set(&broken), kEInvalidArg);
     EXPECT_EQ(chunks.Set(nullptr), kEInvalidArg);
     EXPECT_EQ(chunks.Count(), 2u);
+
+    // A file can store tens of thousands of chunks: each one is found by its id, not by a walk.
+    ModelChunkList many;
+    uint8_t byte = 0;
+    for (uint32_t round = 0; round < 2; ++round)
+        for (uint32_t id = 0; id < 65'536; ++id) {
+            byte = uint8_t(round);
+            ModelChunkStruct_TYP chunk{id * 7, &byte, 1};
+            ASSERT_EQ(many.Set(&chunk), kOk);
+        }
+    ASSERT_EQ(many.Count(), 65'536u);
+    EXPECT_EQ(many.Data()[12'345].id, 12'345u * 7);
+    EXPECT_EQ(*static_cast<uint8_t*>(many.Data()[12'345].data), 1);
 }
 
 TEST(ModelRecords, SubsetReflection) {
