@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ZTX {
 
@@ -121,30 +122,56 @@ bool CopyPartToBand(const ReadBackStruct_TYP& rb, int32_t partX, int32_t partY, 
     return true;
 }
 
-void DownsampleBand(uint8_t* band, uint32_t width, uint32_t rows, uint32_t factor) {
-    const uint32_t f = factor;
-    if (f <= 1 || !band)
-        return;
-    const uint32_t blocksX = width / f, blocksY = rows / f;
-    const uint32_t area = f * f;
-    uint8_t* out = band;
-    // Output pixel k never lies past the first pixel of the block it averages, so writing in place is safe.
+namespace {
+
+// One block row at a time: the f rows are summed into per-output sums (the block's f pixels of each row
+// added at once), then divided. Output row k lies before block row k's first byte for k > 0 and is written
+// only after block row k was read, so the average can go in place. F is a constant, so that the inner sums
+// unroll and the division becomes a multiplication.
+template <uint32_t F> void DownsampleFixed(uint8_t* band, uint32_t width, uint32_t rows) {
+    const uint32_t blocksX = width / F, blocksY = rows / F;
+    std::vector<uint32_t> sums(size_t(blocksX) * 4);
     for (uint32_t by = 0; by < blocksY; ++by) {
-        for (uint32_t bx = 0; bx < blocksX; ++bx) {
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (uint32_t y = 0; y < f; ++y) {
-                const uint8_t* p = band + (uint64_t(by) * f + y) * width * 4 + uint64_t(bx) * f * 4;
-                for (uint32_t x = 0; x < f; ++x, p += 4) {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                    sum[3] += p[3];
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (uint32_t y = 0; y < F; ++y) {
+            const uint8_t* p = band + (uint64_t(by) * F + y) * width * 4;
+            uint32_t* s = sums.data();
+            for (uint32_t bx = 0; bx < blocksX; ++bx, s += 4, p += 4 * F)
+                for (uint32_t x = 0; x < F; ++x) {
+                    s[0] += p[4 * x + 0];
+                    s[1] += p[4 * x + 1];
+                    s[2] += p[4 * x + 2];
+                    s[3] += p[4 * x + 3];
                 }
-            }
-            for (uint32_t c = 0; c < 4; ++c)
-                out[c] = uint8_t(sum[c] / area);
-            out += 4;
         }
+        uint8_t* out = band + uint64_t(by) * blocksX * 4;
+        for (size_t i = 0; i < sums.size(); ++i)
+            out[i] = uint8_t(sums[i] / (F * F));
+    }
+}
+
+} // namespace
+
+void DownsampleBand(uint8_t* band, uint32_t width, uint32_t rows, uint32_t factor) {
+    if (!band)
+        return;
+    switch (factor) {
+    case 2:
+        return DownsampleFixed<2>(band, width, rows);
+    case 3:
+        return DownsampleFixed<3>(band, width, rows);
+    case 4:
+        return DownsampleFixed<4>(band, width, rows);
+    case 5:
+        return DownsampleFixed<5>(band, width, rows);
+    case 6:
+        return DownsampleFixed<6>(band, width, rows);
+    case 7:
+        return DownsampleFixed<7>(band, width, rows);
+    case 8:
+        return DownsampleFixed<8>(band, width, rows);
+    default: // 1 (nothing to average) or beyond the clamp
+        return;
     }
 }
 

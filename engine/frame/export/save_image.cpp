@@ -5,6 +5,7 @@
 #include <gdiplus.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/frame/export/image_files.h"
 #include "engine/frame/frame_renderer.h"
@@ -63,26 +64,30 @@ class DeviceContextOutput final : public ExportOutput {
     Gdiplus::GpStatus lastStatus_ = Gdiplus::Ok;
 };
 
-// Each tile through an off-screen window of its size, a back buffer for it and a view of the tile's window,
-// drawn with the caller's block copy and read back into the band buffer.
+// Each tile through an off-screen window of its size with a back buffer for it, and a view of the tile's
+// window, drawn with the caller's block copy and read back into the band buffer. A window and its back buffer
+// serve every tile of their size (an image has at most four sizes of tile): making a window costs about as
+// much as drawing a tile.
 class WindowTileRenderer final : public ExportTileRenderer {
   public:
     WindowTileRenderer(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                        uint32_t lightCount, Light_** lights)
         : params_(params), objectCount_(objectCount), objects_(objects), lightCount_(lightCount),
           lights_(lights) {}
+    ~WindowTileRenderer() override {
+        for (Target& t : targets_)
+            ReleaseBackBuffer(&t.buffer);
+    }
 
     Result RenderTile(const ViewDescStruct_TYP& tileView, const BandTarget& target) override {
-        CZXBackBWnd window(target.tileColumns, target.tileRows);
-        if (!window.m_hWnd)
+        BackBuffer_* buffer = TargetFor(target.tileColumns, target.tileRows);
+        if (!buffer)
             return {E_FAIL, false};
-        int32_t status = 0;
-        params_->backBuffer = nullptr;
+        params_->backBuffer = buffer;
         params_->view = nullptr;
         Result r{E_FAIL, false};
-        if (SUCCEEDED(CreateBackBuffer(window.m_hWnd, &params_->backBuffer, &status)) &&
-            SUCCEEDED(CreateViewFromDesc(&tileView, &params_->view)) && params_->view) {
-            ExportReadBackStruct_TYP record{target, params_->backBuffer, 0};
+        if (SUCCEEDED(CreateViewFromDesc(&tileView, &params_->view)) && params_->view) {
+            ExportReadBackStruct_TYP record{target, buffer, 0};
             params_->userData = reinterpret_cast<uintptr_t>(&record);
             r.frame = RenderScene(params_, objectCount_, objects_, lightCount_, lights_);
             // A frame that first had to size a device draws nothing; the next one draws.
@@ -91,17 +96,36 @@ class WindowTileRenderer final : public ExportTileRenderer {
             r.copied = record.copied != 0;
         }
         ReleaseView(&params_->view);
-        ReleaseBackBuffer(&params_->backBuffer);
+        params_->backBuffer = nullptr;
         params_->userData = 0;
         return r;
     }
 
   private:
+    struct Target {
+        uint32_t columns, rows;
+        std::unique_ptr<CZXBackBWnd> window;
+        BackBuffer_* buffer = nullptr;
+    };
+
+    BackBuffer_* TargetFor(uint32_t columns, uint32_t rows) {
+        for (Target& t : targets_)
+            if (t.columns == columns && t.rows == rows)
+                return t.buffer;
+        Target t{columns, rows, std::make_unique<CZXBackBWnd>(columns, rows)};
+        int32_t status = 0;
+        if (!t.window->m_hWnd || FAILED(CreateBackBuffer(t.window->m_hWnd, &t.buffer, &status)) || !t.buffer)
+            return nullptr;
+        targets_.push_back(std::move(t));
+        return targets_.back().buffer;
+    }
+
     RenderParamsStruct_TYP* params_;
     uint32_t objectCount_;
     Object_** objects_;
     uint32_t lightCount_;
     Light_** lights_;
+    std::vector<Target> targets_;
 };
 
 bool ReadBackTrampoline(uintptr_t user, ReadBackStruct_TYP* readBack) {

@@ -1,0 +1,236 @@
+// Image export against the frames of its tiles drawn alone, and its peak memory at three sizes, in one run.
+//
+// Time: an 8192 x 8192 BMP at oversampling 4 (SaveImage: a window, back buffer and view per tile, read-back,
+// averaging, writing) against the same tiles' frames drawn into one window per tile size without read-back,
+// each frame waited for. Memory: the peak working set of exports of 2048, 8192 and 16384 pixels square at
+// oversampling 4 above the engine's own after a first frame, against the band buffer of each.
+// Exits 1 when the time ratio is above 1.5 or a peak is above the band bound plus 64 MiB, 2 when the engine
+// or the scene cannot be set up.
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/height_field.h"
+#include "engine/context/engine.h"
+#include "engine/frame/export/export_plan.h"
+#include "engine/frame/export/save_image.h"
+#include "engine/frame/frame_renderer.h"
+#include "engine/frame/offscreen_window.h"
+#include "engine/render/device/device.h"
+#include "engine/render/material/material.h"
+#include "engine/render/view/back_buffer.h"
+#include "engine/render/view/view_calls.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/object/object.h"
+
+using namespace ZTX;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+double PeakMiB() {
+    PROCESS_MEMORY_COUNTERS m{};
+    m.cb = sizeof(m);
+    GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof(m));
+    return double(m.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// Waits until the device has finished everything submitted.
+void Finish(IDirect3DDevice9* d) {
+    IDirect3DQuery9* q = nullptr;
+    if (!d || FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
+        return;
+    q->Issue(D3DISSUE_END);
+    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+    }
+    q->Release();
+}
+
+struct Scene {
+    std::vector<Object_*> objects;
+    View_* view = nullptr;
+    RenderParamsStruct_TYP params{};
+};
+
+// Four height fields of 50,000 triangles in eight coloured subsets each, seen from above at an angle.
+bool MakeScene(Scene& s) {
+    bench::HeightField field = bench::MakeHeightField(50000);
+    for (int k = 0; k < 4; ++k) {
+        std::vector<SubsetStruct_TYP> subsets = field.subsets;
+        for (size_t i = 0; i < subsets.size(); ++i) {
+            Material_* m = nullptr;
+            CreateMaterialFromColor(float(i % 2), float((i / 2) % 2), float(k % 2), 1.0f, &m);
+            subsets[i].material = m;
+        }
+        HRESULT hr = E_FAIL;
+        auto* model = new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
+                                 uint32_t(field.faces.size() / 3), nullptr, 0, subsets.data(),
+                                 uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 0);
+        for (SubsetStruct_TYP& sub : subsets) {
+            LoadedPart_* p = sub.material;
+            ReleaseLoadedPart(&p);
+        }
+        if (FAILED(hr))
+            return false;
+        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(k % 2) * 170, float(k / 2) * 170,
+                                  0, 1};
+        Object_* o = nullptr;
+        CreateObject(model, &o, matrix);
+        model->Release();
+        if (!o)
+            return false;
+        s.objects.push_back(o);
+    }
+    const float eye[3] = {160, -200, 400}, target[3] = {160, 160, 0}, up[3] = {0, 0, 1};
+    CreateView(eye, target, up, 0, 400, 400, 10, 5000, &s.view);
+    s.params.view = s.view;
+    s.params.headlight = 1;
+    return s.view != nullptr;
+}
+
+std::string TempFile(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+HRESULT Export(Scene& s, uint16_t size, uint32_t factor, const std::string& path) {
+    ImageExportStruct_TYP e{};
+    e.width = e.height = size;
+    e.oversampling = factor;
+    e.fileName = path.c_str();
+    e.format = kExportBmp;
+    const HRESULT hr = SaveImage(&s.params, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr, &e);
+    DeleteFileA(path.c_str());
+    return hr;
+}
+
+// The frames of the export's tiles, each drawn alone into a window of its size and waited for.
+double TilesAlone(Scene& s, uint16_t size, uint32_t factor, uint32_t mainW, uint32_t mainH, uint32_t* tiles) {
+    ExportPlan plan{};
+    PlanExport(size, size, factor, mainW, mainH, &plan);
+    ViewDescStruct_TYP desc{};
+    GetViewDesc(s.view, &desc);
+    const ExportCamera camera = ImageCamera(&desc, size, size);
+    struct Target {
+        CZXBackBWnd* window;
+        BackBuffer_* buffer;
+    };
+    std::map<std::pair<uint32_t, uint32_t>, Target> targets;
+    auto targetFor = [&](uint32_t w, uint32_t h) {
+        auto it = targets.find({w, h});
+        if (it != targets.end())
+            return it->second;
+        Target t{new CZXBackBWnd(w, h), nullptr};
+        int32_t status = 0;
+        CreateBackBuffer(t.window->m_hWnd, &t.buffer, &status);
+        targets[{w, h}] = t;
+        return t;
+    };
+    RenderParamsStruct_TYP params = s.params;
+    params.noPresent = 1;
+    View_* view = nullptr;
+    CreateViewFromDesc(&desc, &view);
+    params.view = view;
+    // Warm-up of every window size, not timed.
+    for (uint32_t b = 0; b < plan.fullHeight; b += plan.bandHeight)
+        for (uint32_t x = 0; x < plan.fullWidth; x += plan.tileWidth) {
+            const uint32_t c = std::min(plan.tileWidth, plan.fullWidth - x);
+            const uint32_t r = std::min(plan.bandHeight, plan.fullHeight - b);
+            if (targets.count({c, r}))
+                continue;
+            params.backBuffer = targetFor(c, r).buffer;
+            RenderScene(&params, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
+        }
+    *tiles = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t b = 0; b < plan.fullHeight; b += plan.bandHeight)
+        for (uint32_t x = 0; x < plan.fullWidth; x += plan.tileWidth) {
+            const uint32_t c = std::min(plan.tileWidth, plan.fullWidth - x);
+            const uint32_t r = std::min(plan.bandHeight, plan.fullHeight - b);
+            SetTileWindow(camera, plan, x, b, c, r, &desc);
+            SetViewDesc(view, &desc);
+            const Target t = targetFor(c, r);
+            params.backBuffer = t.buffer;
+            RenderScene(&params, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
+            Finish(t.buffer->parts.empty() ? nullptr : t.buffer->parts[0]->device->D3DDevice());
+            ++*tiles;
+        }
+    const double seconds = Seconds(start);
+    for (auto& [size, t] : targets) {
+        ReleaseBackBuffer(&t.buffer);
+        delete t.window;
+    }
+    ReleaseView(&view);
+    return seconds;
+}
+
+} // namespace
+
+int main() {
+    if (ZXStart(nullptr) != 0) {
+        std::fprintf(stderr, "engine did not start\n");
+        return 2;
+    }
+    Scene scene;
+    uint32_t mainW = 0, mainH = 0;
+    if (!MakeScene(scene) || FAILED(GetMaxBackBufferSize(&mainW, &mainH))) {
+        std::fprintf(stderr, "no scene\n");
+        return 2;
+    }
+    const std::string path = TempFile("bench_export.bmp");
+    Export(scene, 64, 1, path); // a first frame: the device's own memory is in the baseline
+    // The tiles alone before and after the exports: on a shared machine the speed of both drifts.
+    uint32_t tiles = 0;
+    const double aloneBefore = TilesAlone(scene, 8192, 4, mainW, mainH, &tiles);
+    const double baseline = PeakMiB();
+    std::printf("main back buffer %u x %u; peak working set after a first export %.1f MiB\n", mainW, mainH,
+                baseline);
+
+    int status = 0;
+    double exportTime = 0;
+    for (uint16_t size : {2048, 8192, 16384}) {
+        ExportPlan plan{};
+        PlanExport(size, size, 4, mainW, mainH, &plan);
+        const double bandMiB = double(plan.fullWidth) * plan.bandHeight * 4 / (1024.0 * 1024.0);
+        const auto start = std::chrono::steady_clock::now();
+        const HRESULT hr = Export(scene, size, 4, path);
+        const double seconds = Seconds(start);
+        if (size == 8192)
+            exportTime = seconds;
+        const double above = PeakMiB() - baseline;
+        std::printf(
+            "%5u x %-5u at f 4: %u tiles in %u bands, %.1f s, result 0x%08lx; peak %.1f MiB above the "
+            "baseline, band buffer %.1f MiB (bound %.0f MiB)\n",
+            size, size, plan.tilesPerBand * plan.bands, plan.bands, seconds, (unsigned long)hr, above,
+            bandMiB, double(kMaxBandPixels) * 4 / (1024.0 * 1024.0));
+        if (above > double(kMaxBandPixels) * 4 / (1024.0 * 1024.0) + 64)
+            status = 1;
+    }
+    const double aloneAfter = TilesAlone(scene, 8192, 4, mainW, mainH, &tiles);
+    const double alone = (aloneBefore + aloneAfter) / 2;
+    const double ratio = exportTime / alone;
+    std::printf("8192 x 8192 at f 4: export %.2f s, its %u tiles drawn alone %.2f s before and %.2f s after "
+                "(%.1f ms a tile), ratio %.3f (target at most 1.5)\n",
+                exportTime, tiles, aloneBefore, aloneAfter, alone * 1e3 / tiles, ratio);
+    if (ratio > 1.5)
+        status = 1;
+    for (Object_*& o : scene.objects)
+        ReleaseObject(&o);
+    ReleaseView(&scene.view);
+    ZXStop();
+    return status;
+}
