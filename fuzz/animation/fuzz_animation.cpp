@@ -1,5 +1,5 @@
 // Animation chunks: the first byte picks the reader (ZTAN or blob chunk 20); every node of an accepted
-// animation is then posed under every clip at times inside and outside the ranges.
+// animation is then posed without a clip and under its first clips at times inside and outside the ranges.
 #include <cstdlib>
 
 #include "engine/scene/anim/animation.h"
@@ -23,16 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!blob && (chunkSize > n || chunkSize < 28))
         std::abort();
+    // Posed as the engine poses a model: every node under one clip and time, then the next. A node's
+    // ancestors are then evaluated once per clip and time, not once per node; the clips posed are capped,
+    // since clips and nodes both grow with the bytes.
     const float times[] = {-1e9f, -3.5f, 0.0f, 0.25f, 1.0f, 7.75f, 1e9f};
-    for (AnimNodeStruct_TYP& node : a->nodes) {
-        for (float t : times) {
-            const smath::Mat4* w = nullptr;
-            a->EvaluateNode(&node, nullptr, t, &w);
-            for (const AnimClipStruct_TYP& clip : a->clips)
-                a->EvaluateNode(&node, &clip, t, &w);
-            if (!w)
-                std::abort();
-        }
+    const size_t clips = a->clips.size() < 8 ? a->clips.size() : 8;
+    for (size_t c = 0; c <= clips; ++c) {
+        const AnimClipStruct_TYP* clip = c == 0 ? nullptr : &a->clips[c - 1];
+        for (float t : times)
+            for (AnimNodeStruct_TYP& node : a->nodes) {
+                const smath::Mat4* w = nullptr;
+                a->EvaluateNode(&node, clip, t, &w);
+                if (!w)
+                    std::abort();
+            }
     }
     for (int32_t id = -1; id <= int32_t(a->nodeIdTable.size()); ++id)
         if (AnimNodeStruct_TYP* node = a->NodeForId(id);

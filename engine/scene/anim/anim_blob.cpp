@@ -19,6 +19,9 @@ constexpr size_t kHeaderSize = 0x6C;
 constexpr size_t kNodeMinSize = 0x94;
 constexpr size_t kTrackHeaderSize = 32;
 constexpr size_t kKeyMinSize = 12;
+// Tracks may share key records, but all tracks together read at most this many times the records the
+// chunk can hold: otherwise every track of every node can name one large key array.
+constexpr size_t kKeyShareFactor = 8;
 constexpr size_t kClipMinSize = 148;
 constexpr size_t kClipNameLimit = 111;
 
@@ -37,6 +40,7 @@ struct BlobContext {
     size_t valueOffset = 0;
     size_t valueCount = 0; // floats from the value offset to the end of the chunk
     float fps = kAnimDefaultFramesPerSecond;
+    size_t keysLeft = 0; // keys the remaining tracks may still read
 
     // comps floats at value index v, or false when they lie outside the value array.
     bool Values(uint64_t v, uint32_t comps, amath::Vec4& out) const {
@@ -61,7 +65,7 @@ bool ReadMatrix(ByteReader& r, smath::Mat4& m) {
     return r.ok();
 }
 
-std::unique_ptr<AnimTrack_> ReadTrack(ByteReader& header, const BlobContext& ctx, bool rotation) {
+std::unique_ptr<AnimTrack_> ReadTrack(ByteReader& header, BlobContext& ctx, bool rotation) {
     uint32_t keyCount = 0, stride = 0, keyOffset = 0;
     float startFrame = 0, endFrame = 0;
     int32_t before = 0, after = 0;
@@ -83,8 +87,9 @@ std::unique_ptr<AnimTrack_> ReadTrack(ByteReader& header, const BlobContext& ctx
     track->defaultModeAfter = anim_read::Mode(after);
 
     ByteReader r = ctx.whole;
-    if (!r.seek(keyOffset) || keyCount > r.remaining() / kKeyMinSize)
+    if (!r.seek(keyOffset) || keyCount > r.remaining() / kKeyMinSize || keyCount > ctx.keysLeft)
         return nullptr;
+    ctx.keysLeft -= keyCount;
     const uint32_t comps = rotation ? 4 : 3;
     track->keys.reserve(keyCount);
     for (uint32_t i = 0; i < keyCount; ++i) {
@@ -125,7 +130,7 @@ std::unique_ptr<AnimTrack_> ReadTrack(ByteReader& header, const BlobContext& ctx
     return track;
 }
 
-bool ReadNode(ByteReader& r, const BlobContext& ctx, Animation_& anim, AnimNodeStruct_TYP& node) {
+bool ReadNode(ByteReader& r, BlobContext& ctx, Animation_& anim, AnimNodeStruct_TYP& node) {
     uint32_t flags = 0;
     int32_t parent = -1;
     ReadMatrix(r, node.a);
@@ -224,6 +229,7 @@ bool ParseBlob(const void* bytes, uint32_t size, Animation_& anim) {
         ctx.valueCount = (size - valueOffset) / 4;
     }
     anim.framesPerSecond = ctx.fps;
+    ctx.keysLeft = kKeyShareFactor * (size / kKeyMinSize);
 
     ByteReader r(bytes, size);
     if (!r.seek(nodeOffset) || nodeCount > r.remaining() / kNodeMinSize)
