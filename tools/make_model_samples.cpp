@@ -11,7 +11,9 @@
 
 #include "formats/blob/zco_blob.h"
 #include "formats/common/model_chunk_ids.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/zco_scenes/zco_scenes.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
@@ -35,33 +37,13 @@ bool Save(const std::string& path, const Bytes& b) {
 
 // A side x side 24-bit BMP: a checker of 8 x 8 cells, yellow and blue, a red top-left cell.
 Bytes Checker(uint32_t side) {
-    const uint32_t row = side * 3;
-    Bytes b(54 + row * side, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, side);
-    put32(22, side);
-    b[26] = 1;
-    b[28] = 24;
     const uint32_t cell = side / 8;
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x) {
-            const uint32_t cx = x / cell, cy = (side - 1 - y) / cell; // rows are stored bottom-up
-            uint8_t rgb[3] = {255, 220, 0};
-            if ((cx + cy) % 2)
-                rgb[0] = 30, rgb[1] = 60, rgb[2] = 200;
-            if (cx == 0 && cy == 0)
-                rgb[0] = 255, rgb[1] = 0, rgb[2] = 0;
-            uint8_t* px = &b[54 + y * row + x * 3];
-            px[0] = rgb[2], px[1] = rgb[1], px[2] = rgb[0];
-        }
-    return b;
+    return bmp_writer::Bmp24(side, side, [&](uint32_t x, uint32_t y) {
+        const uint32_t cx = x / cell, cy = y / cell;
+        if (cx == 0 && cy == 0)
+            return bmp_writer::Rgb{255, 0, 0};
+        return (cx + cy) % 2 ? bmp_writer::Rgb{30, 60, 200} : bmp_writer::Rgb{255, 220, 0};
+    });
 }
 
 // The six sides of the box [lo, hi]^3 as quads of four corners each, counter-clockwise seen from outside.
@@ -152,32 +134,7 @@ Bytes ZcoBlobBox() {
 }
 
 qw::Object Tower() {
-    std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
-                                  qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
-    auto quad = [](uint16_t o, uint16_t m, uint16_t l, uint16_t t) {
-        qw::Command q;
-        q.flags = 0x1 | 0x100 | 0x400 | 0x800 | 0x1000;
-        q.options = 0x01 | 0x02;
-        q.back[0] = o, q.back[1] = m, q.back[2] = l, q.back[3] = t;
-        return q;
-    };
-    c.push_back(quad(5, 4, 1, 2));
-    c.push_back(quad(4, 3, 0, 1));
-    c.back().flags |= 0x40;
-    c.back().material = 1;
-    qw::Object o;
-    o.name = "Turm";
-    o.texture_names = {"q7k_missing.bmp"}; // the image is in the object's table
-    qw::Material red, textured;
-    red.colour[1] = red.colour[2] = 0;
-    textured.flags = 0x01;
-    o.materials = {red, textured};
-    qw::Part instance;
-    instance.instance = true;
-    instance.matrix[11] = 2;
-    o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{kChunkTextureTable, zw::WriteTextureTable({{0, int32_t(Checker(64).size()), Checker(64)}})}};
-    return o;
+    return zco_scenes::Tower("q7k_missing.bmp", Checker(64)); // the image is in the object's table
 }
 
 } // namespace
@@ -188,11 +145,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
-    zw::Image tagged = ZcoBox(false);
     const Bytes object = qw::WriteObject(Tower());
     const bool ok = Save(dir + "box.3ds", StudioBox()) && Save(dir + "checker.bmp", Checker(64)) &&
                     Save(dir + "box.zco", ZcoBlobBox()) &&
-                    Save(dir + "box.tag", zw::WriteTagged(tagged.texture_names, zw::WriteImage(tagged))) &&
+                    Save(dir + "box.tag", zco_scenes::Tagged(ZcoBox(false))) &&
                     Save(dir + "zco_checker.bmp", Checker(64)) &&
                     Save(dir + "tower.q7k", qw::WriteContainer(object, 0)) &&
                     Save(dir + "tower_z.q7k", qw::WriteContainer(object, 1));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/y3d_scenes/y3d_scenes.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 
@@ -26,15 +27,10 @@ Bytes Box(Vec3 centre, Vec3 half) {
 
 // An 8x8 24-bit BMP in two greys, checkered in 2x2 squares.
 Bytes CheckerBmp() {
-    ByteSink s;
-    s.bytes("BM", 2).u32(54 + 8 * 24).u32(0).u32(54);
-    s.u32(40).u32(8).u32(8).u16(1).u16(24).u32(0).u32(8 * 24).u32(2835).u32(2835).u32(0).u32(0);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const uint8_t v = ((x / 2 + y / 2) % 2) ? 0xA0 : 0x70;
-            s.u8(v).u8(v).u8(v);
-        }
-    return s.take();
+    return bmp_writer::Bmp24(8, 8, [](uint32_t x, uint32_t y) {
+        const uint8_t v = ((x / 2 + (7 - y) / 2) % 2) ? 0xA0 : 0x70;
+        return bmp_writer::Rgb{v, v, v};
+    });
 }
 
 LightRecipe Directional(float r, float g, float b, Vec3 dir) {

@@ -1,37 +1,18 @@
 #include "tests/codec/codec_env.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
-
-#include "engine/context/engine.h"
+#include "tests/support/engine_env/engine_env.h"
 
 namespace codec_test {
 
 namespace {
 
-class Environment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        started = ZTX::ZXStart(nullptr) == 0;
-    }
-    void TearDown() override {
-        ZTX::ZXStop();
-        Gdiplus::GdiplusShutdown(token_);
-    }
-    static inline bool started = false;
-
-  private:
-    ULONG_PTR token_ = 0;
-};
-
-const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
 } // namespace
 
 void RequireEngine() {
-    ASSERT_TRUE(Environment::started) << "engine did not start";
+    ASSERT_TRUE(engine_env::EngineEnvironment::Started()) << "engine did not start";
 }
 
 bool ReadFile(CY3DReadCodec& reader, const vi::y3d::test::Bytes& file, unsigned long* wordA,

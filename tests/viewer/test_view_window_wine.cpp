@@ -12,17 +12,15 @@
 #include "engine/context/engine.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/object/object.h"
+#include "tests/support/engine_env/engine_env.h"
+#include "tests/support/wine_kit/wine_path.h"
 #include "viewer/dexalo_control_3d.h"
 
 namespace {
 
 std::string SourceFile(const char* relative) {
     const char* root = std::getenv("VI_SOURCE_DIR");
-    std::string p = std::string(root ? root : ".") + "/" + relative;
-    for (char& c : p)
-        if (c == '/')
-            c = '\\';
-    return p[0] == '\\' ? "Z:" + p : p;
+    return wine_kit::WinePath(std::string(root ? root : ".") + "/" + relative);
 }
 
 // Dispatches messages until done() or the timeout.
@@ -41,16 +39,11 @@ template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
     return true;
 }
 
-class Engine : public ::testing::Environment {
-  public:
-    void SetUp() override { started = ZTX::ZXStart(nullptr) >= 0; }
-    void TearDown() override { ZTX::ZXStop(); }
-    static inline bool started = false;
-};
-const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
+using engine_env::EngineEnvironment;
+const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
-    ASSERT_TRUE(Engine::started);
+    ASSERT_TRUE(EngineEnvironment::startResult >= 0);
     CDexaloControl3D wnd;
     wnd.m_strObjectPath = SourceFile("samples/sample.dexalo").c_str();
     ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
@@ -145,7 +138,7 @@ TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
 // Alt + F4 closes the window by the key message's own Alt state: on a busy machine Alt is often up again by
 // the time the message is handled. F4 without Alt leaves the window open.
 TEST(ViewWindow, AltF4ClosesByTheAltStateOfItsMessage) {
-    ASSERT_TRUE(Engine::started);
+    ASSERT_TRUE(EngineEnvironment::startResult >= 0);
     CDexaloControl3D wnd;
     ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                              RECT{40, 40, 440, 340}, nullptr, 0));

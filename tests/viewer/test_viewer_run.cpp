@@ -14,6 +14,8 @@
 
 #include <zlib.h>
 
+#include "tests/support/wine_kit/wine_path.h"
+
 namespace {
 
 constexpr DWORD kStartTimeoutMs = 90000;
@@ -24,14 +26,7 @@ std::string ViewerExe() {
     const char* unixPath = std::getenv("VI_VIEWER_EXE");
     if (!unixPath)
         return {};
-    std::string p = unixPath;
-    if (!p.empty() && p[0] == '/') { // a Unix path: the same file through drive Z:
-        for (char& c : p)
-            if (c == '/')
-                c = '\\';
-        p = "Z:" + p;
-    }
-    return p;
+    return wine_kit::WinePath(unixPath);
 }
 
 class Child {
@@ -334,11 +329,7 @@ class PrivateTemp {
 
 std::string SourceFile(const char* relative) {
     const char* root = std::getenv("VI_SOURCE_DIR");
-    std::string p = std::string(root ? root : ".") + "/" + relative;
-    for (char& c : p)
-        if (c == '/')
-            c = '\\';
-    return p[0] == '\\' ? "Z:" + p : p;
+    return wine_kit::WinePath(std::string(root ? root : ".") + "/" + relative);
 }
 
 // A copy of the viewer with object appended as its embedded object.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/context/engine.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/render_params.h"
 #include "engine/render/view/view_calls.h"
@@ -15,26 +16,14 @@
 
 namespace frame_test {
 
-class EngineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { startResult = ZTX::ZXStart(nullptr); }
-    void TearDown() override { ZTX::ZXStop(); }
-    static inline int32_t startResult = -1;
-};
+using engine_env::EngineEnvironment;
 
 constexpr int kWidth = 160, kHeight = 120;
 
-// A plain window of kWidth x kHeight client pixels with a back buffer and a camera on +z looking at the
-// origin, whose view window at the target is 4 x 3 units.
+// A visible window of the Wine test kit, kWidth x kHeight client pixels, with a back buffer and a camera on
+// +z looking at the origin, whose view window at the target is 4 x 3 units.
 struct Stage {
     Stage() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "FrameTestWindow";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "FrameTestWindow", "frame", WS_POPUP | WS_VISIBLE, 40, 40, kWidth,
-                                 kHeight, nullptr, nullptr, wc.hInstance, nullptr);
         int32_t status = -1;
         if (window)
             ZTX::CreateBackBuffer(window, &buffer, &status);

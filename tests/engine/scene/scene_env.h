@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "engine/context/engine.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "engine/scene/model/model.h"
 #include "tests/engine/scene/model/scene_fixtures.h"
 
 namespace scene_wine {
 
-class EngineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { startResult = ZTX::ZXStart(nullptr); }
-    void TearDown() override { ZTX::ZXStop(); }
-    static inline int32_t startResult = -1;
-};
+using engine_env::EngineEnvironment;
 
 // The shared scene fixtures with normals along +z.
 inline ZTX::ModelVertexStruct_TYP V(float x, float y, float z) {

@@ -1,5 +1,7 @@
 #include "tests/support/y3d_writer/y3d_writer.h"
 
+#include "tests/support/bmp_writer/bmp_writer.h"
+
 #include <algorithm>
 #include <bzlib.h>
 #include <cstring>
@@ -229,13 +231,7 @@ Bytes TexturePayloadFlags(uint32_t flags, const std::string& name, const Bytes& 
 }
 
 Bytes SolidBmp(uint8_t r, uint8_t g, uint8_t b) {
-    ByteSink s;
-    const uint32_t rowBytes = 8; // 2 pixels x 3 bytes, padded to 4
-    s.bytes("BM", 2).u32(54 + 2 * rowBytes).u32(0).u32(54);
-    s.u32(40).u32(2).u32(2).u16(1).u16(24).u32(0).u32(2 * rowBytes).u32(2835).u32(2835).u32(0).u32(0);
-    for (int row = 0; row < 2; ++row)
-        s.u8(b).u8(g).u8(r).u8(b).u8(g).u8(r).zeros(2);
-    return s.take();
+    return bmp_writer::SolidBmp24(2, 2, r, g, b);
 }
 
 Bytes ExtraChunksPayload(const std::vector<ExtraRecord>& records) {

@@ -19,6 +19,7 @@
 #include "engine/frame/offscreen_window.h"
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/view/view_calls.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/solid_models/solid_models.h"
 #include "tests/support/wine_kit/wine_kit.h"
 
@@ -27,23 +28,8 @@ using wine_kit::ColorMatch;
 
 namespace {
 
-class Environment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        gdiplus = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-        startResult = ZXStart(nullptr);
-    }
-    void TearDown() override {
-        ZXStop();
-        if (gdiplus)
-            Gdiplus::GdiplusShutdown(token);
-    }
-    static inline int32_t startResult = -1;
-    ULONG_PTR token = 0;
-    bool gdiplus = false;
-};
-const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+using engine_env::EngineEnvironment;
+const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kYellow = 0xFFFFFF00,
                    kMagenta = 0xFFFF00FF;
@@ -200,7 +186,7 @@ ImageExportStruct_TYP Export(const std::string& path, uint16_t width, uint16_t h
 class SaveImageWine : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(Environment::startResult, 0) << "engine did not start";
+        ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
         ASSERT_TRUE(BuildRegions(scene));
         ASSERT_NE(stage.params.view, nullptr);
         ASSERT_EQ(GetMaxBackBufferSize(&mainWidth, &mainHeight), S_OK);

@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "tests/support/bmp_writer/bmp_writer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -68,15 +70,10 @@ bool EncoderClsid(const wchar_t* mime, CLSID* clsid) {
 } // namespace
 
 std::vector<uint8_t> EncodeBmp24(const Image& im) {
-    const uint32_t row = (im.w * 3 + 3) & ~3u;
-    std::vector<uint8_t> b = BmpHeaders(im.w, im.h, 24, 0, row);
-    for (uint32_t y = 0; y < im.h; ++y)
-        for (uint32_t x = 0; x < im.w; ++x) {
-            const uint32_t c = im.at(x, im.h - 1 - y);
-            uint8_t* p = &b[54 + y * row + x * 3];
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-        }
-    return b;
+    return bmp_writer::Bmp24(im.w, im.h, [&](uint32_t x, uint32_t y) {
+        const uint32_t c = im.at(x, y);
+        return bmp_writer::Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+    });
 }
 
 std::vector<uint8_t> EncodeBmp8(const Image& im) {

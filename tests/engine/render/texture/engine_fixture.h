@@ -14,26 +14,12 @@
 
 #include "engine/context/engine.h"
 #include "engine/render/texture/texture.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/wine_kit/wine_kit.h"
 
 namespace test {
 
-// Starts GDI+ and the engine once for the whole test program.
-class EngineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
-        startResult = ZTX::ZXStart(nullptr);
-        ASSERT_EQ(startResult, 0) << "engine start";
-    }
-    void TearDown() override {
-        ZTX::ZXStop();
-        Gdiplus::GdiplusShutdown(gdiplusToken);
-    }
-    ULONG_PTR gdiplusToken = 0;
-    int32_t startResult = -1;
-};
+using engine_env::EngineEnvironment;
 
 // w x h ARGB pixels, top row first.
 struct Image {

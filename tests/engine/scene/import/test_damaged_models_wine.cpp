@@ -23,7 +23,9 @@
 #include "formats/blob/zco_blob.h"
 #include "formats/common/model_chunk_ids.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/zco_scenes/zco_scenes.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
@@ -34,6 +36,9 @@ namespace qw = q7k_writer;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
 // The one file the loader serves, whatever the name; and how many deliveries are not given back yet.
 const Bytes* served = nullptr;
@@ -95,38 +100,12 @@ Bytes StudioScene() {
                     {sw::NodeChunk(parent), sw::NodeChunk(child)}, 1.0f);
 }
 
-zw::Material Colour(float r, float g, float b, uint32_t texture = 0, uint32_t flags = 0) {
-    zw::Material m;
-    m.colour[0] = r, m.colour[1] = g, m.colour[2] = b;
-    m.texture = texture;
-    m.flags = flags;
-    return m;
-}
-
 // Three unit quads (red, embedded image, missing file), one with two equal corners; a light point.
 zw::Image ZcoScene() {
-    zw::Image im;
-    im.light_points = {{1, 0.5f, 0.25f, 3, 4, 5}};
-    im.materials = {Colour(1, 0, 0), Colour(0.5f, 0.5f, 0.5f, 1, kZcoMatTextured),
-                    Colour(0.2f, 0.2f, 0.2f, 0, kZcoMatTextured)};
-    im.texture_names = {"zco_missing.bmp", "zco_embedded.bmp"};
-    im.normals = {{0, 0, 1}};
-    for (uint16_t q = 0; q < 3; ++q) {
-        const uint32_t first = uint32_t(im.vertices.size());
-        const float at = 2.0f * q;
-        im.vertices.push_back({at, 0, 0, 0, 0});
-        im.vertices.push_back({at + 1, 0, 0, 1, 0});
-        im.vertices.push_back({at + 1, 1, 0, 1, 1});
-        im.vertices.push_back({at, 1, 0, 0, 1});
-        zw::Face f;
-        for (uint32_t k = 0; k < 4; ++k) {
-            f.corners[k] = first + k;
-            f.neighbours[k] = q;
-        }
-        f.flags = kZcoFaceQuad;
-        f.material = q;
-        im.faces.push_back(f);
-    }
+    zw::Image im = zco_scenes::Quads({zco_scenes::Colour(1, 0, 0),
+                                      zco_scenes::Colour(0.5f, 0.5f, 0.5f, 1, kZcoMatTextured),
+                                      zco_scenes::Colour(0.2f, 0.2f, 0.2f, 0, kZcoMatTextured)},
+                                     {"zco_missing.bmp", "zco_embedded.bmp"});
     im.faces.back().corners[1] = im.faces.back().corners[2];
     return im;
 }
@@ -147,45 +126,13 @@ Bytes ZcoBlob() {
 }
 
 Bytes ZcoTagged() {
-    zw::Image im = ZcoScene();
-    im.with_names = false;
-    return zw::WriteTagged(im.texture_names, zw::WriteImage(im));
+    return zco_scenes::Tagged(ZcoScene());
 }
 
 // Two quads of a strip in two materials (one textured from the embedded table), an instance of the strip,
 // a light point, options and a chunk.
 qw::Object Tower() {
-    std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
-                                  qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
-    auto quad = [](uint16_t o, uint16_t m, uint16_t l, uint16_t t) {
-        qw::Command q;
-        q.flags = 0x1 | 0x100 | 0x400 | 0x800 | 0x1000;
-        q.options = 0x01 | 0x02;
-        q.back[0] = o, q.back[1] = m, q.back[2] = l, q.back[3] = t;
-        return q;
-    };
-    c.push_back(quad(5, 4, 1, 2));
-    c.push_back(quad(4, 3, 0, 1));
-    c.back().flags |= 0x40;
-    c.back().material = 1;
-    qw::Object o;
-    o.name = "Turm";
-    o.texture_names = {"q7k_missing.bmp"};
-    o.lights = {{255, 0, 51, 1, 2, 3}};
-    qw::Material red, textured;
-    red.colour[1] = red.colour[2] = 0;
-    textured.flags = 0x01;
-    o.materials = {red, textured};
-    qw::Part instance;
-    instance.instance = true;
-    instance.matrix[11] = 2;
-    o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{vi::fmt::kChunkTextureTable,
-                 zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0, 0, 255)}})},
-                {273, Bytes(16, 7)}};
-    o.option_bits = 0x0A;
-    o.option_value = 1.5f;
-    return o;
+    return zco_scenes::LitTower("q7k_missing.bmp", bmp_writer::SolidBmp24(2, 2, 0, 0, 255), 16);
 }
 
 // Chunks nested depth deep, each the only child of the one before; the innermost carries payload.
@@ -223,10 +170,8 @@ const struct {
 
 class DamagedModels : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { started = ZXStart(nullptr); }
-    static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
-        ASSERT_EQ(started, 0) << "engine did not start";
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
         LoaderCallbacksStruct_TYP callbacks{LoadFile, ReleaseFile, nullptr, nullptr, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModel, &callbacks, true, &loader), 0);
         items = ListedItems();
@@ -313,7 +258,6 @@ class DamagedModels : public ::testing::Test {
         EXPECT_EQ(ListedItems(), items) << file;
     }
 
-    static inline int32_t started = -1;
     Loader_* loader = nullptr;
     size_t items = 0;
     uint32_t loaded = 0;

@@ -16,6 +16,7 @@
 #include "engine/scene/import/model_loader.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/engine/scene/import/model_files.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/memory_models/memory_models.h"
 
 using namespace ZTX;
@@ -24,6 +25,9 @@ using model_files::QuadContainer;
 using model_files::TextX;
 
 namespace {
+
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -69,10 +73,8 @@ Bytes Q3dd(const Bytes& geometry, const std::string& names, const Bytes& animati
 
 class ModelLoaderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { started = ZXStart(nullptr); }
-    static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
-        ASSERT_EQ(started, 0) << "engine did not start";
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
         LoaderCallbacksStruct_TYP cb{memory_models::LoadFile, memory_models::Release,       nullptr, &memory,
                                      memory_models::LevelsOf, memory_models::AlternativesOf};
         ASSERT_EQ(RegisterLoader(kKindModel, &cb, true, &handle), 0);
@@ -88,7 +90,6 @@ class ModelLoaderTest : public ::testing::Test {
             held.push_back(*out);
         return hr;
     }
-    static inline int32_t started = -1;
     Loader_* handle = nullptr;
     memory_models::Models memory;
     std::vector<Model_*> held;

@@ -29,11 +29,16 @@
 #include "tests/engine/scene/import/model_files.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
 #include "tests/support/anim_writer/anim_writer.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/zco_scenes/zco_scenes.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
 namespace {
+
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
 // The allocation hook: while armed, the allocation numbered failAt (counted from 0) of the arming thread
 // throws. Other threads allocate as usual. g_live counts the arming thread's blocks not yet freed.
@@ -190,40 +195,13 @@ Bytes StudioScene() {
         {sw::NodeChunk(node)}, 1.0f);
 }
 
-zw::Material ZcoColour(float r, float g, float b, uint32_t texture = 0, uint32_t flags = 0) {
-    zw::Material m;
-    m.colour[0] = r, m.colour[1] = g, m.colour[2] = b;
-    m.texture = texture;
-    m.flags = flags;
-    return m;
-}
-
 // Three quads: coloured, textured by a name that loads and reflecting the embedded table's image; a light
 // point.
 zw::Image ZcoScene(const std::string& texture) {
-    zw::Image im;
-    im.light_points = {{1, 0.5f, 0.25f, 3, 4, 5}};
-    im.materials = {ZcoColour(1, 0, 0), ZcoColour(0.5f, 0.5f, 0.5f, 0, kZcoMatTextured),
-                    ZcoColour(0.2f, 0.2f, 0.2f, 1, kZcoMatTextured | kZcoMatReflection)};
-    im.texture_names = {texture, "oom_embedded.bmp"};
-    im.normals = {{0, 0, 1}};
-    for (uint16_t q = 0; q < 3; ++q) {
-        const uint32_t first = uint32_t(im.vertices.size());
-        const float at = 2.0f * q;
-        im.vertices.push_back({at, 0, 0, 0, 0});
-        im.vertices.push_back({at + 1, 0, 0, 1, 0});
-        im.vertices.push_back({at + 1, 1, 0, 1, 1});
-        im.vertices.push_back({at, 1, 0, 0, 1});
-        zw::Face f;
-        for (uint32_t k = 0; k < 4; ++k) {
-            f.corners[k] = first + k;
-            f.neighbours[k] = q;
-        }
-        f.flags = kZcoFaceQuad;
-        f.material = q;
-        im.faces.push_back(f);
-    }
-    return im;
+    return zco_scenes::Quads({zco_scenes::Colour(1, 0, 0),
+                              zco_scenes::Colour(0.5f, 0.5f, 0.5f, 0, kZcoMatTextured),
+                              zco_scenes::Colour(0.2f, 0.2f, 0.2f, 1, kZcoMatTextured | kZcoMatReflection)},
+                             {texture, "oom_embedded.bmp"});
 }
 
 // A ZCO blob with options, an embedded texture table (an image and a colour entry), an animation of two
@@ -260,53 +238,19 @@ Bytes ZcoBlob(const std::string& texture) {
 
 // A tagged container of the ZCO scene, its texture names in the container's list.
 Bytes ZcoTagged(const std::string& texture) {
-    zw::Image im = ZcoScene(texture);
-    im.with_names = false;
-    return zw::WriteTagged(im.texture_names, zw::WriteImage(im));
+    return zco_scenes::Tagged(ZcoScene(texture));
 }
 
 // A Q7K1 object: two quads of a strip in two materials (one textured from the embedded table), an instance
 // of the strip, a light point, options and a chunk.
 qw::Object Tower(const std::string& texture) {
-    std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
-                                  qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
-    auto quad = [](uint16_t o, uint16_t m, uint16_t l, uint16_t t) {
-        qw::Command q;
-        q.flags = 0x1 | 0x100 | 0x400 | 0x800 | 0x1000;
-        q.options = 0x01 | 0x02;
-        q.back[0] = o, q.back[1] = m, q.back[2] = l, q.back[3] = t;
-        return q;
-    };
-    c.push_back(quad(5, 4, 1, 2));
-    c.push_back(quad(4, 3, 0, 1));
-    c.back().flags |= 0x40;
-    c.back().material = 1;
-    qw::Object o;
-    o.name = "Turm";
-    o.texture_names = {texture};
-    o.lights = {{255, 0, 51, 1, 2, 3}};
-    qw::Material red, textured;
-    red.colour[1] = red.colour[2] = 0;
-    textured.flags = 0x01;
-    o.materials = {red, textured};
-    qw::Part instance;
-    instance.instance = true;
-    instance.matrix[11] = 2;
-    o.parts = {qw::MeshPart(c, 6, 2), instance};
-    o.chunks = {{vi::fmt::kChunkTextureTable,
-                 zw::WriteTextureTable({{0, 70, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80)}})},
-                {273, Bytes(16, 7)}};
-    o.option_bits = 0x0A;
-    o.option_value = 1.5f;
-    return o;
+    return zco_scenes::LitTower(texture, bmp_writer::SolidBmp24(2, 2, 0x80, 0x80, 0x80), 16);
 }
 
 class OutOfMemoryTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { started = ZXStart(nullptr); }
-    static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
-        ASSERT_EQ(started, 0) << "engine did not start";
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
         for (int32_t kind : {kKindTexture, kKindMaterial, kKindModel}) {
             LoaderCallbacksStruct_TYP cb{LoadMemory, ReleaseMemory, nullptr, &memory, nullptr, nullptr};
             ASSERT_EQ(RegisterLoader(kind, &cb, true, &handles[kind]), 0);
@@ -364,7 +308,6 @@ class OutOfMemoryTest : public ::testing::Test {
     }
 
     bool countBlocks = false;
-    static inline int32_t started = -1;
     Loader_* handles[3] = {};
     MemoryFiles memory;
 };

@@ -20,7 +20,9 @@
 #include "formats/blob/zco_blob.h"
 #include "formats/common/model_chunk_ids.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/memory_models/memory_models.h"
+#include "tests/support/zco_scenes/zco_scenes.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
@@ -30,59 +32,21 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-memory_models::Models memory;
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
-// A strip of two unit quads (vertices 0-2 at y 0, 3-5 at y 1): the left of material 0, the right of 1. Sharp:
-// the left quad's edge 1 -> 4 (its edge 1) is sharp.
-qw::Part Strip(bool sharp = false) {
-    std::vector<qw::Command> c = {qw::VertexOnly(0),     qw::VertexOnly(1), qw::VertexOnly(1),
-                                  qw::VertexOnly(-2, 1), qw::VertexOnly(1), qw::VertexOnly(1)};
-    // With 0x100 and V = 5 the corners are V - o, V - m, V - l, V - t.
-    auto quad = [](uint16_t o, uint16_t m, uint16_t l, uint16_t t) {
-        qw::Command q;
-        q.flags = 0x1 | 0x100 | 0x400 | 0x800 | 0x1000;
-        q.options = 0x01 | 0x02;
-        q.back[0] = o, q.back[1] = m, q.back[2] = l, q.back[3] = t;
-        return q;
-    };
-    c.push_back(quad(5, 4, 1, 2)); // 0 1 4 3
-    if (sharp)
-        c.back().flags |= 0x4000;
-    c.push_back(quad(4, 3, 0, 1)); // 1 2 5 4
-    c.back().flags |= 0x40;
-    c.back().material = 1;
-    return qw::MeshPart(c, 6, 2);
-}
+memory_models::Models memory;
 
 // The strip, and an instance of it two units up z; a red material and a textured one whose texture is only
 // in the embedded table; a light point, options, a viewpoint chunk.
 qw::Object Tower() {
-    qw::Object o;
-    o.name = "Turm";
-    o.texture_names = {"q7k_missing.bmp"};
-    o.lights = {{255, 0, 51, 1, 2, 3}};
-    qw::Material red, textured;
-    red.colour[1] = red.colour[2] = 0;
-    textured.flags = 0x01;
-    o.materials = {red, textured};
-    qw::Part instance;
-    instance.instance = true;
-    instance.matrix[11] = 2;
-    o.parts = {Strip(), instance};
-    o.chunks = {{vi::fmt::kChunkTextureTable,
-                 zco_writer::WriteTextureTable({{0, 58, bmp_writer::SolidBmp24(1, 1, 0, 0, 255)}})},
-                {273, Bytes(32, 7)}};
-    o.option_bits = 0x0A;
-    o.option_value = 1.5f;
-    return o;
+    return zco_scenes::LitTower("q7k_missing.bmp", bmp_writer::SolidBmp24(1, 1, 0, 0, 255), 32);
 }
 
 class Q7kModelTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { started = ZXStart(nullptr); }
-    static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
-        ASSERT_EQ(started, 0) << "engine did not start";
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
         LoaderCallbacksStruct_TYP callbacks{
             memory_models::LoadFile, memory_models::Release, nullptr, &memory, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModel, &callbacks, true, &loader), 0);
@@ -111,7 +75,6 @@ class Q7kModelTest : public ::testing::Test {
             EXPECT_FLOAT_EQ(m->max[k], max[k]) << k;
         }
     }
-    static inline int32_t started = -1;
     Loader_* loader = nullptr;
     std::vector<Model_*> held;
 };
@@ -196,7 +159,7 @@ TEST_F(Q7kModelTest, SharpEdgesSplitTheirVertices) {
     qw::Object o = Tower();
     o.parts.pop_back();
     memory.files["SMOOTH.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
-    o.parts[0] = Strip(true);
+    o.parts[0] = zco_scenes::Strip(true);
     memory.files["SHARP.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 0);
     const struct {
         const char* name;
@@ -217,7 +180,7 @@ TEST_F(Q7kModelTest, SharpEdgesSplitTheirVertices) {
 TEST_F(Q7kModelTest, DamagedSecondPartKeepsTheFirst) {
     qw::Object o = Tower();
     o.chunks.clear();
-    o.parts[1] = Strip();
+    o.parts[1] = zco_scenes::Strip();
     o.parts[1].commands = 40; // runs past the end of the object
     memory.files["HALF.Q7K"] = qw::WriteContainer(qw::WriteObject(o), 1);
     Model_* m = nullptr;

@@ -19,6 +19,8 @@
 #include "engine/scene/object/object.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "tests/engine/frame/frame_env.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 
@@ -27,12 +29,14 @@ namespace sw = studio_writer;
 
 namespace {
 
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
+
 constexpr float kInch = 0.0254f;
 
 class StudioModels : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        started = ZXStart(nullptr);
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         dir = std::string(temp) + "vi_studio_" + std::to_string(GetCurrentProcessId()) + "\\";
@@ -42,9 +46,10 @@ class StudioModels : public ::testing::Test {
         for (const std::string& f : written)
             DeleteFileA(f.c_str());
         RemoveDirectoryA(dir.c_str());
-        ZXStop();
     }
-    void SetUp() override { ASSERT_EQ(started, 0) << "engine did not start"; }
+    void SetUp() override {
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
+    }
     void TearDown() override {
         for (Model_* m : held)
             m->Release();
@@ -70,7 +75,6 @@ class StudioModels : public ::testing::Test {
         return hr;
     }
 
-    static inline int32_t started = -1;
     static inline std::string dir;
     static inline std::vector<std::string> written;
     std::vector<Model_*> held;
@@ -128,30 +132,11 @@ void Pose(Model_& m, uint32_t subset, float t, const float* p, float* out) {
 
 // A 16 x 16 24-bit BMP in four solid 8 x 8 quadrants: top left, top right, bottom left, bottom right.
 std::vector<uint8_t> QuadrantBmp(const uint8_t (&rgb)[4][3]) {
-    constexpr uint32_t kSide = 16, kRow = kSide * 3;
-    std::vector<uint8_t> b(54 + kRow * kSide, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kSide);
-    put32(22, kSide);
-    b[26] = 1;
-    b[28] = 24;
-    for (uint32_t y = 0; y < kSide; ++y) // rows bottom-up
-        for (uint32_t x = 0; x < kSide; ++x) {
-            const uint8_t* c = rgb[(y < kSide / 2 ? 2 : 0) + (x < kSide / 2 ? 0 : 1)];
-            uint8_t* px = &b[54 + y * kRow + x * 3];
-            px[0] = c[2];
-            px[1] = c[1];
-            px[2] = c[0];
-        }
-    return b;
+    constexpr uint32_t kSide = 16;
+    return bmp_writer::Bmp24(kSide, kSide, [&](uint32_t x, uint32_t y) {
+        const uint8_t* c = rgb[(y < kSide / 2 ? 0 : 2) + (x < kSide / 2 ? 0 : 1)];
+        return bmp_writer::Rgb{c[0], c[1], c[2]};
+    });
 }
 
 } // namespace

@@ -20,57 +20,33 @@
 #include "formats/common/model_chunk_ids.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "tests/support/memory_models/memory_models.h"
+#include "tests/support/zco_scenes/zco_scenes.h"
 #include "tests/support/zco_writer/zco_writer.h"
 
 using namespace ZTX;
 namespace zw = zco_writer;
+using zco_scenes::AddQuad;
+using zco_scenes::Colour;
+using zco_scenes::Quads;
 
 namespace {
 
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
+
 using Bytes = std::vector<uint8_t>;
-
-zw::Material Colour(float r, float g, float b, uint32_t texture = 0, uint32_t flags = 0) {
-    zw::Material m;
-    m.colour[0] = r;
-    m.colour[1] = g;
-    m.colour[2] = b;
-    m.texture = texture;
-    m.flags = flags;
-    return m;
-}
-
-// A unit quad at x = at (four vertices of its own), facing +z.
-void AddQuad(zw::Image& im, float at, uint16_t material, float z = 0) {
-    const uint32_t first = uint32_t(im.vertices.size());
-    im.vertices.push_back({at, 0, z, 0, 0});
-    im.vertices.push_back({at + 1, 0, z, 1, 0});
-    im.vertices.push_back({at + 1, 1, z, 1, 1});
-    im.vertices.push_back({at, 1, z, 0, 1});
-    zw::Face f;
-    for (uint32_t k = 0; k < 4; ++k) {
-        f.corners[k] = first + k;
-        f.neighbours[k] = uint32_t(im.faces.size());
-    }
-    f.flags = kZcoFaceQuad;
-    f.material = material;
-    im.faces.push_back(f);
-}
 
 // Four quads with materials 0 (red), 1 (embedded image), 2 (missing file, colour override), 3 (reuses the
 // image), and a quad of material 0 whose corners 1 and 2 are equal, at z = 2.
 zw::Image Scene() {
-    zw::Image im;
-    im.light_points = {{1, 0.5f, 0.25f, 3, 4, 5}};
-    im.materials = {Colour(1, 0, 0), Colour(0.5f, 0.5f, 0.5f, 1, kZcoMatTextured),
-                    Colour(0.2f, 0.2f, 0.2f, 0, kZcoMatTextured),
-                    Colour(0.5f, 0.5f, 0.5f, 2, kZcoMatTextured)};
+    zw::Image im =
+        Quads({Colour(1, 0, 0), Colour(0.5f, 0.5f, 0.5f, 1, kZcoMatTextured),
+               Colour(0.2f, 0.2f, 0.2f, 0, kZcoMatTextured), Colour(0.5f, 0.5f, 0.5f, 2, kZcoMatTextured)},
+              {"zco_missing_a.bmp", "zco_embedded.bmp", "zco_missing_b.bmp"});
     im.materials[2].specular[0] = 1;
     im.materials[2].specular_factor = 1;
-    im.texture_names = {"zco_missing_a.bmp", "zco_embedded.bmp", "zco_missing_b.bmp"};
-    im.normals = {{0, 0, 1}};
-    for (uint16_t m = 0; m < 4; ++m)
-        AddQuad(im, 2.0f * m, m);
     AddQuad(im, 0, 0, 2);
     im.faces.back().corners[1] = im.faces.back().corners[2];
     return im;
@@ -84,10 +60,8 @@ Bytes TextureTable() {
 
 class ZcoModelTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { started = ZXStart(nullptr); }
-    static void TearDownTestSuite() { ZXStop(); }
     void SetUp() override {
-        ASSERT_EQ(started, 0) << "engine did not start";
+        ASSERT_EQ(engine_env::EngineEnvironment::startResult, 0) << "engine did not start";
         LoaderCallbacksStruct_TYP files{
             memory_models::LoadFile, memory_models::Release, nullptr, &memory, nullptr, nullptr};
         ASSERT_EQ(RegisterLoader(kKindModel, &files, true, &fileLoader), 0);
@@ -114,7 +88,6 @@ class ZcoModelTest : public ::testing::Test {
                 return &m->chunks.Data()[i];
         return nullptr;
     }
-    static inline int32_t started = -1;
     Loader_* fileLoader = nullptr;
     Loader_* companionLoader = nullptr;
     memory_models::Models memory;

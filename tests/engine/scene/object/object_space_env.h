@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "engine/context/engine.h"
+#include "tests/support/engine_env/engine_env.h"
 #include "engine/render/material/material.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
 
 namespace object_test {
 
-class EngineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { startResult = ZTX::ZXStart(nullptr); }
-    void TearDown() override { ZTX::ZXStop(); }
-    static inline int32_t startResult = -1;
-};
+using engine_env::EngineEnvironment;
 
 struct Layer {
     float z;        // a square at this height, facing +z
