@@ -1,8 +1,9 @@
 // render_image: renders an object file, or any model file the viewer opens, the way the viewer shows it on
 // opening (the file's lights, its first stored viewpoint or the fitted home view) into a BMP or JPEG image
-// of the given size. Runs under Wine (pass Z:\... or relative paths).
+// of the given size, optionally with shadows computed as the viewer computes them. Runs under Wine (pass
+// Z:\... or relative paths).
 //
-//   render_image FILE OUT.bmp|OUT.jpg WIDTH HEIGHT [--mode N] [--oversample F] [--viewpoint K]
+//   render_image FILE OUT.bmp|OUT.jpg WIDTH HEIGHT [--mode N] [--oversample F] [--viewpoint K] [--shadows]
 //
 // Exit code 0 when the image was written, 1 when the file could not be shown or the image not written,
 // 2 for a wrong command line.
@@ -21,6 +22,7 @@
 
 #include "engine/context/engine.h"
 #include "engine/frame/export/save_image.h"
+#include "engine/frame/shadow/shadow_compute.h"
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/input_tables.h"
 
@@ -28,7 +30,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: render_image FILE OUT.bmp|OUT.jpg WIDTH HEIGHT [--mode N] [--oversample F] "
-                         "[--viewpoint K]\n");
+                         "[--viewpoint K] [--shadows]\n");
     return 2;
 }
 
@@ -55,6 +57,7 @@ struct Options {
     std::string input, output;
     unsigned long width = 0, height = 0, mode = 0, oversample = 1;
     long viewpoint = -1;
+    bool shadows = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -68,6 +71,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
         unsigned long v = 0;
+        if (a == "--shadows") {
+            o->shadows = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         if (a == "--mode" && ParseNumber(argv[i + 1], 0xFFFFFFFFul, &v))
@@ -130,10 +137,10 @@ int Render(const Options& o) {
         }
         view.SendMessage(WM_COMMAND, WPARAM(600 + o.viewpoint), 0);
     }
-    // The frame's preparation as the viewer paints: the back buffer, the view, the pending viewpoint and the
-    // standard lights along the view.
+    // A first frame as the viewer paints one: the back buffer, the view, the pending viewpoint, the standard
+    // lights along the view, and the models on the device (which shadow computation needs).
     HDC dc = ::GetDC(view.m_hWnd);
-    const bool prepared = view.PrepareFrame(dc);
+    const bool prepared = view.Render(dc);
     ::ReleaseDC(view.m_hWnd, dc);
     if (!prepared) {
         std::fprintf(stderr, "render_image: no frame\n");
@@ -148,6 +155,17 @@ int Render(const Options& o) {
         if (view.Lights()[i])
             lights.push_back(view.Lights()[i]);
     std::vector<ZTX::Object_*> objects = view.Objects();
+    if (o.shadows) {
+        // As the viewer computes them: the defaults with strength 0.8 and no sky term, the active lights.
+        ZTX::ShadowSettingsStruct_TYP settings{};
+        ZTX::SetShadowSettingsDefaults(&settings);
+        settings.strength = 0.8f;
+        settings.skyTerm = 0;
+        ZTX::ClearComputedShadows(uint32_t(objects.size()), objects.data());
+        ZTX::ComputeShadows(uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
+                            lights.empty() ? nullptr : lights.data(), params.lightFactor, &settings, nullptr,
+                            0, 0, nullptr, 0);
+    }
 
     ZTX::ImageExportStruct_TYP e{};
     e.width = uint16_t(o.width);
@@ -159,6 +177,8 @@ int Render(const Options& o) {
     const HRESULT hr =
         ZTX::SaveImage(&params, uint32_t(objects.size()), objects.empty() ? nullptr : objects.data(),
                        uint32_t(lights.size()), lights.empty() ? nullptr : lights.data(), &e);
+    if (o.shadows)
+        ZTX::ClearComputedShadows(uint32_t(objects.size()), objects.data());
     view.DestroyWindow();
     if (FAILED(hr)) {
         std::fprintf(stderr, "render_image: export failed (0x%08lx)\n", static_cast<unsigned long>(hr));

@@ -1,5 +1,5 @@
-# Runs render_image (through RUN, the Wine runner) on INPUT: a BMP and a JPEG of the requested size, a
-# missing file that writes nothing, a wrong command line. OUT is a scratch folder.
+# Runs render_image (through RUN, the Wine runner) on INPUT: a BMP and a JPEG (with computed shadows) of the
+# requested size, a missing file that writes nothing, a wrong command line. OUT is a scratch folder.
 function(wine_path unix out)
     string(REPLACE "/" "\\" p "${unix}")
     set(${out} "Z:${p}" PARENT_SCOPE)
@@ -28,7 +28,8 @@ if(NOT dims STREQUAL "61000000c0ffffff") # width 97, height -64 (top-down)
     message(FATAL_ERROR "render_image BMP: header sizes ${dims}")
 endif()
 
-execute_process(COMMAND ${RUN} ${TOOL} ${input} ${jpg} 120 90 --oversample 2 --viewpoint 1 RESULT_VARIABLE rc)
+execute_process(COMMAND ${RUN} ${TOOL} ${input} ${jpg} 120 90 --oversample 2 --viewpoint 1 --shadows
+                RESULT_VARIABLE rc)
 file(READ ${OUT}/sample.jpg magic LIMIT 2 HEX)
 if(NOT rc EQUAL 0 OR NOT magic STREQUAL "ffd8")
     message(FATAL_ERROR "render_image JPEG: exit ${rc}, starts with ${magic}")

@@ -12,7 +12,7 @@ namespace {
 // Counts the steps and asks the callback whether to go on.
 class StepCounter {
   public:
-    StepCounter(uint64_t steps, ExportProgressCallback progress, uintptr_t userData, bool stoppable)
+    StepCounter(uint64_t steps, ProgressCallback progress, uintptr_t userData, bool stoppable)
         : steps_(steps), progress_(progress), userData_(userData), stoppable_(stoppable) {}
     // False when the callback asked to stop and the output can stop.
     bool Step() {
@@ -25,7 +25,7 @@ class StepCounter {
 
   private:
     uint64_t steps_, done_ = 0;
-    ExportProgressCallback progress_;
+    ProgressCallback progress_;
     uintptr_t userData_;
     bool stoppable_;
 };
@@ -39,7 +39,7 @@ void ClearTile(const BandTarget& t) {
 } // namespace
 
 ExportOutcome RunExport(const ExportPlan& plan, const ExportCamera& camera, const ViewDescStruct_TYP& view,
-                        ExportTileRenderer& renderer, ExportOutput& output, ExportProgressCallback progress,
+                        ExportTileRenderer& renderer, ExportOutput& output, ProgressCallback progress,
                         uintptr_t userData) {
     ExportOutcome outcome{ExportEnd::kComplete, 0};
     const uint64_t bandPixels = uint64_t(plan.fullWidth) * plan.bandHeight;

@@ -9,9 +9,6 @@
 
 namespace ZTX {
 
-// Fraction done; false asks to stop.
-using ExportProgressCallback = bool (*)(float fraction, uintptr_t userData);
-
 class ExportTileRenderer {
   public:
     virtual ~ExportTileRenderer() = default;
@@ -40,7 +37,7 @@ struct ExportOutcome {
 
 // view: the description of the image's view, its window copy already the image's (ImageCamera).
 ExportOutcome RunExport(const ExportPlan& plan, const ExportCamera& camera, const ViewDescStruct_TYP& view,
-                        ExportTileRenderer& renderer, ExportOutput& output, ExportProgressCallback progress,
+                        ExportTileRenderer& renderer, ExportOutput& output, ProgressCallback progress,
                         uintptr_t userData);
 
 } // namespace ZTX

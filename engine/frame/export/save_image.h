@@ -23,15 +23,15 @@ constexpr uint32_t kExportDeviceContext = 10;
 #pragma pack(push, 1)
 // Filled by the caller, every other byte zero. The user data carries a pointer, so it has a pointer's size.
 struct ImageExportStruct_TYP {
-    uint16_t width;                  // 0 is refused
-    uint16_t height;                 // 0 is refused
-    int32_t printX;                  // device context: left of the image
-    int32_t printY;                  // device context: top of the first band
-    uint32_t oversampling;           // 0 means 1, above 8 means 8
-    const char* fileName;            // formats 0 and 1
-    uint32_t format;                 // kExportBmp, kExportJpeg or kExportDeviceContext
-    float jpegQuality;               // 0.0 to 1.0
-    ExportProgressCallback progress; // or null; false asks to stop (not for a device context)
+    uint16_t width;            // 0 is refused
+    uint16_t height;           // 0 is refused
+    int32_t printX;            // device context: left of the image
+    int32_t printY;            // device context: top of the first band
+    uint32_t oversampling;     // 0 means 1, above 8 means 8
+    const char* fileName;      // formats 0 and 1
+    uint32_t format;           // kExportBmp, kExportJpeg or kExportDeviceContext
+    float jpegQuality;         // 0.0 to 1.0
+    ProgressCallback progress; // or null; false asks to stop (not for a device context)
     uintptr_t userData;
     HDC dc; // format 10
 };
