@@ -1,6 +1,6 @@
 // The sample scene (z up): two instances of a red box standing on a textured grey plate, two material
 // libraries, an embedded texture, six standard lights (camera light, sun and counter-sun for day, then for
-// night), two named viewpoints and a background record.
+// night), two named viewpoints, a background record, and a plate that takes computed shadows.
 #include "tools/make_sample_scene.h"
 
 #include <cstring>
@@ -92,6 +92,12 @@ std::vector<uint8_t> SampleScene() {
     background.u32(0).u32(0).f32(0).f32(0).f32(1.0471976f).f32(0).u8(1).u8(0).u16(0);
     background.f32(0).f32(1).f32(0).f32(1).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0).u32(0).u32(0).f32(0);
 
+    // The plate's one subset takes computed shadows: class 0x2000 with a mirror plane, its top face (z = 0).
+    // Its material reflects nothing, so it draws as before.
+    ByteSink reflection;
+    reflection.u32(0x2000).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).u8(0).u8(1);
+    const Bytes bakeable = reflection.take();
+
     const Bytes geometry =
         Chunks({Chunk(8, PartKind8(box, {Placed(0, -2.5f, 0, 0, 1, 0), Placed(1, 2.5f, 1, 0, 1, 0)}, 76)),
                 Chunk(8, PartKind8(plate, {Placed(2, 0, 0, 0, 2, 0)}, 76))});
@@ -100,8 +106,10 @@ std::vector<uint8_t> SampleScene() {
         Chunk(2, MaterialLibrary({0}, {red})),
         Chunk(2, MaterialLibrary({0}, {grey})),
         Chunk(9, LightSetPayload(lights)),
-        Chunk(7, ExtraChunksPayload(
-                     {{273, 1, viewpoints}, {65538, 1, names.take()}, {274, 1, background.take()}})),
+        Chunk(7, ExtraChunksPayload({{273, 1, viewpoints},
+                                     {65538, 1, names.take()},
+                                     {274, 1, background.take()},
+                                     {276, 1, bakeable}})),
         Chunk(11, SpecialFlagsPayload({0, 1, 0x3F})),
     });
     HeaderOptions header;

@@ -504,6 +504,8 @@ void CDexaloControl3D::HandleKey(UINT key, bool system, bool altInMessage) {
         // Not while shadows are computed: the recomputation would clear what is being baked.
         if (!m_lights.empty() && !m_shadowComputationRunning) {
             m_nightView = !m_nightView;
+            if (m_shadowsOn)
+                RunShadowComputation();
             if (m_hWnd)
                 Invalidate(TRUE);
         }

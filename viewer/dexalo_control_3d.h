@@ -51,6 +51,9 @@ class CDexaloControl3D : public CWnd {
     HMENU LoadContextMenu() const;
     // What a command of the context menu (500 to 550) or of the viewpoint submenu (600 to 799) does.
     void ExecuteCommand(UINT id);
+    // Shadows of the active lights, with the progress in the title; Escape or the cancel item stop it, and
+    // then no shadows are left.
+    void RunShadowComputation();
     void OnSaveImage();
     void OnInfo();
     void ShowKeyboardHelp();

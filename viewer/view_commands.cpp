@@ -1,6 +1,7 @@
 // The view window's context menu and the commands it (and the viewpoint submenu) sends.
 #include <cmath>
 
+#include "engine/frame/shadow/shadow_compute.h"
 #include "platform/mfc/win_app.h"
 #include "viewer/context_menu.h"
 #include "viewer/dexalo_control_3d.h"
@@ -82,11 +83,22 @@ void CDexaloControl3D::ExecuteCommand(UINT id) {
         m_pendingViewpoint = int32_t(id - ID_VIEWPOINT_FIRST);
     } else if ((id >= ID_MODE_TEXTURED && id <= ID_MODE_SHADED_EDGES) || id == ID_REFLECTIONS) {
         m_params.displayMode = DisplayModeAfterCommand(m_params.displayMode, id);
+    } else if (id == ID_SHADOWS) {
+        m_shadowsOn = !m_shadowsOn;
+        if (m_shadowsOn)
+            RunShadowComputation();
+        else if (!m_objects.empty())
+            ZTX::ClearComputedShadows(uint32_t(m_objects.size()), m_objects.data());
     } else if (id == ID_NIGHT_VIEW) {
-        if (!m_lights.empty())
+        if (!m_lights.empty()) {
             m_nightView = !m_nightView;
+            if (m_shadowsOn)
+                RunShadowComputation();
+        }
     } else if (LightMaskBitOfCommand(id, m_nightView) >= 0) {
         m_lightMask ^= 1u << LightMaskBitOfCommand(id, m_nightView);
+        if (m_shadowsOn)
+            RunShadowComputation();
     } else if (IsRotationCommand(id)) {
         m_autoRotationSpeed = AutoRotationSpeedOfCommand(id);
         // The clock restarts, so that a change of direction turns on without a jump.

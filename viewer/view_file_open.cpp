@@ -43,6 +43,9 @@ void CDexaloControl3D::LoadedScene::Release() {
 // ---- Opening files ----
 
 bool CDexaloControl3D::OpenFile(const char* path) {
+    // The objects of a running shadow computation stay until it ends.
+    if (m_shadowComputationRunning)
+        return false;
     CWaitCursorScope wait;
     Invalidate(TRUE);
     UpdateWindow();

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -298,6 +299,122 @@ TEST(ViewCommands, DisplayModeViewpointNightLightsAndRotationReachTheFrame) {
     const double stopped = angle();
     Pump(300);
     EXPECT_EQ(angle(), stopped);
+}
+
+// The brightness (0 to 255) of every pixel of a frame.
+struct Luma {
+    std::vector<uint8_t> pixels;
+    static bool ReadBack(uintptr_t user, ZTX::ReadBackStruct_TYP* rb) {
+        auto* c = reinterpret_cast<Luma*>(user);
+        for (int y = rb->partRect[1]; y < rb->partRect[3]; ++y) {
+            const auto* row = static_cast<const uint8_t*>(rb->bits) + ptrdiff_t(y) * rb->pitch;
+            for (int x = rb->partRect[0]; x < rb->partRect[2]; ++x)
+                c->pixels.push_back(uint8_t((row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2]) / 3));
+        }
+        return false;
+    }
+};
+
+std::vector<uint8_t> FrameLuma(CDexaloControl3D& wnd) {
+    ZTX::RenderParamsStruct_TYP params = wnd.RenderParams();
+    Luma luma;
+    params.userData = reinterpret_cast<uintptr_t>(&luma);
+    params.readBack = &Luma::ReadBack;
+    std::vector<ZTX::Light_*> lights;
+    wnd.CollectActiveLights(lights);
+    std::vector<ZTX::Object_*> objects = wnd.Objects();
+    ZTX::RenderScene(&params, uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
+                     lights.empty() ? nullptr : lights.data());
+    return luma.pixels;
+}
+
+// Share of the pixels at least 40 levels darker in b than in a.
+double DarkenedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.empty() || a.size() != b.size())
+        return -1;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += b[i] + 40 <= a[i];
+    return double(n) / double(a.size());
+}
+
+// A view window that records the progress it is shown.
+struct ProgressWindow : CDexaloControl3D {
+    std::vector<float> fractions;
+    std::vector<std::string> titles;
+    bool menuWhileRunning = false;
+    void ShowProgress(float fraction) override {
+        CDexaloControl3D::ShowProgress(fraction);
+        fractions.push_back(fraction);
+        CString title;
+        GetWindowText(title);
+        titles.push_back(title.str());
+        if (fractions.size() == 1) {
+            HMENU m = LoadContextMenu();
+            wchar_t text[96] = {};
+            GetMenuStringW(GetSubMenu(m, 0), 0, text, 96, MF_BYPOSITION);
+            menuWhileRunning = std::wstring(text) == L"Schattenberechnung abbrechen!";
+            DestroyMenu(m);
+        }
+    }
+};
+
+TEST(Shadows, ComputedWithProgressAndCancelledByEscapeOrTheMenu) {
+    REQUIRE_ENVIRONMENT();
+    ProgressWindow wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             RECT{40, 40, 680, 520}, nullptr, 0));
+    ASSERT_TRUE(wnd.OpenFile(SourceFile("samples/sample.dexalo").c_str()));
+    wnd.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.PendingViewpoint() < 0; }));
+    const std::vector<uint8_t> plain = FrameLuma(wnd);
+
+    // Escape waiting when the computation starts: it stops at its first report, and nothing is left.
+    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    wnd.ExecuteCommand(ID_SHADOWS);
+    EXPECT_FALSE(wnd.ShadowsOn());
+    EXPECT_FALSE(wnd.ShadowComputationRunning());
+    ASSERT_EQ(wnd.fractions.size(), 1u);
+    EXPECT_TRUE(wnd.menuWhileRunning) << "the menu during the computation is not the cancel menu";
+    EXPECT_EQ(DarkenedShare(plain, FrameLuma(wnd)), 0.0);
+    CString title;
+    wnd.GetWindowText(title);
+    EXPECT_EQ(title, "vi-Divedi");
+
+    // The cancel item of that menu does the same.
+    wnd.fractions.clear();
+    PostMessageA(wnd, WM_COMMAND, ID_SHADOWS, 0);
+    wnd.ExecuteCommand(ID_SHADOWS);
+    EXPECT_FALSE(wnd.ShadowsOn());
+    EXPECT_EQ(wnd.fractions.size(), 1u);
+
+    // Left alone it runs to the end: the title counts up, the shadows darken the picture, and they stay.
+    wnd.fractions.clear();
+    wnd.titles.clear();
+    wnd.ExecuteCommand(ID_SHADOWS);
+    EXPECT_TRUE(wnd.ShadowsOn());
+    ASSERT_GE(wnd.fractions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(wnd.fractions.begin(), wnd.fractions.end()));
+    EXPECT_EQ(wnd.titles.front().rfind("vi-Divedi (", 0), 0u) << wnd.titles.front();
+    EXPECT_EQ(wnd.titles.back().back(), ')') << wnd.titles.back();
+    wnd.GetWindowText(title);
+    EXPECT_EQ(title, "vi-Divedi");
+    // The boxes' shadows on the plate beside them: a few thousand pixels clearly darker.
+    const double shadowed = DarkenedShare(plain, FrameLuma(wnd));
+    EXPECT_GT(shadowed, 0.002) << "no shadow on the plate";
+
+    // Off again: the frame is the plain one.
+    wnd.ExecuteCommand(ID_SHADOWS);
+    EXPECT_FALSE(wnd.ShadowsOn());
+    EXPECT_EQ(DarkenedShare(plain, FrameLuma(wnd)), 0.0);
+
+    // A close asked for during the computation stops it and closes the window afterwards.
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    const HWND window = wnd;
+    wnd.ExecuteCommand(ID_SHADOWS);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000)) << "the window did not close";
+    EXPECT_TRUE(wnd.Objects().empty());
 }
 
 // Steps run from a thread timer inside a dialog's modal loop, one a tick.
