@@ -81,9 +81,10 @@ int32_t SetUserFilePath(const char* path) {
 }
 
 bool MayOpenAsPath(const char* name) {
-    const bool rooted = name[0] == '\\' || name[0] == '/';
-    const bool drive = std::strchr(name, ':') != nullptr;
-    if (!rooted && !drive)
+    // A name with two leading separators reaches another machine (UNC) or the device and long-path
+    // namespaces (\\.\, \\?\): opening it can wait on the network or hang.
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (!(separator(name[0]) && separator(name[1])))
         return true;
     CoreGlobals_* context = CurrentCoreContext();
     return context && context->userPath && std::strcmp(context->userPath, name) == 0;

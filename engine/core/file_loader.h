@@ -45,10 +45,11 @@ int32_t RegisterFileLoaderKind3(const char* searchPath, uint8_t secondPass);
 int32_t UnregisterModelFileLoader();
 int32_t UnregisterFileLoaderKind3();
 
-// The path the default file loaders may open as it stands although it is absolute (a drive, a root, a UNC
-// name): the user's own path, set for the time of a load. Null clears. Every other name is only searched for.
+// The path the default file loaders may open as it stands although it is a network or namespace name (UNC,
+// \\?\, \\.\): the user's own path, set for the time of a load. Null clears.
 int32_t SetUserFilePath(const char* path);
-// Whether a name may be opened as a path of its own: a relative path, or the user's path.
+// Whether a name may be opened as a path of its own: a relative, rooted or drive path, or the user's path.
+// Device names are refused when the file is opened.
 bool MayOpenAsPath(const char* upperName);
 // Whether a path names a device (CON, NUL, COM1, ... in any folder, or a \\.\ or \\?\ name).
 bool NamesDevice(const char* path);

@@ -158,8 +158,8 @@ int32_t LoadFromFileSystem(const LoaderRequestStruct_TYP* request, void** bytes,
         }
     }
 
-    // Last, the name as a path of its own; a name that came from a file is never opened as an absolute
-    // path (a drive, a root, a UNC name): only the user's own path is.
+    // Last, the name as a path of its own (a drive path named inside a model file is found here); a network
+    // or namespace name is opened only when it is the user's own path.
     std::string whole = upper;
     if (marker != std::string::npos)
         whole[marker] = '\\';

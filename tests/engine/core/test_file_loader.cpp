@@ -137,17 +137,31 @@ TEST_F(FileLoaderTest, TheBareFileNameIsTriedInTheSecondaryDirectory) {
     EXPECT_EQ(r.resolved, Upper(base + "C>S.PNG"));
 }
 
-TEST_F(FileLoaderTest, OnlyTheUsersOwnPathIsOpenedAsItStands) {
+TEST_F(FileLoaderTest, ADrivePathIsTriedAsItStandsAfterTheSearch) {
+    // A texture named inside a model by a drive path, with no copy beside the model.
     const std::string full = base + "B\\FILE.X";
-    EXPECT_EQ(Load(full.c_str()).code, -1) << "a name from a file is only searched for";
-    ASSERT_EQ(SetUserFilePath(full.c_str()), 0);
     Result r = Load(full.c_str());
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.text, "from b");
     EXPECT_EQ(r.resolved, Upper(full));
-    EXPECT_EQ(Load((base + "A\\FILE.X").c_str()).code, -1) << "another absolute path";
+    // The search comes first: a copy of the bare name in the secondary directory wins.
+    Settings("", base + "A");
+    r = Load(full.c_str());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.text, "from a");
+    EXPECT_EQ(r.resolved, Upper(base + "A>FILE.X"));
+}
+
+TEST_F(FileLoaderTest, OnlyTheUsersOwnNetworkOrNamespacePathIsOpenedAsItStands) {
+    for (const char* name : {"\\\\HOST\\SHARE\\A.X", "//HOST/SHARE/A.X", "\\\\?\\C:\\A.X", "\\\\.\\PIPE\\A"})
+        EXPECT_FALSE(MayOpenAsPath(name)) << name;
+    for (const char* name : {"C:\\MAPS\\WOOD.JPG", "C:WOOD.JPG", "\\MAPS\\WOOD.JPG", "MAPS\\WOOD.JPG"})
+        EXPECT_TRUE(MayOpenAsPath(name)) << name;
+    ASSERT_EQ(SetUserFilePath("\\\\host\\share\\a.x"), 0);
+    EXPECT_TRUE(MayOpenAsPath("\\\\HOST\\SHARE\\A.X"));
+    EXPECT_FALSE(MayOpenAsPath("\\\\HOST\\SHARE\\B.X"));
     SetUserFilePath(nullptr);
-    EXPECT_EQ(Load(full.c_str()).code, -1);
+    EXPECT_FALSE(MayOpenAsPath("\\\\HOST\\SHARE\\A.X"));
 }
 
 TEST_F(FileLoaderTest, NamesThatArePathsOrDevicesAreRefused) {
@@ -159,8 +173,6 @@ TEST_F(FileLoaderTest, NamesThatArePathsOrDevicesAreRefused) {
     } cases[] = {
         {"\\\\host\\share\\NOPE.PNG", -1, ""},
         {"//host/share/NOPE.PNG", -1, ""},
-        {"Q:\\ELSEWHERE\\NOPE.PNG", -1, ""},
-        {"Q:NOPE.PNG", -1, ""},
         {"\\\\.\\PIPE\\X", -1, ""},
         {"CON", -1, ""},
         {"nul.png", -1, ""},
@@ -187,6 +199,7 @@ TEST_F(FileLoaderTest, MissingFilesUnreadableFilesAndNonFileNames) {
     EXPECT_EQ(Load("NOPE.X").code, -1);
     EXPECT_EQ(Load("EMPTY.BIN").code, -2) << "an empty file is a read error";
     EXPECT_EQ(Load((base + "A").c_str()).code, -1) << "a directory is not a file";
+    EXPECT_EQ(Load((base + "A\\").c_str()).code, -1) << "a directory is not a file";
     for (const char* name : {"*", "*FILE.X", " "})
         EXPECT_EQ(Load(name).code, -1) << name;
     EXPECT_EQ(Load(nullptr).code, -1);
