@@ -121,7 +121,7 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
         at[c] = ids[mesh.indices[c]];
     auto next = [](size_t c) { return c % 3 == 2 ? c - 2 : c + 1; };
 
-    // The half-edges leaving each position, in face order.
+    // The half-edges leaving each position, grouped by the position they run to, each group in face order.
     std::vector<uint32_t> start(size_t(positions) + 1, 0);
     for (size_t c = 0; c < corners; ++c)
         ++start[size_t(at[c]) + 1];
@@ -132,6 +132,30 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
         for (size_t c = 0; c < corners; ++c)
             leaving[fill[at[c]]++] = uint32_t(c);
     }
+    auto to = [&](uint32_t c) { return at[next(c)]; };
+    for (uint32_t p = 0; p < positions; ++p)
+        std::stable_sort(leaving.begin() + start[p], leaving.begin() + start[size_t(p) + 1],
+                         [&](uint32_t x, uint32_t y) { return to(x) < to(y); });
+    std::vector<uint32_t> place(corners); // where each half-edge is in leaving
+    for (size_t i = 0; i < corners; ++i)
+        place[leaving[i]] = uint32_t(i);
+
+    // The first half-edge at or after place i that is still free: taken ones are skipped by a link to the
+    // next place, shortened as it is followed, so that faces piled on one edge cost no scan each.
+    std::vector<uint32_t> free_from(corners + 1);
+    std::iota(free_from.begin(), free_from.end(), 0u);
+    auto first_free = [&](uint32_t i) {
+        uint32_t root = i;
+        while (free_from[root] != root)
+            root = free_from[root];
+        while (free_from[i] != root) {
+            const uint32_t up = free_from[i];
+            free_from[i] = root;
+            i = up;
+        }
+        return root;
+    };
+    auto take = [&](uint32_t c) { free_from[place[c]] = place[c] + 1; };
 
     auto adjacent = [&](uint32_t f, uint32_t g) {
         const uint32_t* a = &adjacency[size_t(f) * 3];
@@ -143,13 +167,21 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
         const uint32_t a = at[c], b = at[next(c)], f = uint32_t(c / 3);
         if (a == b)
             continue;
-        // A half-edge b -> a of another face that is free and not yet a neighbour.
-        for (uint32_t e = start[b]; e < start[size_t(b) + 1]; ++e) {
-            const uint32_t d = leaving[e], g = d / 3;
-            if (at[next(d)] != a || adjacency[d] != kNoAdjacency || g == f || adjacent(f, g))
+        // The earliest free half-edge b -> a of another face that is not yet a neighbour. A face has at most
+        // one such half-edge, and at most four faces are passed over (its own and its three neighbours).
+        const auto first = leaving.begin() + start[b], last = leaving.begin() + start[size_t(b) + 1];
+        const auto lo = std::lower_bound(first, last, a, [&](uint32_t d, uint32_t p) { return to(d) < p; });
+        const uint32_t end =
+            uint32_t(std::upper_bound(lo, last, a, [&](uint32_t p, uint32_t d) { return p < to(d); }) -
+                     leaving.begin());
+        for (uint32_t i = first_free(uint32_t(lo - leaving.begin())); i < end; i = first_free(i + 1)) {
+            const uint32_t d = leaving[i], g = d / 3;
+            if (g == f || adjacent(f, g))
                 continue;
             adjacency[c] = g;
             adjacency[d] = f;
+            take(uint32_t(c));
+            take(d);
             break;
         }
     }

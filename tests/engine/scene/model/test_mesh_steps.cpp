@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -91,6 +92,61 @@ TEST(MeshSteps, AdjacencyOfAGridIsSymmetricAndComplete) {
     }
     // Every edge inside the 6 x 5 grid joins two faces: 6 * 4 + 5 * 5 + 30 diagonals, each seen twice.
     EXPECT_EQ(inner, 2u * (6 * 4 + 5 * 5 + 30));
+}
+
+// The rule of PositionAdjacency written as a plain search over all half-edges.
+std::vector<uint32_t> ReferenceAdjacency(const std::vector<uint16_t>& indices) {
+    const size_t corners = indices.size();
+    std::vector<uint32_t> adjacency(corners, N);
+    auto next = [](size_t c) { return c % 3 == 2 ? c - 2 : c + 1; };
+    auto adjacent = [&](size_t f, size_t g) {
+        return adjacency[f * 3] == g || adjacency[f * 3 + 1] == g || adjacency[f * 3 + 2] == g;
+    };
+    for (size_t c = 0; c < corners; ++c) {
+        const uint16_t a = indices[c], b = indices[next(c)];
+        if (adjacency[c] != N || a == b)
+            continue;
+        for (size_t d = 0; d < corners; ++d)
+            if (indices[d] == b && indices[next(d)] == a && adjacency[d] == N && d / 3 != c / 3 &&
+                !adjacent(c / 3, d / 3)) {
+                adjacency[c] = uint32_t(d / 3);
+                adjacency[d] = uint32_t(c / 3);
+                break;
+            }
+    }
+    return adjacency;
+}
+
+// Faces piled on one edge, with or without reverse edges, pair up as the rule says, at a cost that does not
+// grow with the pile: 65,280 identical faces, one bucket's worth, have no neighbour.
+TEST(MeshSteps, AdjacencyOfFacesPiledOnOneEdge) {
+    const std::vector<std::array<float, 3>> five = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    std::vector<uint16_t> identical;
+    for (int f = 0; f < 65'280; ++f)
+        identical.insert(identical.end(), {0, 1, 2});
+    const std::vector<uint32_t> none = PositionAdjacency(Mesh(five, identical));
+    EXPECT_EQ(std::count(none.begin(), none.end(), N), ptrdiff_t(none.size()));
+
+    const uint16_t shapes[][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 3}, {0, 1, 2},
+                                  {2, 1, 4}, {1, 2, 0}, {3, 0, 1}};
+    std::vector<uint16_t> mixed;
+    for (int f = 0; f < 700; ++f)
+        mixed.insert(mixed.end(), shapes[(f * 5 + f / 7) % 7], shapes[(f * 5 + f / 7) % 7] + 3);
+    EXPECT_EQ(PositionAdjacency(Mesh(five, mixed)), ReferenceAdjacency(mixed));
+    std::vector<uint16_t> pile = mixed;
+    for (int f = 0; f < 60'000; ++f)
+        pile.insert(pile.end(), shapes[f % 2], shapes[f % 2] + 3);
+    const std::vector<uint32_t> paired = PositionAdjacency(Mesh(five, pile));
+    size_t unpaired = 0;
+    for (size_t c = 0; c < paired.size(); ++c) {
+        if (paired[c] == N) {
+            ++unpaired;
+            continue;
+        }
+        const uint32_t* back = &paired[size_t(paired[c]) * 3];
+        ASSERT_TRUE(back[0] == c / 3 || back[1] == c / 3 || back[2] == c / 3) << c;
+    }
+    EXPECT_LT(unpaired, 1000u); // the 60,000 alternating faces pair on all three edges but a few
 }
 
 TEST(MeshSteps, NormalsAreWeightedByCornerAngle) {
