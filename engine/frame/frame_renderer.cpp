@@ -18,6 +18,7 @@
 #include "engine/render/view/view.h"
 #include "engine/frame/frame_lights.h"
 #include "engine/frame/frame_scene.h"
+#include "engine/scene/draw/edge_extract.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
@@ -145,7 +146,11 @@ void DrawFrameObject(const PartFrame& f, Object_* o, Model_* chosen, uint32_t mo
     const bool exempt = o->unclipped || (o->model && o->model->unclipped);
     if (exempt)
         f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.mirrorPlane ? 2 : 0);
-    DrawSceneObject(o, f.part, f.eye, mode, f.params, f.shadowLight, pass, f.lightView);
+    {
+        // The line modes' edges depend on the eye: built for this draw only.
+        ObjectEdgeLists edges(o->model, o, f.params->view, mode);
+        DrawSceneObject(o, f.part, f.eye, mode, f.params, f.shadowLight, pass, f.lightView);
+    }
     if (exempt)
         f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.clipMask);
     if (swap)

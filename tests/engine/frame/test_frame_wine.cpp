@@ -9,6 +9,7 @@
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
 #include "frame_env.h"
+#include "frame_models.h"
 
 using namespace ZTX;
 using namespace frame_test;
@@ -18,88 +19,6 @@ const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(
 namespace {
 
 constexpr uint32_t kSky = 0xFF3A6EA5; // the default background colour (58, 110, 165)
-
-struct Mesh {
-    std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces;
-};
-
-// One square face of half size h around c, with tangents u and v (u x v is the outward normal).
-void AddFace(Mesh& m, const float c[3], const float u[3], const float v[3], float h) {
-    const uint32_t base = uint32_t(m.vertices.size());
-    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& k : corner) {
-        ModelVertexStruct_TYP vx{};
-        for (int i = 0; i < 3; ++i) {
-            vx.position[i] = c[i] + h * (k[0] * u[i] + k[1] * v[i]);
-            vx.normal[i] = n[i];
-        }
-        m.vertices.push_back(vx);
-    }
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-        m.faces.push_back(base + i);
-}
-
-Mesh Cube() {
-    Mesh m;
-    const float axes[6][3][3] = {
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-    };
-    for (const auto& a : axes)
-        AddFace(m, a[0], a[1], a[2], 1.0f);
-    return m;
-}
-
-// A square facing +z at height z.
-Mesh Quad(float z, float h) {
-    Mesh m;
-    const float c[3] = {0, 0, z}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
-    AddFace(m, c, u, v, h);
-    return m;
-}
-
-// A model of one subset in the material, whose reference it takes over; released by the caller.
-Model_* MakeModel(const Mesh& mesh, Material_* mat) {
-    SubsetStruct_TYP s = MakeEmptySubset();
-    s.faceCount = uint32_t(mesh.faces.size() / 3);
-    s.material = mat;
-    HRESULT hr = E_FAIL;
-    auto* model = new Model_(mesh.vertices.data(), uint32_t(mesh.vertices.size()), mesh.faces.data(),
-                             s.faceCount, nullptr, 0, &s, 1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
-    LoadedPart_* p = mat;
-    ReleaseLoadedPart(&p); // the subset holds its own reference
-    if (hr != S_OK) {
-        model->Release();
-        return nullptr;
-    }
-    return model;
-}
-
-// The same in one colour material.
-Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, bool twoSided = false) {
-    Material_* mat = nullptr;
-    if (CreateMaterialFromColor(r, g, b, a, &mat) != S_OK)
-        return nullptr;
-    if (twoSided)
-        mat->flags |= kMatFlagTwoSided;
-    return MakeModel(mesh, mat);
-}
-
-Light_* DirectionalLight(float x, float y, float z) {
-    LightDescStruct_TYP desc;
-    SetLightDescDefaults(&desc);
-    desc.light.Type = 3;
-    desc.light.Ambient = {0, 0, 0, 1};
-    Light_* light = nullptr;
-    CreateLight(&desc, &light);
-    const float dir[3] = {x, y, z};
-    if (light)
-        SetLightDirection(light, dir); // the light's frame follows the direction
-    return light;
-}
 
 class FrameWine : public ::testing::Test {
   protected:
