@@ -8,6 +8,7 @@
 #include "engine/render/material/material.h"
 #include "engine/render/texture/texture.h"
 #include "engine/render/view/view_calls.h"
+#include "engine/frame/background/background.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/frame/shadow/shadow_compute.h"
 #include "engine/scene/light/light.h"
@@ -77,6 +78,9 @@ CDexaloControl3D::~CDexaloControl3D() = default;
 void CDexaloControl3D::InitMembers() {
     m_viewDesc = {};
     m_params = {};
+    ZTX::BackgroundDescStruct_TYP background;
+    ZTX::SetBackgroundDescDefaults(&background);
+    ZTX::EncodeBackgroundDesc(background, m_background.desc.data());
     m_cursors[0] = ::LoadCursorA(nullptr, IDC_ARROW);
     for (int i = 1; i < 16; ++i)
         m_cursors[i] = ::LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_VIEW_FIRST + i - 1));
@@ -130,7 +134,7 @@ void CDexaloControl3D::ReleaseDisplayResources() {
     // The cursors are shared ones from LoadCursor, which are never destroyed.
     ZTX::ReleaseBackBuffer(&m_params.backBuffer);
     ZTX::ReleaseView(&m_params.view);
-    m_params.background = nullptr;
+    ZTX::ReleaseBackground(&m_params.background);
     ReleaseBackgroundTextures();
 }
 
@@ -190,6 +194,13 @@ bool CDexaloControl3D::PrepareFrame(HDC dc) {
     }
     if (!m_params.view)
         ZTX::CreateViewFromDesc(&m_viewDesc, &m_params.view);
+    if (!m_params.background) {
+        ZTX::BackgroundDescStruct_TYP background;
+        ZTX::DecodeBackgroundDesc(m_background.desc.data(), &background);
+        background.textureCount = uint32_t(m_backgroundTextures.size());
+        background.textures = m_backgroundTextures.empty() ? nullptr : m_backgroundTextures.data();
+        ZTX::CreateBackground(&background, &m_params.background);
+    }
 
     if (m_pendingViewpoint >= 0) {
         if (m_optionWord != 0 && size_t(m_pendingViewpoint) < m_viewpoints.size()) {

@@ -6,6 +6,7 @@
 
 #include "codec/y3d_codec.h"
 #include "engine/core/resource_manager.h"
+#include "engine/frame/background/background.h"
 #include "engine/render/texture/texture.h"
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/light/light.h"
@@ -159,7 +160,7 @@ bool CDexaloControl3D::ApplyBackground(const BackgroundRecord& record) {
         m_backgroundTextures.push_back(texture);
     }
     // The next frame makes the background again from the description.
-    m_params.background = nullptr;
+    ZTX::ReleaseBackground(&m_params.background);
     return true;
 }
 

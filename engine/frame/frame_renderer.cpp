@@ -16,6 +16,7 @@
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_suspend.h"
 #include "engine/render/view/view.h"
+#include "engine/frame/background/background.h"
 #include "engine/frame/frame_lights.h"
 #include "engine/frame/frame_scene.h"
 #include "engine/scene/draw/edge_extract.h"
@@ -26,8 +27,6 @@
 namespace ZTX {
 
 namespace {
-
-constexpr D3DCOLOR kDefaultSky = D3DCOLOR_COLORVALUE(0.227451f, 0.431373f, 0.647059f, 1.0f);
 
 uint32_t AsDword(float f) {
     uint32_t u;
@@ -243,11 +242,12 @@ uint32_t SetUpLights(const PartFrame& f, uint32_t lightCount, Light_** lights, O
     return count;
 }
 
-// Clears and background; false when the rest of the list is skipped (no background objects then).
+// Clears, the background and its scene objects.
 void ClearAndBackground(const PartFrame& f) {
     IDirect3DDevice9* d = f.d;
     const uint32_t mode = f.mode;
-    const RenderParamsStruct_TYP* P = f.params;
+    RenderParamsStruct_TYP* P = f.params;
+    Background_* background = P->view ? P->background : nullptr;
     if (mode == kModeHiddenEdges || mode == kModeShadedEdges)
         d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
     if (mode == kModeMirrorMask) {
@@ -261,21 +261,27 @@ void ClearAndBackground(const PartFrame& f) {
         }
         if (mode == kModeWhite) {
             d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+            if (background)
+                background->DrawSceneObjects(P, f.part, f.pass);
             return;
         }
     }
     if (P->fog && P->fog->replacesBackground && P->fog->on) {
-        // The fog-coloured clear of the background.
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, P->fog->color, 1.0f, 0);
+        ApplyFogClear(P->fog, d, f.pass);
         d->SetRenderState(D3DRS_ZFUNC, mode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
     } else {
         d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-        if (mode == kModeShadowDepth) {
+        if (background) {
+            background->Draw(P->view, f.part, P, f.pass, nullptr);
+        } else if (mode != kModeShadowDepth) {
+            // Without a background, one of the default sky colour.
+            BackgroundDescStruct_TYP plain{};
+            const float sky[4] = {0.227451f, 0.431373f, 0.647059f, 1.0f};
+            std::memcpy(plain.color1, sky, sizeof sky);
+            Background_ fallback(&plain);
+            fallback.Draw(P->view, f.part, P, f.pass, nullptr);
+        } else {
             d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.0f, 0);
-        } else if (mode != kModeMirrorMask) {
-            // The background's own drawing comes with backgrounds; until then every part clears to the
-            // default sky colour, as a background of that colour would.
-            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kDefaultSky, 1.0f, 0);
         }
         if (P->fog && P->fog->on) {
             d->SetRenderState(D3DRS_FOGENABLE, TRUE);
@@ -285,6 +291,8 @@ void ClearAndBackground(const PartFrame& f) {
         }
     }
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    if (background && !IsLineMode(mode) && mode != kModeObjectIds && mode != kModeOpaqueObjectIds)
+        background->DrawSceneObjects(P, f.part, f.pass);
 }
 
 uint32_t SetClipPlanes(IDirect3DDevice9* d, const RenderParamsStruct_TYP* P, const float* mirrorPlane) {
@@ -630,6 +638,10 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
     DrawOpaqueThenTransparent(f, list);
     for (uint32_t k = 0; k < c.lightCount && k < lightsSet; ++k)
         d->LightEnable(k, FALSE);
+
+    // The background's overlay image over the finished part.
+    if (P->background && P->background->HasOverlay() && (IsLitMode(f.mode) || IsLineMode(f.mode)))
+        P->background->DrawOverlay(d, part->viewport);
 
     // End, then read back or present.
     scope.EndScene();

@@ -42,10 +42,12 @@ settle() {
 }
 # Pixels of two screenshots differing by more than 8 % in a channel.
 differing() { compare -metric AE -fuzz 8% "$out/$1.png" "$out/$2.png" null: 2>&1 | cut -d' ' -f1; }
-# Fraction of the picture's inner area (the middle 60 %) that is not the clear colour.
+# Fraction of the picture's inner area (the middle 60 %) that is scene: neither the background's sky
+# (blue above red) nor its ground (green above red and blue), nor the white of a window not yet drawn.
 scene_fraction() {
-    convert "$out/$1.png" -gravity center -crop 60%x60%+0+0 +repage -fuzz 8% -fill black -opaque "$sky" \
-        -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:
+    convert "$out/$1.png" -gravity center -crop 60%x60%+0+0 +repage \
+        -fx '(g > r + 0.08 && g > b + 0.08) || b > r + 0.08 || (r > 0.9 && g > 0.9 && b > 0.9) ? 0 : 1' \
+        -format '%[fx:mean]' info:
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
@@ -69,14 +71,12 @@ cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
 # empty window are not yet the scene, so wait (up to a minute) for the scene to appear.
 for _ in $(seq 30); do
     settle start
-    # The clear colour, from the sky well inside the upper left of the stored viewpoint's picture.
-    sky="$(convert "$out/start.png" -format '%[pixel:p{40,20}]' info:)"
     f0="$(scene_fraction start)"
     above "$f0" 0.2 && break
     sleep 2
 done
-above "$f0" 0.2 && pass "scene visible ($f0 of the centre is not the clear colour $sky)" ||
-    fail "scene not visible: $f0 of the centre differs from $sky"
+above "$f0" 0.2 && pass "scene visible ($f0 of the centre is not background)" ||
+    fail "scene not visible: $f0 of the centre is not background"
 
 # --- A drag with the left button orbits; the opposite drag brings the picture back.
 drag() {
