@@ -210,7 +210,9 @@ bool PlanZcoModel(const ZcoPlanInput& in, ZcoPlan& out) {
                 number[*u] = 0;
             next = 1;
         } else if (GroupsBySmoothEdges(vx.flags)) {
-            // The uses that smooth edges connect around the vertex share one output vertex.
+            // Every use that smooth edges connect around the vertex shares one output vertex, however far
+            // round the fan: joining only the faces next to the first use would split a smooth fan of four or
+            // more faces into facets.
             for (const uint32_t* u = begin; u != end; ++u) {
                 if (number[*u] != kNoNumber)
                     continue;

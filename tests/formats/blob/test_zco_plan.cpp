@@ -214,6 +214,63 @@ TEST(ZcoPlan, SmoothEdgeGroupsAroundAVertex) {
     EXPECT_EQ(Plan(Fan(0x7E00, {0, 1, 2, 3})).plan.vertices.size(), 5u);
 }
 
+// The one-step grouping rule read literally: each use without a number takes the next one and hands it to
+// the use across its single smooth edge, or, with both edges smooth, to the uses across both edges when the
+// face across the first has a smooth edge to the face across the second. Returns a number per face (the
+// fan's centre is every face's corner 0).
+std::vector<int> OneStepGroups(const zw::Image& im) {
+    std::vector<int> number(im.faces.size(), -1);
+    auto sharp = [&](size_t f, int e) { return (im.faces[f].flags & ZcoFaceSharpEdge(e)) != 0; };
+    int next = 0;
+    for (size_t f = 0; f < im.faces.size(); ++f) {
+        if (number[f] >= 0)
+            continue;
+        number[f] = next;
+        const int from = 0, before = 2; // the edges meeting at corner 0 of a triangle
+        const uint32_t a = im.faces[f].neighbours[from], b = im.faces[f].neighbours[before];
+        if (sharp(f, from) != sharp(f, before)) {
+            number[sharp(f, from) ? b : a] = next;
+        } else if (!sharp(f, from)) {
+            bool linked = false;
+            for (int e = 0; e < 3; ++e)
+                linked = linked || (!sharp(a, e) && im.faces[a].neighbours[e] == b);
+            if (linked)
+                number[a] = number[b] = next;
+        }
+        ++next;
+    }
+    return number;
+}
+
+// Smooth edges of the fan whose two faces do not share the centre: a crease the file did not ask for.
+int CreasesAtSmoothEdges(const zw::Image& im, const std::vector<int>& centre_of_face) {
+    int creases = 0;
+    for (size_t k = 0; k < 4; ++k)
+        if (!(im.faces[k].flags & ZcoFaceSharpEdge(2)) && centre_of_face[k] != centre_of_face[(k + 1) % 4])
+            ++creases;
+    return creases;
+}
+
+// Reading the grouping rule as one step per use splits a smooth fan of four or more faces, so a surface the
+// file marks smooth shades as facets. The plan joins every use that smooth edges connect around the vertex.
+TEST(ZcoPlan, SmoothEdgeGroupsReachAroundTheWholeFan) {
+    const std::vector<std::vector<int>> sharp_sets = {{}, {0}, {0, 2}, {0, 1}, {0, 1, 2, 3}};
+    int one_step_creases = 0;
+    for (const auto& sharp : sharp_sets) {
+        const zw::Image im = Fan(kZcoVertexSmoothGroups, sharp);
+        const Planned p = Plan(im);
+        std::vector<int> centre(4);
+        for (size_t t = 0; t < 4; ++t) // the plan keeps the faces in order; corner 0 is the centre
+            centre[t] = int(p.plan.triangles[3 * t]);
+        EXPECT_EQ(CreasesAtSmoothEdges(im, centre), 0) << sharp.size() << " sharp edges";
+        one_step_creases += CreasesAtSmoothEdges(im, OneStepGroups(im));
+    }
+    const std::vector<int> one_step = OneStepGroups(Fan(kZcoVertexSmoothGroups, {}));
+    EXPECT_EQ(std::set<int>(one_step.begin(), one_step.end()).size(), 4u)
+        << "the one-step rule gives an all-smooth fan of four faces four centre vertices";
+    EXPECT_GT(one_step_creases, 0);
+}
+
 TEST(ZcoPlan, FaceTexturesGetMaterialCopies) {
     zw::Image im = Quad();
     zw::Material textured;
