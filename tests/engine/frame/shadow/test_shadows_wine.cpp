@@ -6,6 +6,7 @@
 #include "engine/frame/shadow/shadow_compute.h"
 #include "engine/render/material/material.h"
 #include "engine/render/texture/texture.h"
+#include "engine/render/view/view_calls.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
@@ -279,4 +280,48 @@ TEST_F(ShadowsWine, ClassSetsChooseWhatIsBaked) {
         EXPECT_EQ(BakeOf(scene.objects[0], 0) != nullptr, c.plate) << c.set;
         EXPECT_EQ(BakeOf(scene.objects[1], 0) != nullptr, c.boxTop) << c.set;
     }
+}
+
+// With a visibility view only what it sees is baked: a plate hidden under the big one loses its bake, unless
+// the settings keep existing bakes.
+TEST_F(ShadowsWine, VisibilityPassBakesWhatTheViewSees) {
+    BoxOnPlate scene;
+    Material_* white = Colour(1, 1, 1);
+    Mesh m;
+    const float below[3] = {0, 0, -1}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    m.Square(below, x, y, 0.5f, white);
+    Model_* hiddenModel = m.Build();
+    ReleaseMat(white);
+    Bakeable(hiddenModel, 0, 0x2000, -1);
+    Object_* hidden = nullptr;
+    ASSERT_EQ(CreateObject(hiddenModel, &hidden, nullptr), S_OK);
+    Object_* objects[3] = {scene.objects[0], scene.objects[1], hidden};
+    View_* view = nullptr;
+    const float eye[3] = {0, 0, 10}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    ASSERT_EQ(CreateView(eye, target, up, 0, 3, 3, 1, 100, &view), S_OK);
+
+    ShadowSettingsStruct_TYP settings = ViewerSettings();
+    auto compute = [&](View_* v) {
+        return ComputeShadows(3, objects, 1, &scene.light, nullptr, &settings, nullptr, 0, 0, v, 0);
+    };
+    ASSERT_EQ(compute(nullptr), S_OK);
+    ASSERT_NE(BakeOf(hidden, 0), nullptr);
+    Texture_* plateBake = BakeOf(objects[0], 0);
+    ASSERT_NE(plateBake, nullptr);
+
+    settings.keepExistingBakes = 1;
+    ASSERT_EQ(compute(view), S_OK);
+    EXPECT_NE(BakeOf(hidden, 0), nullptr);
+    EXPECT_EQ(BakeOf(objects[0], 0), plateBake); // kept, not baked again
+
+    settings.keepExistingBakes = 0;
+    ASSERT_EQ(compute(view), S_OK);
+    EXPECT_EQ(hidden->shadowBakes[0], nullptr);
+    ASSERT_NE(BakeOf(objects[0], 0), nullptr);
+    EXPECT_PRED3(ColorMatch, Texel(objects[0], 0, 0.5f, 0.5f), 0xFF333333, 8);
+    EXPECT_NE(BakeOf(objects[1], 0), nullptr); // the box's top is seen
+
+    ReleaseView(&view);
+    ReleaseObject(&hidden);
+    hiddenModel->Release();
 }
