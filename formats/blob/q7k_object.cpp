@@ -213,7 +213,8 @@ bool DecodeMeshPartStream(Q7kPart& part, std::span<const uint8_t> data, size_t& 
             float v[5];
             for (int i = 0; i < 5; ++i) {
                 sums[i] = int16_t(uint16_t(sums[i]) + uint16_t(delta[i]));
-                v[i] = min[i] + step[i] * float(sums[i]);
+                // In double precision, as the format computes; stored as a float.
+                v[i] = float(double(min[i]) + double(step[i]) * double(sums[i]));
             }
             part.vertices.push_back({v[0], v[1], v[2], v[3], v[4]});
         }
@@ -433,8 +434,8 @@ bool ParseContainerObject(ZcoOptions* options, std::span<const uint8_t> payload,
                 const float in[3] = {v.x, v.y, v.z};
                 float* dst[3] = {&out.x, &out.y, &out.z};
                 for (int j = 0; j < 3; ++j)
-                    *dst[j] = in[0] * p.matrix[0][j] + in[1] * p.matrix[1][j] + in[2] * p.matrix[2][j] +
-                              p.matrix[3][j];
+                    *dst[j] = float(double(in[0]) * p.matrix[0][j] + double(in[1]) * p.matrix[1][j] +
+                                    double(in[2]) * p.matrix[2][j] + double(p.matrix[3][j]));
                 p.vertices.push_back(out);
             }
         } else if (!DecodeMeshPartStream(p, payload, pos, construction) ||

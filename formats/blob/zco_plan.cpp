@@ -104,13 +104,23 @@ void AssignFaceTextures(std::vector<WorkFace>& faces, std::vector<ZcoMaterial>& 
             w.material = copies[{texture_of(w), w.material}];
 }
 
-// A quad with two equal neighbouring corners loses the first of them and becomes a triangle.
+// The corner a quad with two equal corners loses: the first of an equal neighbouring pair (corner 3 of the
+// pair 3, 0, whose edge runs from it), else the first of an equal diagonal pair; -1 when all differ.
+int DegenerateCorner(const ZcoFace& f) {
+    for (int k = 0; k < 4; ++k)
+        if (f.corners[k] == f.corners[(k + 1) % 4])
+            return k;
+    for (int k = 0; k < 2; ++k)
+        if (f.corners[k] == f.corners[k + 2])
+            return k;
+    return -1;
+}
+
+// A quad with two equal corners loses one of them and becomes a triangle.
 void FixDegenerateQuad(ZcoFace& f) {
     if (!(f.flags & kZcoFaceQuad))
         return;
-    for (int k = 0; k < 4; ++k) {
-        if (f.corners[k] != f.corners[(k + 1) % 4])
-            continue;
+    if (const int k = DegenerateCorner(f); k >= 0) {
         uint16_t flags = uint16_t(f.flags & ~(kZcoFaceQuad | 0x1E0));
         int to = 0;
         for (int from = 0; from < 4; ++from) {
@@ -125,7 +135,6 @@ void FixDegenerateQuad(ZcoFace& f) {
         f.corners[3] = f.corners[2];
         f.neighbours[3] = f.neighbours[2];
         f.flags = flags;
-        return;
     }
 }
 

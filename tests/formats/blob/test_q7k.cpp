@@ -75,6 +75,38 @@ TEST(Q7kStream, VerticesFacesAndSharpEdges) {
     EXPECT_EQ(p.faces[0].corners[2], 1u);
 }
 
+// Coordinates and instance positions are computed in double precision and stored as floats: in single
+// precision a large share of them would differ in the last bit.
+TEST(Q7kStream, CoordinatesAndInstancesInDoublePrecision) {
+    std::vector<qw::Command> steps(3000, VertexOnly(7, -11));
+    qw::Object o;
+    o.parts = {MeshPart(steps, 3000, 0), qw::Part{}};
+    o.parts[0].box[0] = -3.7f;
+    o.parts[0].box[3] = 12.25f;
+    o.parts[0].box[1] = 0.1f;
+    o.parts[0].box[4] = 1e4f;
+    o.parts[1].instance = true;
+    const float m[12] = {0.3f, 0.7f, 0, -0.7f, 0.3f, 0.1f, 0, 0.2f, 1.1f, 1.7f, -2.9f, 0.05f};
+    std::copy(m, m + 12, o.parts[1].matrix);
+    Q7kObject obj;
+    ASSERT_TRUE(ParseContainerObject(nullptr, qw::WriteObject(o), obj, false));
+    ASSERT_EQ(obj.parts.size(), 2u);
+    const double step_x = float((12.25 - double(-3.7f)) / 32767),
+                 step_y = float((1e4 - double(0.1f)) / 32767);
+    for (size_t v = 0; v < 3000; ++v) {
+        const int16_t sx = int16_t(7 * (v + 1)), sy = int16_t(-11 * int(v + 1));
+        const Q7kVertex& got = obj.parts[0].vertices[v];
+        ASSERT_EQ(got.x, float(double(-3.7f) + step_x * sx)) << v;
+        ASSERT_EQ(got.y, float(double(0.1f) + step_y * sy)) << v;
+        const Q7kVertex& placed = obj.parts[1].vertices[v];
+        for (int j = 0; j < 3; ++j) {
+            const double p =
+                double(got.x) * m[j] + double(got.y) * m[3 + j] + double(got.z) * m[6 + j] + m[9 + j];
+            ASSERT_EQ((&placed.x)[j], float(p)) << v << " " << j;
+        }
+    }
+}
+
 TEST(Q7kStream, DamagedStreamsFailThePart) {
     qw::Command face;
     face.flags = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <tuple>
@@ -151,6 +152,17 @@ TEST(ZcoPlan, DegenerateQuads) {
     p = Plan(im);
     ASSERT_EQ(p.plan.triangles.size(), 3u);
     EXPECT_EQ(Corners(p.plan, 0), (std::vector<int>{0, 1, 11}));
+    // Equal corners across the quad: the first of the pair goes, (0, 1, 0, 3) keeps (1, 0, 3) and
+    // (0, 1, 2, 1) keeps (0, 2, 1), each wound to its face normal.
+    for (const auto& [corners, expected] :
+         {std::pair{std::array<uint32_t, 4>{0, 1, 0, 3}, std::vector<int>{1, 10, 0}},
+          std::pair{std::array<uint32_t, 4>{0, 1, 2, 1}, std::vector<int>{0, 1, 11}}}) {
+        im = Quad();
+        std::copy(corners.begin(), corners.end(), im.faces[0].corners);
+        p = Plan(im);
+        ASSERT_EQ(p.plan.triangles.size(), 3u) << corners[0] << corners[1] << corners[2] << corners[3];
+        EXPECT_EQ(Corners(p.plan, 0), expected);
+    }
     // A triangle naming one vertex twice gives nothing.
     im = Quad();
     im.faces = {Tri(0, 1, 1)};
