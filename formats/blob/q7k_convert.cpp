@@ -16,12 +16,14 @@ uint32_t EdgeCount(const ZcoFace& f) {
     return (f.flags & kZcoFaceQuad) ? 4 : 3;
 }
 
-// One non-sharp edge of a face, keyed by its undirected vertex pair and its class: direction (0 from the
-// lower vertex to the higher, 1 otherwise) times two, plus one for a two-sided face.
+// One edge of a face, keyed by its undirected vertex pair and its class: direction (0 from the lower vertex
+// to the higher, 1 otherwise) times two, plus one for a two-sided face. A sharp edge never looks for a
+// partner, but a smooth edge of another face may take it.
 struct EdgeUse {
     uint32_t lo, hi;
     uint32_t face;
     uint8_t cls, edge;
+    bool sharp = false;
 };
 
 bool KeyLess(const EdgeUse& x, const EdgeUse& y) {
@@ -92,7 +94,7 @@ void PairEdge(std::span<const EdgeUse> uses, std::vector<ZcoFace>& faces, std::v
     if (n < 2)
         return;
     if (n == 2) {
-        if (Partners(uses[0], uses[1]))
+        if (Partners(uses[0], uses[1]) && !(uses[0].sharp && uses[1].sharp))
             Pair(uses[0], uses[1], faces);
         return;
     }
@@ -119,12 +121,12 @@ void PairEdge(std::span<const EdgeUse> uses, std::vector<ZcoFace>& faces, std::v
         if (from < 0)
             return;
         const uint32_t self = cursor[from]++;
-        if (next[self] != self)
+        if (next[self] != self || uses[self].sharp)
             continue;
         const EdgeUse& u = uses[self];
         uint32_t best = kNone;
         for (uint32_t c = 0; c < 4; ++c) {
-            if (begin[c] == begin[c + 1] || !Partners(u, EdgeUse{u.lo, u.hi, kNone, uint8_t(c), 0}))
+            if (begin[c] == begin[c + 1] || !Partners(u, EdgeUse{u.lo, u.hi, kNone, uint8_t(c), 0, false}))
                 continue;
             uint32_t i = NextFree(next, begin[c]);
             while (i < begin[c + 1] && uses[i].face == u.face)
@@ -152,11 +154,10 @@ void FindFaceNeighbours(std::vector<ZcoFace>& faces) {
         for (uint32_t k = 0; k < 4; ++k)
             face.neighbours[k] = f;
         for (uint32_t k = 0; k < n; ++k) {
-            if (face.flags & ZcoFaceSharpEdge(int(k)))
-                continue;
             const uint32_t a = face.corners[k], b = face.corners[(k + 1) % n];
             const uint8_t cls = uint8_t((a < b ? 0 : 2) | ((face.flags & kZcoFaceTwoSided) ? 1 : 0));
-            uses.push_back({std::min(a, b), std::max(a, b), f, cls, uint8_t(k)});
+            const bool sharp = (face.flags & ZcoFaceSharpEdge(int(k))) != 0;
+            uses.push_back({std::min(a, b), std::max(a, b), f, cls, uint8_t(k), sharp});
         }
     }
     // Sorted, the uses of one edge lie together, by class and then in face and edge order. Pairing an edge

@@ -34,7 +34,7 @@ std::vector<uint32_t> Neighbours(const ZcoFace& f) {
 }
 
 // The search as stated: for each face and free smooth edge, the faces using the edge's first vertex in face
-// order, each face's edges in order.
+// order, each face's free edges in order, sharp or not.
 void LiteralNeighbours(std::vector<ZcoFace>& faces) {
     auto edges = [](const ZcoFace& f) { return (f.flags & kZcoFaceQuad) ? 4u : 3u; };
     auto sharp = [](const ZcoFace& f, uint32_t k) { return (f.flags & ZcoFaceSharpEdge(int(k))) != 0; };
@@ -65,7 +65,7 @@ void LiteralNeighbours(std::vector<ZcoFace>& faces) {
                 const bool either = ((f.flags | o.flags) & kZcoFaceTwoSided) != 0;
                 for (uint32_t j = 0; j < edges(o) && !found; ++j) {
                     const uint32_t c = o.corners[j], d = o.corners[(j + 1) % edges(o)];
-                    if (sharp(o, j) || o.neighbours[j] != g)
+                    if (o.neighbours[j] != g)
                         continue;
                     if ((c == b && d == a) || (either && c == a && d == b)) {
                         f.neighbours[k] = g;
@@ -192,10 +192,16 @@ TEST(Q7kConvert, NeighbourPairs) {
         {"the same direction pairs when the second face is two-sided",
          {Face({0, 1, 2}), Face({1, 2, 3}, two)},
          {{0, 1, 0, 0}, {0, 1, 1, 1}}},
-        {"an edge sharp in either face stays unpaired",
+        {"a smooth edge pairs with the edge that the other face marks sharp, earlier or later",
          {Face({0, 1, 2}, ZcoFaceSharpEdge(1)), Face({2, 1, 3}), Face({4, 5, 6}),
           Face({6, 5, 7}, ZcoFaceSharpEdge(0))},
-         {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}},
+         {{0, 1, 0, 0}, {0, 1, 1, 1}, {2, 3, 2, 2}, {2, 3, 3, 3}}},
+        {"an edge sharp in both faces stays unpaired",
+         {Face({0, 1, 2}, ZcoFaceSharpEdge(1)), Face({2, 1, 3}, ZcoFaceSharpEdge(0))},
+         {{0, 0, 0, 0}, {1, 1, 1, 1}}},
+        {"a sharp edge taken by the first smooth one leaves the second unpaired",
+         {Face({1, 0, 3}, ZcoFaceSharpEdge(0)), Face({0, 1, 2}), Face({0, 1, 4})},
+         {{1, 0, 0, 0}, {0, 1, 1, 1}, {2, 2, 2, 2}}},
         {"of three faces on one edge the first two pair",
          {Face({0, 1, 2}), Face({1, 0, 3}), Face({1, 0, 4})},
          {{1, 0, 0, 0}, {0, 1, 1, 1}, {2, 2, 2, 2}}},
