@@ -1,11 +1,11 @@
 // Image export against the frames of its tiles drawn alone, and its peak memory at three sizes, in one run.
 //
-// Time: an 8192 x 8192 BMP at oversampling 4 (SaveImage: a window, back buffer and view per tile, read-back,
-// averaging, writing) against the same tiles' frames drawn into one window per tile size without read-back,
-// each frame waited for. Memory: the peak working set of exports of 2048, 8192 and 16384 pixels square at
-// oversampling 4 above the engine's own after a first frame, against the band buffer of each.
-// Exits 1 when the time ratio is above 1.5 or a peak is above the band bound plus 64 MiB, 2 when the engine
-// or the scene cannot be set up.
+// Time: an 8192 x 8192 BMP at oversampling 4 (SaveImage: tiles read back, averaged, written) against the
+// same tiles' frames drawn into one window per tile size without read-back, each frame waited for; the
+// fastest of three rounds of each. Memory: the peak working set of exports of 2048, 8192 and 16384 pixels
+// square at oversampling 4 above the engine's own after a first frame, against the band buffer of each. Exits
+// 1 when the time ratio is above 1.5 or a peak is above the band bound plus 64 MiB, 2 when the engine or the
+// scene cannot be set up.
 
 #include <windows.h>
 #include <d3d9.h>
@@ -178,6 +178,52 @@ double TilesAlone(Scene& s, uint16_t size, uint32_t factor, uint32_t mainW, uint
     return seconds;
 }
 
+// Where a tile's time goes: one full tile of the 8192 x 8192 export drawn alone and drawn with a read-back
+// that copies it into a band as the export does, in turn, the fastest of 40 each (milliseconds).
+void TileCosts(Scene& s, uint32_t mainW, uint32_t mainH, double* aloneMs, double* readBackMs) {
+    ExportPlan plan{};
+    PlanExport(8192, 8192, 4, mainW, mainH, &plan);
+    ViewDescStruct_TYP desc{};
+    GetViewDesc(s.view, &desc);
+    const ExportCamera camera = ImageCamera(&desc, 8192, 8192);
+    SetTileWindow(camera, plan, 12800, 16384, plan.tileWidth, plan.bandHeight, &desc);
+    CZXBackBWnd window(plan.tileWidth, plan.bandHeight);
+    BackBuffer_* buffer = nullptr;
+    View_* view = nullptr;
+    int32_t status = 0;
+    CreateBackBuffer(window.m_hWnd, &buffer, &status);
+    CreateViewFromDesc(&desc, &view);
+    *aloneMs = *readBackMs = 0;
+    if (!buffer || buffer->parts.empty() || !view)
+        return;
+    std::vector<uint32_t> band(size_t(plan.tileWidth) * plan.bandHeight);
+    ExportReadBackStruct_TYP record{
+        {band.data(), plan.tileWidth, plan.bandHeight, 0, plan.tileWidth, plan.bandHeight}, buffer, 0};
+    RenderParamsStruct_TYP alone = s.params, read = s.params;
+    alone.backBuffer = read.backBuffer = buffer;
+    alone.view = read.view = view;
+    alone.noPresent = 1;
+    read.readBack = [](uintptr_t user, ReadBackStruct_TYP* rb) {
+        return ExportReadBack(reinterpret_cast<ExportReadBackStruct_TYP*>(user), rb);
+    };
+    read.userData = reinterpret_cast<uintptr_t>(&record);
+    IDirect3DDevice9* d = buffer->parts[0]->device->D3DDevice();
+    double a = 1e30, r = 1e30;
+    for (int k = 0; k < 40; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        RenderScene(&alone, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
+        Finish(d);
+        a = std::min(a, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        RenderScene(&read, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
+        r = std::min(r, Seconds(start));
+    }
+    *aloneMs = a * 1e3;
+    *readBackMs = r * 1e3;
+    ReleaseView(&view);
+    ReleaseBackBuffer(&buffer);
+}
+
 } // namespace
 
 int main() {
@@ -193,15 +239,14 @@ int main() {
     }
     const std::string path = TempFile("bench_export.bmp");
     Export(scene, 64, 1, path); // a first frame: the device's own memory is in the baseline
-    // The tiles alone before and after the exports: on a shared machine the speed of both drifts.
     uint32_t tiles = 0;
-    const double aloneBefore = TilesAlone(scene, 8192, 4, mainW, mainH, &tiles);
+    TilesAlone(scene, 64, 1, mainW, mainH, &tiles); // and the windows' of the tiles drawn alone
     const double baseline = PeakMiB();
     std::printf("main back buffer %u x %u; peak working set after a first export %.1f MiB\n", mainW, mainH,
                 baseline);
 
+    // Memory: the peak only grows, so the sizes go from small to large.
     int status = 0;
-    double exportTime = 0;
     for (uint16_t size : {2048, 8192, 16384}) {
         ExportPlan plan{};
         PlanExport(size, size, 4, mainW, mainH, &plan);
@@ -209,8 +254,6 @@ int main() {
         const auto start = std::chrono::steady_clock::now();
         const HRESULT hr = Export(scene, size, 4, path);
         const double seconds = Seconds(start);
-        if (size == 8192)
-            exportTime = seconds;
         const double above = PeakMiB() - baseline;
         std::printf(
             "%5u x %-5u at f 4: %u tiles in %u bands, %.1f s, result 0x%08lx; peak %.1f MiB above the "
@@ -220,12 +263,25 @@ int main() {
         if (above > double(kMaxBandPixels) * 4 / (1024.0 * 1024.0) + 64)
             status = 1;
     }
-    const double aloneAfter = TilesAlone(scene, 8192, 4, mainW, mainH, &tiles);
-    const double alone = (aloneBefore + aloneAfter) / 2;
+
+    // Time: rounds of the tiles alone and the export in turn; the fastest of each, since on a shared machine
+    // other work only ever slows a round down.
+    double exportTime = 1e30, alone = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        alone = std::min(alone, TilesAlone(scene, 8192, 4, mainW, mainH, &tiles));
+        const auto start = std::chrono::steady_clock::now();
+        Export(scene, 8192, 4, path);
+        exportTime = std::min(exportTime, Seconds(start));
+    }
     const double ratio = exportTime / alone;
-    std::printf("8192 x 8192 at f 4: export %.2f s, its %u tiles drawn alone %.2f s before and %.2f s after "
-                "(%.1f ms a tile), ratio %.3f (target at most 1.5)\n",
-                exportTime, tiles, aloneBefore, aloneAfter, alone * 1e3 / tiles, ratio);
+    double tileAlone = 0, tileRead = 0;
+    TileCosts(scene, mainW, mainH, &tileAlone, &tileRead);
+    std::printf("one full tile: drawn alone %.2f ms, drawn and read back into the band %.2f ms\n", tileAlone,
+                tileRead);
+    std::printf(
+        "8192 x 8192 at f 4, fastest of 3 rounds: export %.2f s, its %u tiles drawn alone %.2f s (%.1f ms "
+        "a tile), ratio %.3f (target at most 1.5)\n",
+        exportTime, tiles, alone, alone * 1e3 / tiles, ratio);
     if (ratio > 1.5)
         status = 1;
     for (Object_*& o : scene.objects)

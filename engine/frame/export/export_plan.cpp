@@ -124,29 +124,32 @@ bool CopyPartToBand(const ReadBackStruct_TYP& rb, int32_t partX, int32_t partY, 
 
 namespace {
 
-// One block row at a time: the f rows are summed into per-output sums (the block's f pixels of each row
-// added at once), then divided. Output row k lies before block row k's first byte for k > 0 and is written
-// only after block row k was read, so the average can go in place. F is a constant, so that the inner sums
-// unroll and the division becomes a multiplication.
+// One block row at a time: its f rows are added byte by byte into 16-bit sums (at most 64 x 255), which the
+// compiler does 16 bytes at a time; then each block's f sums of a row are added and divided. Output row k
+// lies before block row k's first byte for k > 0 and is written only after block row k was read, so the
+// average can go in place. F is a constant, so that the block sums unroll and the division becomes a
+// multiplication.
 template <uint32_t F> void DownsampleFixed(uint8_t* band, uint32_t width, uint32_t rows) {
     const uint32_t blocksX = width / F, blocksY = rows / F;
-    std::vector<uint32_t> sums(size_t(blocksX) * 4);
+    const size_t rowBytes = size_t(blocksX) * F * 4;
+    std::vector<uint16_t> sums(rowBytes);
     for (uint32_t by = 0; by < blocksY; ++by) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(sums.begin(), sums.end(), uint16_t(0));
         for (uint32_t y = 0; y < F; ++y) {
             const uint8_t* p = band + (uint64_t(by) * F + y) * width * 4;
-            uint32_t* s = sums.data();
-            for (uint32_t bx = 0; bx < blocksX; ++bx, s += 4, p += 4 * F)
-                for (uint32_t x = 0; x < F; ++x) {
-                    s[0] += p[4 * x + 0];
-                    s[1] += p[4 * x + 1];
-                    s[2] += p[4 * x + 2];
-                    s[3] += p[4 * x + 3];
-                }
+            uint16_t* s = sums.data();
+            for (size_t i = 0; i < rowBytes; ++i)
+                s[i] = uint16_t(s[i] + p[i]);
         }
         uint8_t* out = band + uint64_t(by) * blocksX * 4;
-        for (size_t i = 0; i < sums.size(); ++i)
-            out[i] = uint8_t(sums[i] / (F * F));
+        const uint16_t* s = sums.data();
+        for (uint32_t bx = 0; bx < blocksX; ++bx, s += 4 * F, out += 4)
+            for (uint32_t c = 0; c < 4; ++c) {
+                uint32_t sum = 0;
+                for (uint32_t x = 0; x < F; ++x)
+                    sum += s[4 * x + c];
+                out[c] = uint8_t(sum / (F * F));
+            }
     }
 }
 
