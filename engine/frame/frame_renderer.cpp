@@ -19,6 +19,7 @@
 #include "engine/frame/background/background.h"
 #include "engine/frame/frame_lights.h"
 #include "engine/frame/frame_scene.h"
+#include "engine/frame/planar_shadows.h"
 #include "engine/scene/draw/edge_extract.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
@@ -561,9 +562,10 @@ float TransparencyKey(const PartFrame& f, const Object_* o, const Model_* chosen
     return -(dx * dx + dy * dy + dz * dz);
 }
 
-// Opaque objects in draw-list order; those with transparency go to the map and are drawn after, farthest
-// first.
-void DrawOpaqueThenTransparent(const PartFrame& f, const FrameDrawList& list) {
+// Opaque objects in draw-list order; those with transparency go to the map and are drawn after the planar
+// shadows (when the parameters ask for them), farthest first.
+void DrawOpaqueThenTransparent(const PartFrame& f, const FrameDrawList& list, Object_** objects,
+                               uint32_t objectCount) {
     std::multimap<float, FrameDrawEntry> transparent;
     for (const FrameDrawEntry& e : list.entries) {
         Object_* o = e.object;
@@ -578,6 +580,9 @@ void DrawOpaqueThenTransparent(const PartFrame& f, const FrameDrawList& list) {
         }
         DrawFrameObject(f, o, e.model, f.mode, f.pass);
     }
+    if (f.params->planarShadows)
+        DrawPlanarShadows(objects, objectCount, f.part, f.eye, f.mode, f.params, f.shadowLight, f.pass,
+                          f.mirror);
     for (const auto& [key, e] : transparent)
         DrawFrameObject(f, e.object, e.model, f.mode, f.pass);
 }
@@ -632,10 +637,10 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
     c.view->SetupDeviceForPart(part);
     f.clipMask = SetClipPlanes(d, P, c.mirrorPlane);
 
-    // Mirror objects (composite pass), mask objects, opaque then transparent objects.
+    // Mirror objects (composite pass), mask objects, opaque objects, planar shadows, transparent objects.
     DrawMirrorObjects(f);
     DrawMaskObjects(f);
-    DrawOpaqueThenTransparent(f, list);
+    DrawOpaqueThenTransparent(f, list, c.objects, c.objectCount);
     for (uint32_t k = 0; k < c.lightCount && k < lightsSet; ++k)
         d->LightEnable(k, FALSE);
 

@@ -311,3 +311,39 @@ TEST_F(FrameWine, ShadowDepthLeavesOutSubsetsLitByTheOwnerLight) {
     ReleaseLight(&other);
     model->Release();
 }
+
+// A box over a white ground square, lit from above at a slant: with planar shadows asked for, its shadow
+// on the ground plane (just above it, so that the two do not fight for depth) darkens the ground's lit
+// colour, by half for each of the two flattened faces (two-sided) over each point; without, the ground is
+// lit there.
+TEST_F(FrameWine, PlanarShadowsDarkenTheGroundUnderTheirObject) {
+    Model_* ground = MakeModel(Quad(0, 2), 1, 1, 1, 1);
+    Model_* box = MakeModel(Cube(), 1, 0, 0, 1);
+    ASSERT_TRUE(ground && box);
+    Light_* light = DirectionalLight(0.5f, 0, -1);
+    ASSERT_NE(light, nullptr);
+    const float above[16] = {0.5f, 0, 0,    0, 0, 0.5f, 0, 0,
+                             0,    0, 0.5f, 0, 0, 0,    2, 1}; // x, y within 0.5, z 1.5 to 2.5
+    Object_* objects[2] = {};
+    ASSERT_EQ(CreateObject(ground, &objects[0], nullptr), S_OK);
+    ASSERT_EQ(CreateObject(box, &objects[1], above), S_OK);
+    light->AddRef(); // the object holds its shadow lights
+    objects[1]->planarShadowLights.push_back(light);
+    objects[1]->planarShadowPlanes = {0, 0, 1, -0.01f};
+    // The shadow falls 0.5 x height along +x: x from 0.25 to 1.75 on the ground, 40 pixels a unit.
+    const int x = kWidth / 2 + 56, y = kHeight / 2;
+    const uint32_t lit = 0xFFE4E4E4; // 255 / sqrt(1.25)
+    for (const uint8_t on : {0, 1}) {
+        stage.params.planarShadows = on;
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 2, objects, 1, &light), S_OK);
+        ASSERT_EQ(stage.captures, 1);
+        EXPECT_PRED3(ColorMatch, stage.At(x, y), on ? 0xFF393939 : lit, 4) << int(on);
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 - 50, y), lit, 4) << int(on); // no shadow there
+    }
+    for (Object_*& o : objects)
+        ReleaseObject(&o);
+    ReleaseLight(&light);
+    ground->Release();
+    box->Release();
+}
