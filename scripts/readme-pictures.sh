@@ -21,5 +21,6 @@ export root tool sample
 "$root/scripts/with-display.sh" "$build/wineprefix" bash -c '
     render textured --mode 0
     render coloured --mode 1
+    render shadows --mode 0 --shadows
 '
 ls -l "$root"/docs/sample_*.jpg
