@@ -85,7 +85,7 @@ class TextLexer {
         while (r_.peek_u8(q, n) && !IsSpace(q) && !IsPunct(q) && !CommentAt(n))
             ++n;
         t.text = Take(n);
-        t.kind = t.text == "template" ? Tok::kTemplate : Tok::kWord;
+        t.kind = IsTemplateKeyword(t.text) ? Tok::kTemplate : Tok::kWord;
         return t;
     }
 
@@ -128,6 +128,16 @@ class TextLexer {
                c == '[' || c == ']';
     }
 
+    // The keyword is matched without regard to case, as Direct3D's parser matches it.
+    static bool IsTemplateKeyword(std::string_view w) {
+        constexpr std::string_view kKeyword = "template";
+        if (w.size() != kKeyword.size())
+            return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if ((w[i] | 0x20) != kKeyword[i])
+                return false;
+        return true;
+    }
     // A "//" comment starting `ahead` bytes on.
     bool CommentAt(size_t ahead) const {
         uint8_t a = 0, b = 0;

@@ -1,6 +1,7 @@
 #include "formats/xfile/xfile_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -25,7 +26,7 @@ struct MaterialSlot {
 
 // One Mesh object as the file gives it.
 struct RawMesh {
-    int32_t frame = -1;
+    int32_t matrix = -1; // the placement of the mesh, -1 outside every frame
     uint32_t vertex_count = 0;
     std::vector<float> positions;       // three a vertex
     std::vector<uint32_t> face_start;   // first corner of each polygon, and the corner count at the end
@@ -50,11 +51,6 @@ struct RawMesh {
     }
 };
 
-struct RawFrame {
-    int32_t parent = -1;
-    float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-
 uint32_t PackColor(const float c[4]) {
     auto channel = [](float v) {
         if (!(v > 0.0f))
@@ -65,6 +61,32 @@ uint32_t PackColor(const float c[4]) {
     };
     return (channel(c[3]) << 24) | (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
 }
+
+// a * b for row-vector matrices (a point times a, then b).
+void Multiply(const float* a, const float* b, float* out) {
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] +
+                           a[i * 4 + 2] * b[2 * 4 + j] + a[i * 4 + 3] * b[3 * 4 + j];
+    std::memcpy(out, r, sizeof(r));
+}
+
+// Template and keyword names compare as Direct3D's parser compares them, without regard to case.
+bool Is(std::string_view word, std::string_view name) {
+    if (word.size() != name.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char a = word[i] >= 'A' && word[i] <= 'Z' ? char(word[i] - 'A' + 'a') : word[i];
+        const char b = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+using Matrix = std::array<float, 16>;
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 template <class L> class Parser {
   public:
@@ -97,7 +119,7 @@ template <class L> class Parser {
     XStatus status() const { return status_; }
     size_t offset() const { return offset_; }
     uint32_t dropped() const { return dropped_; }
-    std::vector<RawFrame>& frames() { return frames_; }
+    const std::vector<Matrix>& matrices() const { return matrices_; }
     std::vector<RawMesh>& meshes() { return meshes_; }
     const std::map<std::string, XMaterial, std::less<>>& named() const { return named_; }
 
@@ -258,11 +280,11 @@ template <class L> class Parser {
     }
 
     bool TopObject(std::string_view type) {
-        if (type == "Frame")
-            return Frame(-1);
-        if (type == "Mesh")
-            return Mesh(-1);
-        if (type == "Material") {
+        if (Is(type, "Frame"))
+            return Frame(kIdentity);
+        if (Is(type, "Mesh"))
+            return Mesh(nullptr);
+        if (Is(type, "Material")) {
             std::string name;
             XMaterial m;
             if (!Open(&name) || !MaterialBody(m))
@@ -274,34 +296,38 @@ template <class L> class Parser {
         return SkipObject();
     }
 
-    bool Frame(int32_t parent) {
+    // A frame's matrices apply to what follows them in the frame, each inside the ones before it and all
+    // inside the parent's placement, as the merging loader accumulates them.
+    bool Frame(const Matrix& parent) {
         if (!Open(nullptr))
             return false;
-        const int32_t id = int32_t(frames_.size());
-        frames_.push_back(RawFrame{parent, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+        Matrix world = parent;
         return Rest(
             [&](std::string_view type) {
-                if (type == "FrameTransformMatrix") {
+                if (Is(type, "FrameTransformMatrix")) {
                     float m[16];
                     if (!Open(nullptr) || !Floats(m, 16) || !RestSkipped())
                         return false;
-                    std::memcpy(frames_[id].local, m, sizeof(m));
+                    Multiply(m, world.data(), world.data());
                     return true;
                 }
-                if (type == "Frame")
-                    return Frame(id);
-                if (type == "Mesh")
-                    return Mesh(id);
+                if (Is(type, "Frame"))
+                    return Frame(world);
+                if (Is(type, "Mesh"))
+                    return Mesh(&world);
                 return SkipObject();
             },
             [](const std::string&) { return true; });
     }
 
-    bool Mesh(int32_t frame) {
+    bool Mesh(const Matrix* world) {
         if (!Open(nullptr))
             return false;
         RawMesh m;
-        m.frame = frame;
+        if (world) {
+            m.matrix = int32_t(matrices_.size());
+            matrices_.push_back(*world);
+        }
         uint32_t nv = 0, nf = 0;
         if (!Count(nv, 3))
             return false;
@@ -327,13 +353,13 @@ template <class L> class Parser {
         m.face_start.push_back(uint32_t(m.corners.size()));
         if (!Rest(
                 [&](std::string_view type) {
-                    if (type == "MeshNormals")
+                    if (Is(type, "MeshNormals"))
                         return Optional(m, &Parser::Normals);
-                    if (type == "MeshTextureCoords")
+                    if (Is(type, "MeshTextureCoords"))
                         return Optional(m, &Parser::TexCoords);
-                    if (type == "MeshVertexColors")
+                    if (Is(type, "MeshVertexColors"))
                         return Optional(m, &Parser::Colors);
-                    if (type == "MeshMaterialList")
+                    if (Is(type, "MeshMaterialList"))
                         return Optional(m, &Parser::MaterialList);
                     return SkipObject();
                 },
@@ -458,7 +484,7 @@ template <class L> class Parser {
         std::vector<MaterialSlot> slots;
         if (!Rest(
                 [&](std::string_view type) {
-                    if (type != "Material")
+                    if (!Is(type, "Material"))
                         return SkipObject();
                     MaterialSlot slot;
                     if (!Open(nullptr) || !MaterialBody(slot.material))
@@ -502,7 +528,7 @@ template <class L> class Parser {
         std::memcpy(m.emissive, emissive, sizeof(emissive));
         return Rest(
             [&](std::string_view type) {
-                if (type != "TextureFilename")
+                if (!Is(type, "TextureFilename"))
                     return SkipObject();
                 if (!Open(nullptr))
                     return false;
@@ -524,20 +550,10 @@ template <class L> class Parser {
     bool fatal_ = false; // the lexer failed: nothing after it can be read
     size_t offset_ = 0;
     uint32_t dropped_ = 0;
-    std::vector<RawFrame> frames_;
+    std::vector<Matrix> matrices_; // placements of the meshes in frames
     std::vector<RawMesh> meshes_;
     std::map<std::string, XMaterial, std::less<>> named_;
 };
-
-// a * b for row-vector matrices (a point times a, then b).
-void Multiply(const float* a, const float* b, float* out) {
-    float r[16];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] +
-                           a[i * 4 + 2] * b[2 * 4 + j] + a[i * 4 + 3] * b[3 * 4 + j];
-    std::memcpy(out, r, sizeof(r));
-}
 
 bool IsIdentity(const float* m) {
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -652,8 +668,9 @@ class SplitTable {
     size_t used_ = 0;
 };
 
-XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<XMaterial>& materials,
-                   const XLimits& limits, XMesh& out) {
+// Appends the mesh; its material ids count from first_material of the merged materials.
+XStatus AppendMesh(const RawMesh& m, const Placement& place, uint32_t first_material, const XLimits& limits,
+                   XMesh& out) {
     const uint32_t nv = m.vertex_count;
     const bool normals = !m.normal_index.empty();
     // Each corner's output vertex: the vertex itself with its first normal, or a copy for a further one.
@@ -715,8 +732,6 @@ XStatus AppendMesh(const RawMesh& m, const Placement& place, const std::vector<X
     for (size_t i = 0; i < copy_source.size(); ++i)
         fill(out.vertices[base + nv + i], copy_source[i], copy_normal[i]);
 
-    const uint32_t first_material = uint32_t(out.materials.size());
-    out.materials.insert(out.materials.end(), materials.begin(), materials.end());
     for (uint32_t f = 0; f < m.FaceCount(); ++f) {
         const uint32_t s = m.face_start[f], n = m.face_start[f + 1] - s;
         const uint32_t material = first_material + (m.face_materials.empty() ? 0 : m.face_materials[f]);
@@ -740,12 +755,6 @@ template <class L> XStatus ParseAndMerge(L& lex, const XLimits& limits, XMesh& o
     info.dropped_parts = parser.dropped();
     if (!parsed)
         return parser.status();
-    std::vector<RawFrame>& frames = parser.frames();
-    // World matrices: a frame's parent comes before it.
-    for (RawFrame& f : frames)
-        if (f.parent >= 0)
-            Multiply(f.local, frames[f.parent].local, f.local);
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The merged arrays are sized once: a reserve per mesh would copy them again for every mesh.
     size_t triangles = 0;
     for (const RawMesh& m : parser.meshes())
@@ -754,24 +763,29 @@ template <class L> XStatus ParseAndMerge(L& lex, const XLimits& limits, XMesh& o
         return XStatus::kTooLarge;
     out.indices.reserve(triangles * 3);
     out.attributes.reserve(triangles);
+    // Meshes without a material list share one default material, made where the first of them needs it.
+    int64_t default_material = -1;
     for (const RawMesh& m : parser.meshes()) {
-        std::vector<XMaterial> materials;
+        uint32_t first_material = uint32_t(out.materials.size());
         if (m.materials.empty()) {
-            materials.push_back(DefaultXMaterial());
-        } else {
-            for (const MaterialSlot& slot : m.materials) {
-                if (!slot.is_reference) {
-                    materials.push_back(slot.material);
-                    continue;
-                }
-                auto found = parser.named().find(slot.reference);
-                materials.push_back(found != parser.named().end() ? found->second : DefaultXMaterial());
-                if (found == parser.named().end())
-                    ++info.dropped_parts;
+            if (default_material < 0) {
+                default_material = int64_t(out.materials.size());
+                out.materials.push_back(DefaultXMaterial());
             }
+            first_material = uint32_t(default_material);
         }
-        const Placement place(m.frame >= 0 ? frames[m.frame].local : kIdentity);
-        const XStatus status = AppendMesh(m, place, materials, limits, out);
+        for (const MaterialSlot& slot : m.materials) {
+            if (!slot.is_reference) {
+                out.materials.push_back(slot.material);
+                continue;
+            }
+            auto found = parser.named().find(slot.reference);
+            out.materials.push_back(found != parser.named().end() ? found->second : DefaultXMaterial());
+            if (found == parser.named().end())
+                ++info.dropped_parts;
+        }
+        const Placement place(m.matrix >= 0 ? parser.matrices()[size_t(m.matrix)].data() : kIdentity.data());
+        const XStatus status = AppendMesh(m, place, first_material, limits, out);
         if (status != XStatus::kOk)
             return status;
     }
@@ -803,9 +817,9 @@ const char* XStatusText(XStatus status) {
 XMaterial DefaultXMaterial() {
     XMaterial m;
     m.diffuse[0] = m.diffuse[1] = m.diffuse[2] = 0.5f;
-    m.diffuse[3] = 1.0f;
     m.specular[0] = m.specular[1] = m.specular[2] = 0.5f;
-    m.specular[3] = 1.0f;
+    m.specular[3] = m.emissive[3] = 0.0f;
+    m.is_default = true;
     return m;
 }
 

@@ -29,7 +29,8 @@ struct XMaterial {
     float specular[4] = {0, 0, 0, 1};
     float emissive[4] = {0, 0, 0, 1};
     float power = 0;
-    std::string texture; // the TextureFilename, empty for none
+    std::string texture;     // the TextureFilename, empty for none
+    bool is_default = false; // made by the reader, not given by the file
 };
 
 struct XVertex {
@@ -72,7 +73,9 @@ struct XReadInfo {
 XStatus ReadXFile(const uint8_t* bytes, size_t size, XMesh& out, const XLimits& limits = {},
                   XReadInfo* info = nullptr);
 
-// The material a mesh without material list gets.
+// The material of meshes without material list (one for all of them) and of list slots past the list's
+// records, as Direct3D's loader gives it: diffuse and specular (0.5, 0.5, 0.5) with alpha 0, ambient and
+// emissive zero with alpha 0, power 0.
 XMaterial DefaultXMaterial();
 
 } // namespace vi::xfile

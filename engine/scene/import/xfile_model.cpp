@@ -97,6 +97,10 @@ void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
         std::memcpy(&colors.Specular, m.specular, 16);
         std::memcpy(&colors.Emissive, m.emissive, 16);
         colors.Power = m.power;
+        // The loader's default material has alpha 0, which would draw a model without materials as
+        // invisible: it is drawn opaque.
+        if (m.is_default)
+            colors.Diffuse.a = 1.0f;
         Texture_* texture = nullptr;
         if (!m.texture.empty())
             LoadTexture(m.texture.c_str(), nullptr, &texture);

@@ -105,7 +105,7 @@ TEST(XFileReader, MeshesOfNestedFramesUnderTheirTransformsWithOwnIndices) {
     const XMesh x = ReadAll(scene);
     ASSERT_EQ(32u, x.vertices.size());
     ASSERT_EQ(48u, x.TriangleCount());
-    ASSERT_EQ(4u, x.materials.size());
+    ASSERT_EQ(1u, x.materials.size()); // meshes without material list share the default
     // Meshes in file order: the top-level mesh, then the frames depth first.
     struct Expect {
         float lo[3], hi[3];
@@ -123,9 +123,9 @@ TEST(XFileReader, MeshesOfNestedFramesUnderTheirTransformsWithOwnIndices) {
             EXPECT_FLOAT_EQ(expect[mesh].lo[k], lo[k]);
             EXPECT_FLOAT_EQ(expect[mesh].hi[k], hi[k]);
         }
-        // Each mesh's triangles use only its own vertices and its own material.
+        // Each mesh's triangles use only its own vertices.
         for (uint32_t t = mesh * 12; t < mesh * 12 + 12; ++t) {
-            EXPECT_EQ(mesh, x.attributes[t]);
+            EXPECT_EQ(0u, x.attributes[t]);
             for (int c = 0; c < 3; ++c) {
                 EXPECT_GE(x.indices[t * 3 + c], mesh * 8);
                 EXPECT_LT(x.indices[t * 3 + c], mesh * 8 + 8);
@@ -228,6 +228,73 @@ TEST(XFileReader, MaterialIdsOfLaterMeshesFollowEarlierMaterials) {
     EXPECT_EQ(1u, x.attributes[2]);
     EXPECT_EQ(2u, x.attributes[12]);
     EXPECT_EQ(3u, x.attributes[14]);
+}
+
+// What the merging loader of Direct3D gives for the same bytes.
+const char* kTri = "3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;";
+
+std::string Text(const std::string& body) {
+    return "xof 0303txt 0032\n" + body;
+}
+
+// A frame's matrices place what follows them, a later one inside the earlier: the mesh before any matrix
+// stays as written, the mesh after a translation is moved, the mesh after a scaling as well is scaled, then
+// moved; a child frame after both is placed by both.
+TEST(XFileReader, FrameMatricesApplyToWhatFollowsThem) {
+    const std::string translate = "FrameTransformMatrix{1,0,0,0,0,1,0,0,0,0,1,0,10,0,0,1;;}";
+    const std::string scale = "FrameTransformMatrix{2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;}";
+    const std::string file = Text("Frame F{Mesh{" + std::string(kTri) + "}" + translate + "Mesh{" + kTri +
+                                  "}" + scale + "Mesh{" + kTri + "}Frame G{Mesh{" + kTri + "}}}");
+    XMesh x;
+    ASSERT_EQ(XStatus::kOk, Read(Bytes(file), x));
+    ASSERT_EQ(12u, x.vertices.size());
+    const float expect_x1[4] = {1, 11, 12, 12}; // the second corner of each mesh, (1, 0, 0) as written
+    for (int mesh = 0; mesh < 4; ++mesh) {
+        SCOPED_TRACE(mesh);
+        EXPECT_FLOAT_EQ(expect_x1[mesh], x.vertices[mesh * 3 + 1].position[0]);
+        EXPECT_FLOAT_EQ(expect_x1[mesh] - 1 - (mesh >= 2 ? 1 : 0), x.vertices[mesh * 3].position[0]);
+    }
+    EXPECT_FLOAT_EQ(2, x.vertices[8].position[1]);
+}
+
+// Meshes without a material list share one default material, Direct3D's: grey diffuse and specular with
+// alpha 0, black ambient and emissive with alpha 0, power 0.
+TEST(XFileReader, OneDefaultMaterialForMeshesWithoutList) {
+    const std::string file =
+        Text(std::string("Mesh{") + kTri + "}Mesh{" + kTri +
+             "MeshMaterialList{1;1;0;;Material{1;0;0;1;;5;0;0;0;;0;0;0;;}}}Mesh{" + kTri + "}");
+    XMesh x;
+    ASSERT_EQ(XStatus::kOk, Read(Bytes(file), x));
+    ASSERT_EQ(2u, x.materials.size());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 0}), x.attributes);
+    const XMaterial& d = x.materials[0];
+    EXPECT_TRUE(d.is_default);
+    EXPECT_FALSE(x.materials[1].is_default);
+    const float diffuse[4] = {0.5f, 0.5f, 0.5f, 0}, specular[4] = {0.5f, 0.5f, 0.5f, 0},
+                zero[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(diffuse[k], d.diffuse[k]) << k;
+        EXPECT_EQ(specular[k], d.specular[k]) << k;
+        EXPECT_EQ(zero[k], d.ambient[k]) << k;
+        EXPECT_EQ(zero[k], d.emissive[k]) << k;
+    }
+    EXPECT_EQ(0.0f, d.power);
+}
+
+// Template and keyword names in any case, as files written by other programs spell them.
+TEST(XFileReader, NamesWithoutRegardToCase) {
+    const std::string file =
+        Text("TEMPLATE Extra{<00000000-0000-0000-0000-000000000000> DWORD x;}frame F{"
+             "frameTransformMatrix{1,0,0,0,0,1,0,0,0,0,1,0,0,0,5,1;;}mesh{" +
+             std::string(kTri) +
+             "meshNORMALS{1;0;0;1;;1;3;0,0,0;;}MeshMaterialList{1;1;0;;material{1;1;1;1;;0;0;0;0;;0;0;"
+             "0;;TextureFileName{\"wood.png\";}}}}}");
+    XMesh x;
+    ASSERT_EQ(XStatus::kOk, Read(Bytes(file), x));
+    ASSERT_EQ(1u, x.materials.size());
+    EXPECT_EQ("wood.png", x.materials[0].texture);
+    EXPECT_TRUE(x.has_normals);
+    EXPECT_FLOAT_EQ(5, x.vertices[0].position[2]);
 }
 
 } // namespace

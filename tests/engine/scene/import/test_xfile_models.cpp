@@ -73,6 +73,9 @@ TEST(XFileModel, SeveralMeshesInFramesFromEveryEncoding) {
         EXPECT_EQ(+m->subsets[1].faceCount, 6u);
         EXPECT_EQ(+m->subsets[2].faceCount, 6u);
         EXPECT_EQ(m->subsets[2].material->colors.Diffuse.b, 1.0f);
+        // The loader's default material is grey with alpha 0; the model draws it opaque.
+        EXPECT_EQ(m->subsets[0].material->colors.Diffuse.r, 0.5f);
+        EXPECT_EQ(m->subsets[0].material->colors.Diffuse.a, 1.0f);
         for (uint32_t s = 0; s < 3; ++s)
             EXPECT_EQ(+m->subsets[s].materialSlot, s);
         // The first cube around (0, 0, 4), the second scaled by 2 by its own frame, then moved with the
