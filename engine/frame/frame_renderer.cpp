@@ -20,6 +20,7 @@
 #include "engine/frame/frame_lights.h"
 #include "engine/frame/frame_scene.h"
 #include "engine/frame/planar_shadows.h"
+#include "engine/frame/portal/portal_cull.h"
 #include "engine/scene/draw/edge_extract.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
@@ -134,7 +135,20 @@ struct PartFrame {
     const D3DXMATRIX* mirror;
     uint32_t clipMask;
     bool mirrorPlane;
+    // With portal culling each object switches on the lights of its light sets; L is the call's count.
+    bool perObjectLights = false;
+    uint32_t callLights = 0;
 };
+
+// Switches on the lights of the object's light sets by the device index the part gave them.
+void EnableObjectLights(const PartFrame& f, const Object_* o) {
+    for (IquilVector<Light_*>* set : o->lightSets)
+        for (uint32_t k = 0; set && k < set->Size(); ++k) {
+            const Light_* light = *set->UncheckedAt(k);
+            if (light && FAILED(f.d->LightEnable(light->deviceLightIndex, TRUE)) && f.params->allLightsOn)
+                *f.params->allLightsOn = 0;
+        }
+}
 
 void DrawFrameObject(const PartFrame& f, Object_* o, Model_* chosen, uint32_t mode,
                      RenderPassStruct_TYP* pass) {
@@ -146,11 +160,16 @@ void DrawFrameObject(const PartFrame& f, Object_* o, Model_* chosen, uint32_t mo
     const bool exempt = o->unclipped || (o->model && o->model->unclipped);
     if (exempt)
         f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.mirrorPlane ? 2 : 0);
+    if (f.perObjectLights)
+        EnableObjectLights(f, o);
     {
         // The line modes' edges depend on the eye: built for this draw only.
         ObjectEdgeLists edges(o->model, o, f.params->view, mode);
         DrawSceneObject(o, f.part, f.eye, mode, f.params, f.shadowLight, pass, f.lightView);
     }
+    if (f.perObjectLights)
+        for (uint32_t k = 0; k < f.callLights; ++k)
+            f.d->LightEnable(k, FALSE);
     if (exempt)
         f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.clipMask);
     if (swap)
@@ -197,7 +216,9 @@ uint32_t SetUpLights(const PartFrame& f, uint32_t lightCount, Light_** lights, O
                 continue; // a missing light takes no device slot
             const LightRecordStruct_TYP rec = BuildDeviceLight(light->desc, mirror, factor);
             d->SetLight(count, AsD3D(&rec));
-            if (BelowLightLimit(limit, count))
+            if (f.perObjectLights)
+                d->LightEnable(count, FALSE);
+            else if (BelowLightLimit(limit, count))
                 d->LightEnable(count, TRUE);
             else
                 allLightsOff();
@@ -594,10 +615,16 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
     IDirect3DDevice9* d = part->device->D3DDevice();
     const uint32_t partCount = uint32_t(c.buffer->parts.size());
 
-    // Visibility and the draw list.
-    for (uint32_t k = 0; k < c.objectCount; ++k)
-        if (c.objects && c.objects[k])
-            c.objects[k]->visible = 1;
+    // Visibility (through the cell system's portals when there is one) and the draw list.
+    const bool portals = P->cellSystem != nullptr;
+    if (portals) {
+        c.view->ComputePartProjection(part);
+        CullPortals(static_cast<PortalCell_*>(P->cellSystem), c.view, c.objects, c.objectCount, true);
+    } else {
+        for (uint32_t k = 0; k < c.objectCount; ++k)
+            if (c.objects && c.objects[k])
+                c.objects[k]->visible = 1;
+    }
     int32_t width = 0, height = 0;
     GetBackBufferSize(c.buffer, &width, &height);
     FrameDrawList list;
@@ -625,6 +652,8 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
                 c.mirrorPlane ? &c.mirror : nullptr,
                 0,
                 c.mirrorPlane != nullptr};
+    f.perObjectLights = portals;
+    f.callLights = c.lightCount;
 
     // Lights, states, clears and background.
     const uint32_t lightsSet = SetUpLights(f, c.lightCount, c.lights, c.objects, c.objectCount, c.view);

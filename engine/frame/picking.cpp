@@ -7,6 +7,7 @@
 #include "engine/core/engine_lock.h"
 #include "engine/core/guarded_call.h"
 #include "engine/core/resource_manager.h"
+#include "engine/frame/portal/portal_cull.h"
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/d3d_locks.h"
 #include "engine/render/material/material.h"
@@ -106,12 +107,13 @@ HRESULT PickObjectsInView(uint8_t farthest, View_* view, uint8_t partProjection,
             *material = nullptr;
         materialCleared = true;
         float best = farthest ? -1e20f : 1e20f;
-        // Portal culling is not built: every object is visible.
-        (void)cellSystem;
-        if (objects)
+        if (cellSystem) {
+            CullPortals(static_cast<PortalCell_*>(cellSystem), view, objects, count, partProjection != 0);
+        } else if (objects) {
             for (uint32_t i = 0; i < count; ++i)
                 if (objects[i])
                     objects[i]->visible = 1;
+        }
         int32_t keptObject = 0, keptSubset = 0, keptFace = 0;
         float keptU = 0, keptV = 0;
         for (uint32_t i = 0; objects && i < count; ++i) {

@@ -85,7 +85,7 @@ struct RenderParamsStruct_TYP {
     View_* view;
     Background_* background;
     FogRecordStruct_TYP* fog;
-    void* cellSystem;
+    void* cellSystem; // the camera's cell (PortalCell_) of cells joined by portals
     float* lightFactor; // null: 1.0
     uintptr_t userData; // handed to the read-back callback
     ReadBackCallback readBack;

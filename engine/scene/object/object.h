@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/quil_vector.h"
 #include "engine/core/scene_math.h"
 #include "engine/scene/object/shadow_bake.h"
 #include "engine/scene/scene_records.h"
@@ -108,7 +109,7 @@ class Object_ {
     uint8_t invertible = 1;
     uint8_t visible = 0;
     uint8_t portalMarker = 0;
-    std::vector<void*> lightSets;
+    std::vector<IquilVector<Light_*>*> lightSets; // not owned
     uint8_t colorOverrideOn = 0;
     float colorFactors[3] = {1.0f, 1.0f, 1.0f};
     uint8_t alphaOverrideOn = 0;
