@@ -6,6 +6,7 @@
 #include "engine/render/view/view.h"
 #include "engine/scene/model/deformation.h"
 #include "engine/frame/frame_scene.h"
+#include "engine/frame/impostor/impostor.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
 
@@ -191,6 +192,9 @@ void GatherScene(FrameDrawList& list, RenderParamsStruct_TYP* params, uint32_t o
         ReleaseHeads(model);
     }
     list.modelsWithHeads = std::move(instancing);
+
+    // Most small copies of a large instancing group become impostors.
+    SplitImpostors(list, params, width, height, view);
 
     // Heads of instancing models last, their instances attached for model drawing.
     for (Model_* model : list.modelsWithHeads)

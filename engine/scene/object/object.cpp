@@ -157,6 +157,17 @@ Material_* Object_::GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const 
     return m;
 }
 
+void Object_::SetImpostor(Texture_* texture, int32_t mode) {
+    if (texture == impostorTexture && mode == impostorMode)
+        return;
+    impostorMode = mode;
+    if (texture)
+        texture->AddRef();
+    if (impostorTexture)
+        impostorTexture->Release();
+    impostorTexture = texture;
+}
+
 HRESULT CreateObject(Model_* model, Object_** out, const float* matrix) {
     if (!StartedRenderContext())
         return E_FAIL;

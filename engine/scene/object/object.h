@@ -65,6 +65,9 @@ class Object_ {
     HRESULT SetSubsetMaterial(Material_* changes, uint32_t index);
     // The subset's material with one reference added, or null; fromModel: 1 when the model's is used.
     Material_* GetSubsetMaterial(uint32_t index, uint8_t* fromModel) const;
+    // Holds the texture (a reference added) as the impostor made for the mode word; nothing when it holds that
+    // texture for that mode already.
+    void SetImpostor(Texture_* texture, int32_t mode);
     // The world box (recomputed when not valid). An object of a model without vertices has the empty box
     // (min 1e10, max -1e10) and no sphere: culling, near and far fitting and picking pass it by.
     void GetBounds(float outMin[3], float outMax[3]);
