@@ -580,6 +580,29 @@ void DrawOpaqueThenTransparent(const PartFrame& f, const FrameDrawList& list, Ob
         DrawFrameObject(f, e.object, e.model, f.mode, f.pass);
 }
 
+// Lens flares and glows of the call's lights and of the lights hung on objects' light points, in the modes
+// that show them.
+void DrawFlaresAndGlows(const PartFrame& f, uint32_t lightCount, Light_** lights, Object_** objects,
+                        uint32_t objectCount) {
+    if (f.mode != kModeTextured && f.mode != kModeTexturedFlares)
+        return;
+    auto draw = [&f](Light_* light) {
+        light->DrawLensFlare(f.d, f.params, f.pass);
+        light->DrawGlow(f.d, f.params, f.pass);
+    };
+    for (uint32_t j = 0; lights && j < lightCount; ++j)
+        if (lights[j])
+            draw(lights[j]);
+    for (uint32_t i = 0; objects && i < objectCount; ++i) {
+        const Object_* o = objects[i];
+        if (!o || !o->lightPointsOn || !o->lightPointSlots || !o->model)
+            continue;
+        for (uint32_t t = 0; t < o->model->lightPointCount; ++t)
+            if (o->lightPointSlots[t])
+                draw(o->lightPointSlots[t]);
+    }
+}
+
 // One part: draw list, viewport and scene, lights, states, clears, view and clip planes, the passes, then
 // read-back or present. The scope ends the scene and frees the part however the drawing ends.
 void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
@@ -639,13 +662,14 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
     f.clipMask = SetClipPlanes(d, P, c.mirrorPlane);
 
     // Mirror objects (composite pass), mask objects, impostors, opaque objects, planar shadows, transparent
-    // objects.
+    // objects, then the lights' flares and glows.
     DrawMirrorObjects(f);
     DrawMaskObjects(f);
     DrawImpostorPass(d, list.impostors, c.eye);
     DrawOpaqueThenTransparent(f, list, c.objects, c.objectCount);
     for (uint32_t k = 0; k < c.lightCount && k < lightsSet; ++k)
         d->LightEnable(k, FALSE);
+    DrawFlaresAndGlows(f, c.lightCount, c.lights, c.objects, c.objectCount);
 
     // The background's overlay image over the finished part.
     if (P->background && P->background->HasOverlay() && (IsLitMode(f.mode) || IsLineMode(f.mode)))

@@ -21,6 +21,7 @@ struct ReadBackStruct_TYP;
 // Display modes (the low 12 bits of the mode word).
 constexpr uint32_t kModeTextured = 0;
 constexpr uint32_t kModeColoured = 1;
+constexpr uint32_t kModeTexturedFlares = 2; // as textured
 constexpr uint32_t kModeTexturedAlike = 2; // drawn as kModeTextured; nothing sets it
 constexpr uint32_t kModeShadowDepth = 3;
 // Lit modes that nothing sets: flat-shaded, 4 with all textures, 5 without.

@@ -11,6 +11,9 @@
 
 namespace ZTX {
 
+struct RenderParamsStruct_TYP;
+struct RenderPassStruct_TYP;
+
 class Light_ {
   public:
     // Reference count 1; the transform is the matrix (16 floats) or identity.
@@ -25,6 +28,11 @@ class Light_ {
     void SetTransform(const float* matrix);
     // Identity transform; position v, direction v normalised.
     void SetPositionDirection(const float v[3]);
+
+    // The light's lens flare and its glow, seen through the parameters' view; of the pass record only the
+    // mirror plane of a reflection pass is read (null: none).
+    void DrawLensFlare(IDirect3DDevice9* device, RenderParamsStruct_TYP* params, const RenderPassStruct_TYP* pass);
+    void DrawGlow(IDirect3DDevice9* device, RenderParamsStruct_TYP* params, const RenderPassStruct_TYP* pass);
 
     int32_t AddRef() { return ++refCount; }
     // Deletes the light at zero.
