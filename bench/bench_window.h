@@ -1,0 +1,60 @@
+#pragma once
+// A visible window of the given size with a back buffer of one part, for the frame benchmarks under Wine,
+// and the wait for the device to finish what it was given.
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <chrono>
+
+#include "engine/render/device/device.h"
+#include "engine/render/view/back_buffer.h"
+
+namespace bench {
+
+inline LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+struct BenchWindow {
+    BenchWindow(int width, int height) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "BenchWindow";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "BenchWindow", "bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+        int32_t status = -1;
+        if (window && ZTX::CreateBackBuffer(window, &buffer, &status) == S_OK && buffer->parts.size() == 1)
+            device = buffer->parts[0]->device->D3DDevice();
+    }
+    ~BenchWindow() {
+        ZTX::ReleaseBackBuffer(&buffer);
+        if (window)
+            DestroyWindow(window);
+    }
+    BenchWindow(const BenchWindow&) = delete;
+    BenchWindow& operator=(const BenchWindow&) = delete;
+
+    HWND window = nullptr;
+    ZTX::BackBuffer_* buffer = nullptr;
+    IDirect3DDevice9* device = nullptr; // null when the back buffer could not be made
+};
+
+// Waits until the device has finished everything submitted.
+inline void Finish(IDirect3DDevice9* d) {
+    IDirect3DQuery9* q = nullptr;
+    if (FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
+        return;
+    q->Issue(D3DISSUE_END);
+    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+    }
+    q->Release();
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+} // namespace bench
