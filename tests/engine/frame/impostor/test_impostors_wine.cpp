@@ -3,6 +3,7 @@
 #include <d3d9.h>
 
 #include "engine/frame/frame_renderer.h"
+#include "engine/frame/impostor/impostor.h"
 #include "engine/render/texture/texture.h"
 #include "engine/scene/object/object.h"
 #include "tests/engine/frame/frame_env.h"
@@ -181,4 +182,27 @@ TEST(ImpostorsWine, SixtyThreeCopiesAreDrawnInFull) {
     EXPECT_GE(g_indexedDraws, 6 * (kSide * kSide - 1));
     for (Object_* o : c.objects)
         EXPECT_EQ(o->impostorTexture, nullptr);
+}
+
+TEST(ImpostorsWine, SingleObjectPicturesTakeTheLitModesOnly) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
+    Crowd c;
+    ASSERT_NE(c.model, nullptr);
+    Object_* o = c.objects[0];
+    struct Case {
+        uint32_t mode;
+        HRESULT result;
+    } cases[] = {
+        {kModeTextured, S_OK},
+        {kModeFlagReflections, S_OK}, // textured with reflections
+        {kModeFlagWireFill | kModeColoured, S_OK},
+        {5, S_OK},
+        {kModeMirrorMask, E_FAIL},
+        {kModeWireFrame, E_FAIL},
+        {kModeFlagComposite, E_FAIL},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RenderSingleObject(c.stage.buffer, c.stage.view, k.mode, 0xFF000000, o), k.result)
+            << k.mode;
+    EXPECT_EQ(RenderSingleObject(nullptr, c.stage.view, kModeTextured, 0xFF000000, o), E_INVALIDARG);
 }

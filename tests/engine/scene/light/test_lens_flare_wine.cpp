@@ -1,6 +1,7 @@
 // Lens flares and glows drawn by the frame renderer after the transparent pass, read back over a black
 // backdrop: the built-in textures' flat middles give known colours.
 #include "engine/frame/frame_renderer.h"
+#include "engine/render/render_globals.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/object/object.h"
 #include "tests/engine/frame/frame_env.h"
@@ -118,6 +119,28 @@ TEST(LensFlareWine, FlaresAndGlowsShowWhereTheLightsDescriptionsSay) {
                 << c.what << " at " << p.x << ", " << p.y;
         ReleaseLight(&light);
     }
+
+    // Without built-in flare texture 1 a type-3 flare stops at its second element: only the first shows.
+    RenderGlobals_* context = CurrentRenderContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->flareTextures.size(), 3u);
+    Texture_* ring = context->flareTextures[1];
+    context->flareTextures[1] = nullptr;
+    LightDescStruct_TYP desc;
+    SetLightDescDefaults(&desc);
+    desc.light.Specular = desc.light.Ambient = {0, 0, 0, 1};
+    desc.flareType = 3;
+    desc.flareSize = 0.5f;
+    desc.flareIntensity = 8.3f;
+    Light_* light = nullptr;
+    ASSERT_EQ(CreateLight(&desc, &light), S_OK);
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.04f, 0, 0, 1};
+    light->SetTransform(m);
+    EXPECT_EQ(RenderScene(&stage.params, 1, &backdrop, 1, &light), S_OK);
+    context->flareTextures[1] = ring;
+    EXPECT_PRED3(ColorMatch, stage.At(PixelX(-1.3f), y), disc, 4);
+    EXPECT_PRED3(ColorMatch, stage.At(PixelX(0.2f), y), black, 4); // element 3, the hexagon, is not drawn
+    ReleaseLight(&light);
     ReleaseObject(&backdrop);
     wall->Release();
 }
