@@ -2,6 +2,8 @@
 // Tokens of the two .x encodings. Separators (',' and ';') and comments are dropped; the binary lists of
 // integers and floats come out one number a token.
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -246,6 +248,46 @@ class BinaryLexer {
     size_t offset() const { return r_.pos(); }
     size_t remaining() const { return r_.remaining(); }
     static constexpr size_t kNumberBytes = 4;
+
+    // The arrays of a binary file come as lists of numbers: the parser takes what is left of the current
+    // list in one go rather than a token a number. Numbers of the list not yet taken:
+    size_t ListLeft() const { return list_left_; }
+    // Up to n of them as floats (an integer list converts as ToFloat does); as many Next calls would.
+    size_t TakeReals(float* out, size_t n) {
+        const size_t k = std::min<size_t>(n, list_left_);
+        const size_t each = list_real_ && doubles_ ? 8 : 4;
+        std::span<const uint8_t> bytes;
+        r_.view(k * each, bytes); // within the bytes: the list's length was checked when it began
+        const uint8_t* p = bytes.data();
+        for (size_t i = 0; i < k; ++i) {
+            if (!list_real_)
+                out[i] = float(fmt::ByteReader::load_le<uint32_t>(p + 4 * i));
+            else if (doubles_)
+                out[i] = float(std::bit_cast<double>(fmt::ByteReader::load_le<uint64_t>(p + 8 * i)));
+            else
+                out[i] = float(double(std::bit_cast<float>(fmt::ByteReader::load_le<uint32_t>(p + 4 * i))));
+        }
+        list_left_ -= uint32_t(k);
+        return k;
+    }
+    // Up to n integers; none from a list of floats (those are no integers to the parser).
+    size_t TakeInts(uint32_t* out, size_t n) {
+        if (list_real_)
+            return 0;
+        const size_t k = std::min<size_t>(n, list_left_);
+        std::span<const uint8_t> bytes;
+        r_.view(k * 4, bytes);
+        for (size_t i = 0; i < k; ++i)
+            out[i] = fmt::ByteReader::load_le<uint32_t>(bytes.data() + 4 * i);
+        list_left_ -= uint32_t(k);
+        return k;
+    }
+    // Puts the last k numbers taken back into the list.
+    void GiveBack(size_t k) {
+        const size_t each = list_real_ && doubles_ ? 8 : 4;
+        r_.seek(r_.pos() - k * each);
+        list_left_ += uint32_t(k);
+    }
 
     static bool IsNumberWord(std::string_view) { return false; }
     static bool ToUint(const Token& t, uint32_t& v) {

@@ -170,20 +170,80 @@ template <class L> class Parser {
         const Token t = Next();
         return L::ToFloat(t, v) || Unexpected(t);
     }
+    // What is left of the current binary list (none for text, or while a token is peeked).
+    size_t ListLeft() const {
+        if constexpr (requires(const L& l) { l.ListLeft(); })
+            return has_peek_ ? 0 : lex_.ListLeft();
+        return 0;
+    }
+    size_t TakeReals(float* v, size_t n) {
+        if constexpr (requires(L & l) { l.TakeReals(v, n); })
+            return has_peek_ ? 0 : lex_.TakeReals(v, n);
+        return 0;
+    }
+    size_t TakeInts(uint32_t* v, size_t n) {
+        if constexpr (requires(L & l) { l.TakeInts(v, n); })
+            return has_peek_ ? 0 : lex_.TakeInts(v, n);
+        return 0;
+    }
+    void GiveBack(size_t k) {
+        if constexpr (requires(L & l) { l.GiveBack(k); })
+            lex_.GiveBack(k);
+    }
     bool Floats(float* v, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            if (!F32(v[i]))
+        for (size_t i = 0; i < n;) {
+            i += TakeReals(v + i, n - i);
+            if (i < n && !F32(v[i++]))
                 return false;
+        }
         return true;
     }
     // n numbers appended to out as they are read: the storage follows what the file holds, not the count
-    // it states.
+    // it states (a binary list's numbers are in the bytes, so the part of it that is needed is taken at
+    // once).
     bool AppendFloats(std::vector<float>& out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t done = 0; done < n;) {
+            if (const size_t listed = std::min(n - done, ListLeft())) {
+                const size_t at = out.size();
+                out.resize(at + listed);
+                done += TakeReals(out.data() + at, listed);
+                continue;
+            }
             float v = 0;
             if (!F32(v))
                 return false;
             out.push_back(v);
+            ++done;
+            if (const size_t listed = std::min(n - done, ListLeft()))
+                out.reserve(out.size() + listed);
+        }
+        return true;
+    }
+    // n indices appended to out, each below bound; a wrong one fails where it stands in the file.
+    bool AppendIndices(std::vector<uint32_t>& out, uint32_t n, uint32_t bound) {
+        for (uint32_t done = 0; done < n;) {
+            if (const size_t listed = std::min<size_t>(n - done, ListLeft())) {
+                const size_t at = out.size();
+                out.resize(at + listed);
+                const size_t got = TakeInts(out.data() + at, listed);
+                for (size_t j = 0; j < got; ++j)
+                    if (out[at + j] >= bound) {
+                        GiveBack(got - j - 1);
+                        out.resize(at + j);
+                        return Fail(XStatus::kMalformed);
+                    }
+                out.resize(at + got);
+                done += uint32_t(got);
+                if (got)
+                    continue;
+            }
+            uint32_t index = 0;
+            if (!U32(index))
+                return false;
+            if (index >= bound)
+                return Fail(XStatus::kMalformed);
+            out.push_back(index);
+            ++done;
         }
         return true;
     }
@@ -341,14 +401,8 @@ template <class L> class Parser {
                 return false;
             if (m.corners.size() + n > limits_.max_triangles * 3)
                 return Fail(XStatus::kTooLarge);
-            for (uint32_t k = 0; k < n; ++k) {
-                uint32_t index = 0;
-                if (!U32(index))
-                    return false;
-                if (index >= nv)
-                    return Fail(XStatus::kMalformed);
-                m.corners.push_back(index);
-            }
+            if (!AppendIndices(m.corners, n, nv))
+                return false;
         }
         m.face_start.push_back(uint32_t(m.corners.size()));
         if (!Rest(
@@ -406,14 +460,8 @@ template <class L> class Parser {
                 return false;
             if (n != m.face_start[f + 1] - m.face_start[f])
                 return Fail(XStatus::kMalformed);
-            for (uint32_t k = 0; k < n; ++k) {
-                uint32_t i = 0;
-                if (!U32(i))
-                    return false;
-                if (i >= nn)
-                    return Fail(XStatus::kMalformed);
-                index.push_back(i);
-            }
+            if (!AppendIndices(index, n, nn))
+                return false;
         }
         if (!RestSkipped())
             return false;
@@ -517,7 +565,7 @@ template <class L> class Parser {
 
     // After a Material's '{'.
     bool MaterialBody(XMaterial& m) {
-        float face[4], power, specular[3], emissive[3];
+        float face[4], power = 0, specular[3], emissive[3];
         if (!Floats(face, 4) || !F32(power) || !Floats(specular, 3) || !Floats(emissive, 3))
             return false;
         m = XMaterial{};

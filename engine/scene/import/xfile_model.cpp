@@ -4,6 +4,7 @@
 #include <d3dx9.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -45,7 +46,7 @@ Model_::Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRE
     }
 }
 
-void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
+void Model_::BuildFromXMesh(vi::xfile::XMesh& x, HRESULT* result) {
     const uint32_t materialCount = uint32_t(x.materials.size());
     const uint32_t faceCount = x.TriangleCount();
     if (materialCount == 0 || materialCount > kMaxImportedSubsets || x.vertices.size() > UINT32_MAX)
@@ -57,20 +58,26 @@ void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
         ++first[size_t(a) + 1];
     for (uint32_t s = 0; s < materialCount; ++s)
         first[s + 1] += first[s];
-    std::vector<uint32_t> faces(size_t(faceCount) * 3);
+    // The build's input arrays are written once each (every face and vertex below is filled), and the
+    // reader's arrays go as soon as they are copied, so the build reuses their memory.
+    const std::unique_ptr<uint32_t[]> faces(new uint32_t[size_t(faceCount) * 3]);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (uint32_t f = 0; f < faceCount; ++f)
             std::memcpy(&faces[size_t(fill[x.attributes[f]]++) * 3], &x.indices[size_t(f) * 3], 12);
     }
-    std::vector<ModelVertexStruct_TYP> vertices(x.vertices.size());
-    for (size_t v = 0; v < vertices.size(); ++v) {
+    std::vector<uint32_t>().swap(x.indices);
+    const size_t vertexCount = x.vertices.size();
+    const std::unique_ptr<ModelVertexStruct_TYP[]> vertices(
+        new ModelVertexStruct_TYP[vertexCount ? vertexCount : 1]);
+    for (size_t v = 0; v < vertexCount; ++v) {
         const vi::xfile::XVertex& in = x.vertices[v];
         std::memcpy(vertices[v].position, in.position, sizeof(in.position));
         vertices[v].u = in.uv[0];
         vertices[v].v = in.uv[1];
         std::memcpy(vertices[v].normal, in.normal, sizeof(in.normal));
     }
+    std::vector<vi::xfile::XVertex>().swap(x.vertices);
     std::vector<SubsetStruct_TYP> list(materialCount);
     // The build takes references of its own; the list's go however the build ends.
     struct ListReferences {
@@ -108,8 +115,8 @@ void Model_::BuildFromXMesh(const vi::xfile::XMesh& x, HRESULT* result) {
         if (texture)
             ReleaseTexture(&texture);
     }
-    BuildFromArrays(vertices.data(), uint32_t(vertices.size()), faces.data(), faceCount, nullptr, 0,
-                    list.data(), materialCount, nullptr, result, 0, 0, nullptr, 1, x.has_normals ? 1 : 0);
+    BuildFromArrays(vertices.get(), uint32_t(vertexCount), faces.get(), faceCount, nullptr, 0, list.data(),
+                    materialCount, nullptr, result, 0, 0, nullptr, 1, x.has_normals ? 1 : 0);
     for (uint32_t s = 0; built && s < subsetCount; ++s)
         if (subsets[s].faceCount == 0 && !subsets[s].material)
             subsets[s].materialSlot = kNoMaterialSlot;

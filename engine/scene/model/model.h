@@ -168,7 +168,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     void BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container,
                             Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
     // The .x model from the reader's mesh: one subset a material record, through the array build.
-    void BuildFromXMesh(const vi::xfile::XMesh& mesh, HRESULT* result);
+    // Takes the mesh's vertex and index arrays (they are freed once copied).
+    void BuildFromXMesh(vi::xfile::XMesh& mesh, HRESULT* result);
     // The build from arrays, shared with the smoothing rebuild.
     void BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, const uint32_t* faces,
                          uint32_t faceCount, const ModelVertexStruct_TYP* lineVertices,
