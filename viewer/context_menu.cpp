@@ -45,7 +45,9 @@ ContextMenuModel BuildContextMenuModel(const MenuInputs& in) {
     if (in.optionWord != 0) {
         const size_t n = in.viewpointCount < kMaxViewpointItems ? in.viewpointCount : kMaxViewpointItems;
         for (size_t i = 0; i < n; ++i) {
-            const bool named = in.viewpointNames && i < in.viewpointNames->size();
+            // A viewpoint of a model whose chunks name none of its own has an empty name.
+            const bool named =
+                in.viewpointNames && i < in.viewpointNames->size() && !(*in.viewpointNames)[i].empty();
             m.viewpoints.push_back(
                 {uint32_t(ID_VIEWPOINT_FIRST + i), named ? MenuText((*in.viewpointNames)[i]) : "Sichtpunkt"});
         }

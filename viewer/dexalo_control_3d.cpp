@@ -61,6 +61,7 @@ ON_WM_MBUTTONDOWN()
 ON_WM_MBUTTONUP()
 ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 ON_WM_TIMER()
 ON_WM_SETCURSOR()
 ON_WM_CONTEXTMENU()
@@ -601,6 +602,17 @@ void CDexaloControl3D::OnRButtonUp(UINT flags, CPoint) {
         return;
     }
     Default(); // the context menu
+}
+
+// The capture taken away during a drag (Alt + Tab, another window): the drag ends with it, or the next
+// press would be ignored and the next move jump.
+LRESULT CDexaloControl3D::OnCaptureChanged(WPARAM, LPARAM newOwner) {
+    if (reinterpret_cast<HWND>(newOwner) != m_hWnd && m_dragActive) {
+        m_dragActive = m_pickHit = false;
+        if (!m_walkMode)
+            SetCursorId(kCursorOrbit);
+    }
+    return 0;
 }
 
 void CDexaloControl3D::OnMouseMove(UINT flags, CPoint point) {

@@ -88,6 +88,7 @@ class CDexaloControl3D : public CWnd {
     bool NightView() const { return m_nightView; }
     bool WalkMode() const { return m_walkMode; }
     bool ShadowComputationRunning() const { return m_shadowComputationRunning; }
+    bool DragActive() const { return m_dragActive; }
     float AutoRotationSpeed() const { return m_autoRotationSpeed; }
     int32_t PendingViewpoint() const { return m_pendingViewpoint; }
     // The lights a frame uses now (standard lights by the mask and the time of day, then the others).
@@ -109,6 +110,7 @@ class CDexaloControl3D : public CWnd {
     afx_msg void OnMButtonUp(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg LRESULT OnCaptureChanged(WPARAM, LPARAM newOwner);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnCommandRange(UINT id);

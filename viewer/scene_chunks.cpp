@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/common/byte_reader.h"
+#include "formats/common/model_chunk_ids.h"
 
 namespace vi::viewer {
 
@@ -38,6 +39,22 @@ void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::strin
         if (p < chunk.size() && chunk[p] == 0x00)
             ++p;
     }
+}
+
+void AppendModelViewpoints(std::span<const ModelChunkBytes> chunks, std::vector<Viewpoint>& viewpoints,
+                           std::vector<std::string>& names) {
+    names.resize(viewpoints.size());
+    const size_t first = viewpoints.size();
+    std::vector<std::string> own;
+    for (const ModelChunkBytes& c : chunks) {
+        if (c.id == vi::fmt::kChunkViewpoints)
+            AppendViewpoints(c.bytes, viewpoints);
+        else if (c.id == vi::fmt::kChunkViewpointNames)
+            AppendViewpointNames(c.bytes, own);
+    }
+    own.resize(viewpoints.size() - first);
+    for (std::string& n : own)
+        names.push_back(std::move(n));
 }
 
 uint32_t BackgroundRecord::Mode() const {

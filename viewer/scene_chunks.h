@@ -19,6 +19,17 @@ size_t AppendViewpoints(std::span<const uint8_t> chunk, std::vector<Viewpoint>& 
 // Appends the names of a name chunk: entries of 2 unread bytes, the name, 0x01 and an optional 0x00.
 void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::string>& out);
 
+// One model's chunk as the view window reads it.
+struct ModelChunkBytes {
+    uint32_t id;
+    std::span<const uint8_t> bytes;
+};
+// Appends the viewpoints of one model's chunks and their names, paired within the model: a name pairs with a
+// viewpoint of its own model only, a viewpoint without one gets an empty name, names past the model's
+// viewpoints are dropped. names then has as many entries as viewpoints.
+void AppendModelViewpoints(std::span<const ModelChunkBytes> chunks, std::vector<Viewpoint>& viewpoints,
+                           std::vector<std::string>& names);
+
 // The 140-byte background description as stored (its two pointer fields are not read) and its texture
 // names, one per texture slot (empty names give empty slots).
 struct BackgroundRecord {

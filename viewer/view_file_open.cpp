@@ -127,23 +127,21 @@ void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {
         if (std::find(walked.begin(), walked.end(), model) == walked.end() &&
             SUCCEEDED(ZTX::GetModelChunks(model, &chunks, &count)) && chunks) {
             walked.push_back(model);
+            std::vector<ModelChunkBytes> own;
             for (uint32_t i = 0; i < count; ++i) {
                 const ZTX::ModelChunkStruct_TYP& c = chunks[i];
                 if (!c.data && c.size)
                     continue;
                 const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(c.data), c.size);
-                if (c.id == vi::fmt::kChunkViewpoints) {
-                    AppendViewpoints(bytes, scene.viewpoints);
-                } else if (c.id == vi::fmt::kChunkBackground) {
-                    BackgroundRecord record;
-                    if (!scene.hasBackground && ReadBackgroundChunk(bytes, &record)) {
-                        scene.background = std::move(record);
-                        scene.hasBackground = true;
-                    }
-                } else if (c.id == vi::fmt::kChunkViewpointNames) {
-                    AppendViewpointNames(bytes, scene.viewpointNames);
+                own.push_back({c.id, bytes});
+                BackgroundRecord record;
+                if (c.id == vi::fmt::kChunkBackground && !scene.hasBackground &&
+                    ReadBackgroundChunk(bytes, &record)) {
+                    scene.background = std::move(record);
+                    scene.hasBackground = true;
                 }
             }
+            AppendModelViewpoints(own, scene.viewpoints, scene.viewpointNames);
         }
         ZTX::LoadedPart_* part = model;
         ZTX::ReleaseLoadedPart(&part);

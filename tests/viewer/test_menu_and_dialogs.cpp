@@ -18,19 +18,22 @@ bool Has(const std::vector<uint32_t>& ids, uint32_t id) {
 }
 
 TEST(ContextMenu, ViewpointItemsNamesAndLimit) {
-    const std::vector<std::string> names = {"Vorne", "A&B"};
+    const std::vector<std::string> names = {"Vorne", "A&B", "", "Hinten"};
     MenuInputs in;
     in.optionWord = 1;
-    in.viewpointCount = 3;
+    in.viewpointCount = 4;
     in.viewpointNames = &names;
     const ContextMenuModel m = BuildContextMenuModel(in);
     EXPECT_EQ(m.menuResource, 2001u);
-    ASSERT_EQ(m.viewpoints.size(), 3u);
+    ASSERT_EQ(m.viewpoints.size(), 4u);
     EXPECT_EQ(m.viewpoints[0].id, 600u);
     EXPECT_EQ(m.viewpoints[0].text, "Vorne");
     EXPECT_EQ(m.viewpoints[1].text, "A&&B"); // shown as typed, not as a mnemonic
     EXPECT_EQ(m.viewpoints[2].id, 602u);
-    EXPECT_EQ(m.viewpoints[2].text, "Sichtpunkt");
+    EXPECT_EQ(m.viewpoints[2].text, "Sichtpunkt"); // a viewpoint whose model names none of its own
+    EXPECT_EQ(m.viewpoints[3].text, "Hinten");
+    in.viewpointCount = 5;
+    EXPECT_EQ(BuildContextMenuModel(in).viewpoints[4].text, "Sichtpunkt"); // fewer names than viewpoints
 
     in.optionWord = 0; // the file does not offer its viewpoints
     EXPECT_TRUE(BuildContextMenuModel(in).viewpoints.empty());

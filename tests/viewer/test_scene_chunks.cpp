@@ -54,6 +54,26 @@ TEST(SceneChunks, ViewpointNames) {
     }
 }
 
+// Names pair with the viewpoints of their own model: a model with viewpoints but no names does not take
+// the next model's names.
+TEST(SceneChunks, ViewpointNamesPairWithinEachModel) {
+    const Bytes two(64, 0), one(32, 0);
+    const Bytes names_ab = {9, 9, 'a', 1, 9, 9, 'b', 1},
+                names_xyz = {9, 9, 'x', 1, 9, 9, 'y', 1, 9, 9, 'z', 1};
+    std::vector<Viewpoint> viewpoints;
+    std::vector<std::string> names;
+    const ModelChunkBytes unnamed[] = {{273, two}};
+    const ModelChunkBytes named[] = {{65538, names_ab}, {273, one}}; // names before the viewpoints
+    const ModelChunkBytes extra[] = {{273, one}, {65538, names_xyz}};
+    const ModelChunkBytes none[] = {{65538, names_ab}};
+    for (std::span<const ModelChunkBytes> model :
+         {std::span<const ModelChunkBytes>(unnamed), std::span<const ModelChunkBytes>(named),
+          std::span<const ModelChunkBytes>(extra), std::span<const ModelChunkBytes>(none)})
+        AppendModelViewpoints(model, viewpoints, names);
+    EXPECT_EQ(viewpoints.size(), 4u);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "a", "x"}));
+}
+
 Bytes BackgroundDesc(uint32_t mode, uint32_t count, size_t size = 140) {
     Bytes d(size, 0);
     PutU32(d, 0, mode);

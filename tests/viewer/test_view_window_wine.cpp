@@ -153,4 +153,34 @@ TEST(ViewWindow, AltF4ClosesByTheAltStateOfItsMessage) {
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000)) << "Alt + F4 did not close the window";
 }
 
+// A drag whose mouse capture another window takes (Alt + Tab does so) ends there: the next press starts a
+// drag of its own instead of being ignored.
+TEST(ViewWindow, DragEndsWhenTheCaptureIsTaken) {
+    ASSERT_TRUE(EngineEnvironment::startResult >= 0);
+    CDexaloControl3D wnd;
+    wnd.m_strObjectPath = SourceFile("samples/sample.dexalo").c_str();
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             RECT{40, 40, 680, 520}, nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !wnd.Objects().empty(); })) << "the start-up file did not open";
+    const HWND window = wnd;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(360, 240));
+    ASSERT_TRUE(wnd.DragActive());
+    ASSERT_EQ(GetCapture(), window);
+
+    const HWND other =
+        CreateWindowExA(0, "STATIC", "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetCapture(other);
+    EXPECT_FALSE(wnd.DragActive());
+    ReleaseCapture();
+    DestroyWindow(other);
+
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(160, 140));
+    EXPECT_TRUE(wnd.DragActive());
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(160, 140));
+    EXPECT_FALSE(wnd.DragActive());
+}
+
 } // namespace
