@@ -398,3 +398,33 @@ TEST(OffscreenWindow, HiddenClientAreaOfItsSize) {
     }
     EXPECT_FALSE(IsWindow(handle));
 }
+
+// The read-back places each part where it lies in the tile's window, not at the tile's corner: a part whose
+// screen rectangle starts 10 columns and 5 rows into the window lands there, clipped to the tile.
+TEST(ExportReadBack, PartGoesWhereItLiesInTheTile) {
+    ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
+    CZXBackBWnd window(40, 20);
+    BackBuffer_* buffer = nullptr;
+    int32_t status = -1;
+    ASSERT_EQ(CreateBackBuffer(window.m_hWnd, &buffer, &status), S_OK);
+    ASSERT_EQ(buffer->parts.size(), 1u);
+    BackBufferPart_* part = buffer->parts[0];
+    OffsetRect(&part->screenRect, 10, 5);
+    std::vector<uint32_t> surface(40 * 20, 0x00ABCDEF);
+    ReadBackStruct_TYP rb{};
+    rb.partRect[2] = 40;
+    rb.partRect[3] = 20;
+    rb.format = 22; // X8R8G8B8
+    rb.pitch = 40 * 4;
+    rb.bits = surface.data();
+    std::vector<uint32_t> band(50 * 20, 0x11111111);
+    ExportReadBackStruct_TYP record{{band.data(), 50, 20, 2, 40, 20}, buffer, 0};
+    EXPECT_FALSE(ExportReadBack(&record, &rb)); // never presented
+    EXPECT_EQ(record.copied, 1);
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 50; ++x) {
+            const bool inside = y >= 5 && x >= 12 && x < 42;
+            EXPECT_EQ(band[y * 50 + x], inside ? 0x00ABCDEFu : 0x11111111u) << x << "," << y;
+        }
+    ReleaseBackBuffer(&buffer);
+}
