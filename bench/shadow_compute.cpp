@@ -1,8 +1,8 @@
 // Times shadow computation of the bundled sample, opened as the viewer opens it, and of a scene of about
 // 250,000 triangles (a height field standing over a plate), with the viewer's settings, and says where the
-// time goes: building the bake models, the shadow and light passes per baked subset, and the computation in
-// frames of the same scene drawn by RenderScene at the viewer's window size. Prints the figures as ratios of
-// one run; exits 2 when the engine or a scene cannot be set up.
+// time goes: the grid that point and spot lights need, the passes per baked subset, and the computation in
+// frames of the same scene drawn by RenderScene at the viewer's window size; the run's first computation is
+// shown apart. Prints the figures as ratios of one run; exits 2 when the engine or a scene cannot be set up.
 // Usage: bench_shadow_compute [SAMPLE.dexalo]   (default samples/sample.dexalo under the working directory)
 
 #include <windows.h>
@@ -54,20 +54,10 @@ void Finish() {
     q->Release();
 }
 
-// Subsets reported by the progress callback, and when.
-struct Timeline {
-    Clock::time_point start = Clock::now();
-    std::vector<double> marks;
-    static bool Report(float, uintptr_t user) {
-        auto* t = reinterpret_cast<Timeline*>(user);
-        t->marks.push_back(Seconds(t->start));
-        return true;
-    }
-};
-
 struct Figures {
     double frame = 0;   // one frame of the scene
-    double compute = 0; // the whole computation
+    double compute = 0; // the whole computation, the second time (the device's state changes were seen)
+    double first = 0;   // the first computation of the run
     uint32_t baked = 0, texels = 0;
 };
 
@@ -94,13 +84,15 @@ Figures Compute(std::vector<Object_*>& objects, std::vector<Light_*>& lights, fl
     SetShadowSettingsDefaults(&settings);
     settings.strength = 0.8f; // the viewer's
     Figures f;
-    ClearComputedShadows(uint32_t(objects.size()), objects.data());
-    const auto start = Clock::now();
-    ComputeShadows(uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
-                   lights.empty() ? nullptr : lights.data(), lightFactor, &settings, nullptr, 0, 0, nullptr,
-                   0);
-    Finish();
-    f.compute = Seconds(start);
+    for (double* t : {&f.first, &f.compute}) {
+        ClearComputedShadows(uint32_t(objects.size()), objects.data());
+        const auto start = Clock::now();
+        ComputeShadows(uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
+                       lights.empty() ? nullptr : lights.data(), lightFactor, &settings, nullptr, 0, 0,
+                       nullptr, 0);
+        Finish();
+        *t = Seconds(start);
+    }
     for (Object_* o : objects)
         for (ShadowBakeStruct_TYP* b : o->shadowBakes)
             if (b && b->bakeTexture) {
@@ -110,7 +102,8 @@ Figures Compute(std::vector<Object_*>& objects, std::vector<Light_*>& lights, fl
     return f;
 }
 
-void Print(const char* name, const Figures& f, double modelBuild, size_t triangles, size_t lights) {
+// gridBuild: the time of the bake models, when a point or spot light made the computation build the grid.
+void Print(const char* name, const Figures& f, double gridBuild, size_t triangles, size_t lights) {
     std::printf("%s: %zu triangles, %zu lights, %u subsets baked (%u texels)\n", name, triangles, lights,
                 f.baked, f.texels);
     std::printf(
@@ -118,12 +111,16 @@ void Print(const char* name, const Figures& f, double modelBuild, size_t triangl
         "second's worth, %.0f frames)\n",
         f.compute * 1e3, f.compute / f.frame, f.frame * 1e3, kWidth, kHeight, 1.0 / f.frame);
     std::printf(
-        "  bake models %.1f ms (%.0f%% of it); the rest, %.1f ms, the passes of the baked subsets%s\n",
-        modelBuild * 1e3, 100.0 * modelBuild / f.compute, (f.compute - modelBuild) * 1e3,
-        f.baked ? "" : " (none: nothing to bake)");
+        "  the run's first computation %.1f ms = %.1f frames (the device meets the bake's states for the "
+        "first time)\n",
+        f.first * 1e3, f.first / f.frame);
+    const double passes = f.compute - gridBuild;
+    if (gridBuild > 0)
+        std::printf("  the grid for point and spot lights %.1f ms (%.0f%%)\n", gridBuild * 1e3,
+                    100.0 * gridBuild / f.compute);
     if (f.baked)
-        std::printf("  %.2f ms a baked subset = %.1f frames\n", (f.compute - modelBuild) * 1e3 / f.baked,
-                    (f.compute - modelBuild) / f.baked / f.frame);
+        std::printf("  the passes %.2f ms a baked subset = %.1f frames\n", passes * 1e3 / f.baked,
+                    passes / f.baked / f.frame);
 }
 
 size_t Triangles(const std::vector<Object_*>& objects) {
@@ -147,7 +144,7 @@ double ModelBuildTime() {
 }
 
 // The sample as the viewer opens it: its objects, the lights the viewer switches on, its render parameters.
-bool Sample(const std::string& path, double modelBuild) {
+bool Sample(const std::string& path) {
     CDexaloControl3D view;
     if (!view.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP, RECT{0, 0, kWidth, kHeight}, nullptr,
                        0) ||
@@ -169,7 +166,7 @@ bool Sample(const std::string& path, double modelBuild) {
     std::vector<Object_*> objects = view.Objects();
     Figures f = Compute(objects, lights, params.lightFactor);
     f.frame = FrameTime(params, objects, lights);
-    Print("sample", f, modelBuild, Triangles(objects), lights.size());
+    Print("sample (directional lights)", f, 0, Triangles(objects), lights.size());
     ClearComputedShadows(uint32_t(objects.size()), objects.data());
     return true;
 }
@@ -238,7 +235,17 @@ bool LargeScene(double modelBuild) {
 
     Figures f = Compute(objects, lights, nullptr);
     f.frame = FrameTime(params, objects, lights);
-    Print("250k scene", f, modelBuild, Triangles(objects), lights.size());
+    Print("250k scene (directional lights)", f, 0, Triangles(objects), lights.size());
+    // The same with the counter-light a point light below the plate: the grid is built, and lit once.
+    LightDescStruct_TYP point;
+    GetLightDesc(lights[1], &point);
+    point.light.Type = 1;
+    SetLightDesc(lights[1], &point);
+    const float below[3] = {0, 0, -5};
+    SetLightDirection(lights[1], below);
+    f = Compute(objects, lights, nullptr);
+    f.frame = FrameTime(params, objects, lights);
+    Print("250k scene (a point light)", f, modelBuild, Triangles(objects), lights.size());
 
     for (Object_*& o : objects)
         ReleaseObject(&o);
@@ -268,7 +275,7 @@ int main(int argc, char** argv) {
     }
     ModelBuildTime(); // warm-up
     const double modelBuild = ModelBuildTime();
-    const bool ok = Sample(sample, modelBuild) && LargeScene(modelBuild);
+    const bool ok = Sample(sample) && LargeScene(modelBuild);
     ZXStop();
     Gdiplus::GdiplusShutdown(token);
     return ok ? 0 : 2;

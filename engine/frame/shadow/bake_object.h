@@ -17,7 +17,8 @@ class Model_;
 class Light_;
 struct LightViewRecordStruct_TYP;
 
-// grid, quad: the bake models of the computation. subsets: the subsets the visibility pass saw, or null for
+// grid, quad: the bake models of the computation (the grid may be null when no light is a point or spot
+// light). subsets: the subsets the visibility pass saw, or null for
 // all. True: go on with the next object; false: stop the whole computation (cancel, no lights, or a
 // failure).
 bool BakeShadowTextures(Object_* object, Model_* grid, Model_* quad, uint32_t objectIndex,

@@ -129,11 +129,13 @@ bool SubsetBake::Prepare() {
     material_ = MakeBakeMaterial(source ? source : subset_->material);
     if (!material_)
         return false;
-    for (Model_* m : {grid_, quad_})
-        for (uint32_t i = 0; i < m->subsetCount; ++i)
-            m->subsets[i].material = material_;
     const float* square = &record_->squareToWorld.m[0][0];
-    gridObject_.reset(new Object_(grid_, square, nullptr));
+    for (Model_* m : {grid_, quad_})
+        if (m)
+            for (uint32_t i = 0; i < m->subsetCount; ++i)
+                m->subsets[i].material = material_;
+    if (grid_)
+        gridObject_.reset(new Object_(grid_, square, nullptr));
     quadObject_.reset(new Object_(quad_, square, nullptr));
 
     // The device's targets, then the light, mask and result targets (once more at half size when they
@@ -321,7 +323,8 @@ bool SubsetBake::LightPass(Light_* light) {
         DrawPanelSubstitute(light);
     } else {
         Object_* bakeObject = kept.light.Type == kDirectional ? quadObject_.get() : gridObject_.get();
-        RenderWithReflections(&block_, 1, &bakeObject, 1, &light, scene_.lightView);
+        if (bakeObject)
+            RenderWithReflections(&block_, 1, &bakeObject, 1, &light, scene_.lightView);
     }
     if (!CombineBakeTexture(depth_, light_.Get(), resultSurface_.Get(), record_->width, record_->height,
                             firstLightDone_ ? 1 : 0, lightShadowed_ ? mask_.Get() : nullptr, nullptr))
@@ -473,8 +476,9 @@ SubsetBake::~SubsetBake() {
     }
     ReleaseTargets();
     for (Model_* m : {grid_, quad_})
-        for (uint32_t i = 0; i < m->subsetCount; ++i)
-            m->subsets[i].material = nullptr;
+        if (m)
+            for (uint32_t i = 0; i < m->subsetCount; ++i)
+                m->subsets[i].material = nullptr;
     if (material_)
         ReleaseMaterial(material_);
     if (buffer_)

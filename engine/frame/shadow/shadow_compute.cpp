@@ -10,6 +10,7 @@
 #include "engine/frame/shadow/bake_object.h"
 #include "engine/render/render_globals.h"
 #include "engine/render/view/back_buffer.h"
+#include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
 
@@ -18,6 +19,7 @@ namespace ZTX {
 namespace {
 
 constexpr uint32_t kVisibilityWindowSize = 725;
+constexpr uint32_t kDirectionalLight = 3;
 
 Model_* BuildBakeModel(const BakeModelArrays& a) {
     SubsetStruct_TYP s = MakeEmptySubset();
@@ -115,9 +117,14 @@ HRESULT ComputeShadowsForObjects(uint32_t objectCount, Object_** objects, uint32
     RenderGlobals_* context = StartedRenderContext();
     if (!context)
         return E_FAIL;
+    // The grid is lit in place of a subset by point and spot lights only; directional light needs the quad.
+    bool pointLights = false;
+    for (uint32_t j = 0; j < lightCount && lights; ++j)
+        pointLights = pointLights || (lights[j] && lights[j]->desc.light.Type != kDirectionalLight);
     Model_* grid = nullptr;
     Model_* quad = nullptr;
-    if (FAILED(BuildShadowBakeModels(&grid, &quad)))
+    if (pointLights ? FAILED(BuildShadowBakeModels(&grid, &quad))
+                    : !(quad = BuildBakeModel(BakeQuadArrays())))
         return E_FAIL;
 
     std::vector<ShadowVisibilityStruct_TYP> seen;
@@ -142,7 +149,8 @@ HRESULT ComputeShadowsForObjects(uint32_t objectCount, Object_** objects, uint32
                                 settings, progress, userData, castersOnly, subsets, nullptr))
             break;
     }
-    ReleaseModel(grid);
+    if (grid)
+        ReleaseModel(grid);
     ReleaseModel(quad);
     // The bake depth surface lives in the device's default pool, where it would keep the device from being
     // reset: it goes with the computation.

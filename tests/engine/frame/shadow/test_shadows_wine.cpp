@@ -325,3 +325,30 @@ TEST_F(ShadowsWine, VisibilityPassBakesWhatTheViewSees) {
     ReleaseObject(&hidden);
     hiddenModel->Release();
 }
+
+// A point light is lit onto the square through the grid: bright below the light, the shadow of the box (0 to
+// 1 high) widened to 0.6 by the light 6 above, and black without settings (strength 1).
+TEST_F(ShadowsWine, PointLightsLightTheGrid) {
+    BoxOnPlate scene;
+    LightDescStruct_TYP desc;
+    SetLightDescDefaults(&desc);
+    desc.light.Type = 1;
+    desc.light.Ambient = {0, 0, 0, 1};
+    desc.light.Specular = {0, 0, 0, 1};
+    desc.attenuationMode = 1; // no fall-off with distance
+    Light_* point = nullptr;
+    ASSERT_EQ(CreateLight(&desc, &point), S_OK);
+    const float place[3] = {0, 0, 6};
+    SetLightDirection(point, place); // a point light only takes the position
+    ASSERT_EQ(ComputeShadows(2, scene.objects, 1, &point, nullptr, nullptr, nullptr, 0, 0, nullptr, 0), S_OK);
+    // Without settings: set 3, level 2 (160 texels, so 256), strength 1.
+    ASSERT_NE(BakeOf(scene.objects[0], 0), nullptr);
+    EXPECT_EQ(scene.objects[0]->shadowBakes[0]->width, 256u);
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.5f, 0.5f), 0xFF000000, 6);
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.5f, 0.5f + 0.55f / 4), 0xFF000000, 6); // widened
+    const uint32_t lit = Texel(scene.objects[0], 0, 0.5f, 0.5f + 0.7f / 4);
+    EXPECT_GT(Grey(lit), 240u) << std::hex << lit;
+    const uint32_t side = Texel(scene.objects[0], 0, 0.05f, 0.5f); // 1.8 units off: cos = 6 / 6.26
+    EXPECT_NEAR(double(Grey(side)), 244.0, 8.0) << std::hex << side;
+    ReleaseLight(&point);
+}
