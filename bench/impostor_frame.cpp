@@ -46,11 +46,11 @@ int main() {
                        subset.faceCount, nullptr, 0, &subset, 1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
         LoadedPart_* p = subset.material;
         ReleaseLoadedPart(&p);
-        // 100 x 100 copies 30 by 22 units apart, seen from far above: each a few pixels across, all in view.
+        // 100 x 100 copies 30 by 18 units apart, seen from far above: each a few pixels across, all in view.
         std::vector<Object_*> objects;
         for (int j = 0; j < 100 && SUCCEEDED(hr); ++j)
             for (int i = 0; i < 100; ++i) {
-                const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (i - 49.5f) * 30, (j - 49.5f) * 30,
+                const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (i - 49.5f) * 30, (j - 49.5f) * 18,
                                      0, 1};
                 Object_* o = nullptr;
                 CreateObject(model, &o, m);
