@@ -1,7 +1,8 @@
 // The viewer's start on an object file of about a million triangles to its first finished frame, against
 // decoding that file and building its models without a device, in one run (run under scripts/wine-run.sh
 // with a display). The viewer side runs in a fresh process of its own (this program with --viewer FILE): the
-// same steps as the application (engine start, window, the open on the first timer tick, the first frame),
+// same steps as the application (the start-up file decoded while the engine starts, window, the open on the
+// first timer tick, the first frame),
 // its first frame stamped when the device has finished drawing it (an event query), not when Present
 // returns. Prints the times, the split, the whole-process time from launch and the ratio; exits 1 when the
 // ratio is above 1.5, 2 when nothing could run.
@@ -25,6 +26,7 @@
 #include "formats/geometry/geometry_container.h"
 #include "formats/y3d/y3d_container.h"
 #include "viewer/dexalo_control_3d.h"
+#include "viewer/startup_decode.h"
 
 namespace {
 
@@ -170,12 +172,16 @@ double ProcessCreationUnixMs() {
 ViewerRun RunViewer(const std::string& path) {
     ViewerRun r;
     const auto t0 = Clock::now();
+    // As the application does it: the file decoded while the engine starts.
+    vi::viewer::StartupDecode startupDecode;
+    startupDecode.Begin(path.c_str());
     if (ZTX::ZXStart(nullptr) < 0)
         return r;
     const auto t1 = Clock::now();
     {
         TimedWindow wnd;
         wnd.m_strObjectPath = path.c_str();
+        wnd.m_pStartupDecode = &startupDecode;
         if (wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                          RECT{40, 40, 840, 640}, nullptr, 0)) {
             Clock::time_point opened;

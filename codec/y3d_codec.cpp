@@ -164,7 +164,23 @@ bool CY3DReadCodec::Read(const unsigned char* data, unsigned long size, unsigned
     return true;
 }
 
-void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount) {
+bool CY3DReadCodec::ReadDecoded(vi::y3d::Y3DDecodedFile& decoded, unsigned long* wordA,
+                                unsigned long* wordB) {
+    if (!m_parts.empty() || m_partCounter != 0 || !m_specialFlags.empty() || !m_materialLibs.empty() ||
+        !m_lightSets.empty() || !m_textures.empty())
+        return false;
+    if (decoded.fault != vi::y3d::HeaderFault::none || decoded.geometry.size() != decoded.state.parts.size())
+        return false;
+    if (wordB)
+        *wordB = decoded.report.header.word_b;
+    if (wordA)
+        *wordA = decoded.report.header.word_a;
+    TakeRead(decoded.state, 0, &decoded.geometry);
+    return true;
+}
+
+void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount,
+                             std::vector<vi::y3d::DecodedGeometry>* decoded) {
     m_partCounter = state.part_counter;
     m_specialFlags.assign(state.special_flags.begin(), state.special_flags.end());
 
@@ -212,19 +228,27 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
             }
         }
     };
-    vi::geometry::DecodeGeometryBatch(containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
-                                      [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) {
-                                          finishPartsBefore(rebuilt[i]);
-                                          Y3DPartData& part = m_parts[rebuilt[i]];
-                                          ReleaseModel(part.model);
-                                          ZTX::Model_* model = nullptr;
-                                          // A container that did not decode gives no model, not an empty one.
-                                          if (read == vi::geometry::kGeomOk &&
-                                              ZTX::CreateModelFromDecodedGeometry(c, 0, nullptr, &model) !=
-                                                  S_OK)
-                                              ReleaseModel(model);
-                                          part.model = model;
-                                      });
+    auto build = [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) {
+        finishPartsBefore(rebuilt[i]);
+        Y3DPartData& part = m_parts[rebuilt[i]];
+        ReleaseModel(part.model);
+        ZTX::Model_* model = nullptr;
+        // A container that did not decode gives no model, not an empty one.
+        if (read == vi::geometry::kGeomOk &&
+            ZTX::CreateModelFromDecodedGeometry(c, 0, nullptr, &model) != S_OK)
+            ReleaseModel(model);
+        part.model = model;
+    };
+    if (decoded) {
+        for (size_t i = 0; i < rebuilt.size(); ++i) {
+            vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
+            build(i, d.result, d.container);
+            d.container.clear();
+        }
+    } else {
+        vi::geometry::DecodeGeometryBatch(containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
+                                          build);
+    }
     finishPartsBefore(state.parts.size());
 
     for (vi::y3d::Y3DMaterialLibData& src : state.material_libraries) {

@@ -11,6 +11,7 @@
 
 #include "engine/scene/scene_records.h"
 #include "formats/y3d/blob_storage.h"
+#include "formats/y3d/y3d_decoded.h"
 #include "formats/y3d/y3d_records.h"
 
 #if defined(VI_CODEC_IMPORT)
@@ -95,6 +96,10 @@ class VI_CODEC_API CY3DReadCodec : public CY3DCodec {
     // Adds the file's parts, libraries, light sets, textures and flags to what the reader holds.
     bool Read(const unsigned char* data, unsigned long size, unsigned long* wordA, unsigned long* wordB,
               const GUID** accepted);
+    // What Read gives for the bytes that `decoded` was decoded from, taking its records and containers.
+    // Only a reader that has read nothing yet takes it: false otherwise (nothing taken) and when the header
+    // was refused.
+    bool ReadDecoded(vi::y3d::Y3DDecodedFile& decoded, unsigned long* wordA, unsigned long* wordB);
 
     // One object per instance record at its object index (the caller owns one reference of each).
     bool GetObjects(std::vector<ZTX::Object_*>& objects, bool privateMaterials);
@@ -119,7 +124,9 @@ class VI_CODEC_API CY3DReadCodec : public CY3DCodec {
 
   private:
     bool DecodeTexture(const vi::y3d::Y3DTextureData& texture, ZTX::Texture_*& out);
-    void TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount);
+    // decoded: the parts' containers decoded beforehand (one per part), or null to decode them here.
+    void TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount,
+                  std::vector<vi::y3d::DecodedGeometry>* decoded = nullptr);
     void ApplyPendingChunks();
     void AttachMaterials(ZTX::Object_* object, ZTX::Model_* model, uint32_t libraryNumber,
                          bool privateMaterials);

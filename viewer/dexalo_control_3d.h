@@ -15,6 +15,13 @@
 #include "viewer/camera.h"
 #include "viewer/scene_chunks.h"
 
+namespace vi::viewer {
+class StartupDecode;
+}
+namespace vi::y3d {
+struct Y3DDecodedFile;
+}
+
 namespace ZTX {
 class Object_;
 class Light_;
@@ -30,6 +37,8 @@ class CDexaloControl3D : public CWnd {
     CString m_strObjectPath;
     // Where the size handler stores the window rectangle; null until the application sets it.
     RECT* m_pPlacementRect = nullptr;
+    // The start-up file's decode begun while the engine started, or null; the open of that file takes it.
+    vi::viewer::StartupDecode* m_pStartupDecode = nullptr;
 
     virtual bool ApplyBackground(const vi::viewer::BackgroundRecord& record);
     virtual bool PrepareFrame(HDC dc);
@@ -132,7 +141,9 @@ class CDexaloControl3D : public CWnd {
         vi::viewer::StandardLights standardLights;
         void Release();
     };
-    bool LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene);
+    // decoded: the same bytes decoded beforehand, or null.
+    bool LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene,
+                        vi::y3d::Y3DDecodedFile* decoded = nullptr);
     // A file the object-file reader declined, as one object of the model the engine's model loader makes.
     void LoadSingleModel(const char* path, LoadedScene& scene);
     void ReadModelChunks(LoadedScene& scene);

@@ -29,6 +29,13 @@ InternetControlApp::~InternetControlApp() = default;
 BOOL InternetControlApp::InitInstance() {
     ::DisableThreadLibraryCalls(m_hInstance);
 
+    // The start-up file is decoded while GDI+ and the engine start; the window's first open takes it. A
+    // self-contained viewer opens its own object instead.
+    ParseCommandLine(m_cmdInfo);
+    const bool embedded = vi::viewer::HasEmbeddedObject("");
+    if (!embedded)
+        m_startupDecode.Begin(m_cmdInfo.m_strFileName);
+
     Gdiplus::GdiplusStartupInput input;
     input.GdiplusVersion = 1;
     input.DebugEventCallback = reinterpret_cast<Gdiplus::DebugEventProc>(&GdiplusDebugEventCallback);
@@ -43,10 +50,8 @@ BOOL InternetControlApp::InitInstance() {
 
     // A self-contained viewer shows its own object whatever it is asked to open, so it must not become the
     // program that opens every object file.
-    if (!vi::viewer::HasEmbeddedObject(""))
+    if (!embedded)
         vi::viewer::RegisterFileAssociation();
-
-    ParseCommandLine(m_cmdInfo);
     return TRUE;
 }
 
@@ -63,6 +68,7 @@ int InternetControlApp::Run() {
                 wnd.m_strObjectPath = tempPath;
             else
                 wnd.m_strObjectPath = m_cmdInfo.m_strFileName;
+            wnd.m_pStartupDecode = &m_startupDecode;
 
             vi::viewer::PlacementRect placement = ToPlacement(m_placement);
             m_placementLoaded = vi::viewer::LoadWindowPlacement(placement);
@@ -100,6 +106,7 @@ int InternetControlApp::ExitInstance() {
         vi::viewer::SaveWindowPlacement(ToPlacement(m_placement));
         m_placementChanged = false;
     }
+    m_startupDecode.Abandon();
     ZTX::ZXStop();
     if (m_gdiplusStarted) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);

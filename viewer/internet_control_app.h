@@ -6,6 +6,7 @@
 
 #include "platform/mfc/command_line_info.h"
 #include "platform/mfc/win_app.h"
+#include "viewer/startup_decode.h"
 
 class InternetControlApp : public CWinApp {
   public:
@@ -27,5 +28,6 @@ class InternetControlApp : public CWinApp {
 
   private:
     bool m_gdiplusStarted = false;
+    vi::viewer::StartupDecode m_startupDecode;
     bool m_engineStartCalled = false;
 };

@@ -18,17 +18,13 @@
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/wait_cursor.h"
 #include "viewer/dexalo_control_3d.h"
+#include "viewer/object_formats.h"
+#include "viewer/startup_decode.h"
 #include "viewer/resource_ids.h"
 
 using namespace vi::viewer;
 
-namespace {
-
-// The object-file formats this viewer accepts.
-const GUID kFormatMain = {0xAF352B73, 0xE55D, 0x4F8D, {0xB8, 0x07, 0x78, 0xD4, 0xCD, 0x74, 0xE7, 0x6C}};
-const GUID kFormatSecond = {0xBC3DA810, 0x546B, 0x4B75, {0xAE, 0x56, 0xDD, 0xF6, 0x9D, 0x48, 0x8A, 0x16}};
-
-} // namespace
+namespace {} // namespace
 
 void CDexaloControl3D::LoadedScene::Release() {
     for (ZTX::Object_*& o : objects)
@@ -55,7 +51,11 @@ bool CDexaloControl3D::OpenFile(const char* path) {
     bool accepted = false;
     {
         CMappedFile file(path, true);
-        accepted = LoadObjectFile(file.GetData(), file.GetSize(), next);
+        // The start-up file may have been decoded while the engine started.
+        std::unique_ptr<vi::y3d::Y3DDecodedFile> decoded;
+        if (m_pStartupDecode)
+            decoded = m_pStartupDecode->Take(path, file.GetData(), file.GetSize());
+        accepted = LoadObjectFile(file.GetData(), file.GetSize(), next, decoded.get());
     }
     // Not an object file: the engine's model loader may read it (.x, 3D Studio and the engine's models).
     if (!accepted)
@@ -83,7 +83,8 @@ bool CDexaloControl3D::OpenFile(const char* path) {
     return true;
 }
 
-bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene) {
+bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene,
+                                      vi::y3d::Y3DDecodedFile* decoded) {
     if (!bytes || size == 0 || size > ULONG_MAX)
         return false;
     const GUID* accepted[] = {&kFormatMain, &kFormatSecond, nullptr};
@@ -91,7 +92,9 @@ bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, Loade
     const auto n = static_cast<unsigned long>(size);
     if (!reader.IsReadable(bytes, n, nullptr, nullptr, nullptr, &scene.optionWord, accepted))
         return false;
-    if (!reader.Read(bytes, n, nullptr, nullptr, accepted))
+    const bool read = (decoded && reader.ReadDecoded(*decoded, nullptr, nullptr)) ||
+                      reader.Read(bytes, n, nullptr, nullptr, accepted);
+    if (!read)
         return true; // accepted, but nothing to show
     reader.GetObjects(scene.objects, false);
     reader.GetLights(scene.lights);

@@ -1,0 +1,61 @@
+#include "viewer/startup_decode.h"
+
+#include <climits>
+#include <cstring>
+
+#include "viewer/object_formats.h"
+
+namespace vi::viewer {
+
+void StartupDecode::Begin(const char* path) {
+    Abandon();
+    if (!path || !*path)
+        return;
+    try {
+        m_path = path;
+        m_file = std::make_unique<CMappedFile>(path, false);
+        m_decoded = std::make_unique<vi::y3d::Y3DDecodedFile>();
+        m_thread = std::thread([this] {
+            if (!m_file->Map(m_path.c_str()) || !m_file->GetData() || m_file->GetSize() > ULONG_MAX) {
+                m_decoded.reset();
+                return;
+            }
+            // The identifiers in the file's byte order (the GUID layout is that order).
+            const vi::y3d::Guid* accepted[] = {reinterpret_cast<const vi::y3d::Guid*>(&kFormatMain),
+                                               reinterpret_cast<const vi::y3d::Guid*>(&kFormatSecond),
+                                               nullptr};
+            try {
+                vi::y3d::DecodeObjectFile({m_file->GetData(), size_t(m_file->GetSize())}, accepted,
+                                          *m_decoded);
+                if (m_decoded->fault != vi::y3d::HeaderFault::none)
+                    m_decoded.reset();
+            } catch (...) {
+                m_decoded.reset(); // the open reads the file itself
+            }
+        });
+    } catch (...) {
+        m_decoded.reset();
+        m_file.reset();
+    }
+}
+
+std::unique_ptr<vi::y3d::Y3DDecodedFile> StartupDecode::Take(const char* path, const uint8_t* bytes,
+                                                             uint64_t size) {
+    if (m_thread.joinable())
+        m_thread.join();
+    std::unique_ptr<vi::y3d::Y3DDecodedFile> decoded = std::move(m_decoded);
+    const bool same = decoded && path && m_path == path && bytes && m_file && m_file->GetData() &&
+                      m_file->GetSize() == size && std::memcmp(m_file->GetData(), bytes, size_t(size)) == 0;
+    Abandon();
+    return same ? std::move(decoded) : nullptr;
+}
+
+void StartupDecode::Abandon() {
+    if (m_thread.joinable())
+        m_thread.join();
+    m_decoded.reset();
+    m_file.reset();
+    m_path.clear();
+}
+
+} // namespace vi::viewer
