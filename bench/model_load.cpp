@@ -2,7 +2,8 @@
 // a text .x file, a 3D Studio file (16 meshes, each within the format's 16-bit vertex and face counts) and a
 // q7k! container (a Q7K1 part each), each loaded through the model loader by path (no cache), with the load
 // time and the process's peak memory.
-// Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x. Writes its files into
+// Also one part of it (64 768 vertices, the most a 16-bit .x mesh holds) as text .x, the whole as a binary .x
+// and, not loaded here, as an object file for bench/viewer_vs_f3d.sh. Writes its files into
 // the folder given (a Wine path such as Z:\tmp\bench); bench/model_load.sh runs it and compares with assimp
 // when that is installed.
 
@@ -24,6 +25,8 @@
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/xfile_writer/xfile_writer.h"
+#include "tests/support/y3d_writer/y3d_writer.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 
 using namespace ZTX;
@@ -70,6 +73,28 @@ gw::Bytes Container() {
         c.parts.push_back(gw::EncodeMeshStream(Part(p), o).bytes);
     }
     return gw::WriteContainer(c);
+}
+
+// The same parts as an object file (the paired script opens it in the viewer): a container a part, each part
+// in a bzip2 block of its own, placed as objects 0 to 7.
+gw::Bytes ObjectFile() {
+    namespace yt = vi::y3d::test;
+    gw::Bytes file = yt::Header();
+    for (int p = 0; p < kParts; ++p) {
+        gw::StreamOptions o;
+        o.fvf = 0x102;
+        o.qn = 0;
+        o.ring_bits = 11;
+        gw::ContainerDesc c;
+        std::memcpy(c.magic, "ZTGE", 5);
+        c.parts.push_back(gw::EncodeMeshStream(Part(p), o).bytes);
+        const gw::Bytes block =
+            yt::Bzip2Block(yt::Chunk(1, yt::PartKind1(gw::WriteContainer(c), {yt::Placed(uint32_t(p), 0, 0, 0)})));
+        file.insert(file.end(), block.begin(), block.end());
+    }
+    const gw::Bytes end = yt::EndBlock();
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
 }
 
 void Put32(gw::Bytes& b, size_t at, uint32_t v) {
@@ -124,6 +149,34 @@ std::string TextX(int parts) {
             }
     s += "}\n}\n";
     return s;
+}
+
+// The same mesh as a binary .x file (its arrays in lists of numbers), written by the test writer.
+std::vector<uint8_t> BinaryX(int parts) {
+    vi::test::XwMesh m;
+    m.name = "grid";
+    const uint32_t perPart = kColumns * kRows;
+    for (int p = 0; p < parts; ++p)
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                // The text file's values, rounded as it prints them.
+                const float x = std::round(c * 0.1f * 1e4f) / 1e4f,
+                            y = std::round((r * 0.1f + p * 25.3f) * 1e4f) / 1e4f;
+                m.positions.push_back(
+                    {x, y, std::round(Height(c * 0.1f, r * 0.1f + p * 25.3f) * 1e4f) / 1e4f});
+                m.uvs.push_back({c / 255.0f, r / 252.0f});
+            }
+    for (int p = 0; p < parts; ++p)
+        for (uint32_t r = 0; r + 1 < kRows; ++r)
+            for (uint32_t c = 0; c + 1 < kColumns; ++c) {
+                const uint32_t a = p * perPart + r * kColumns + c, b = a + 1, d = a + kColumns, e = d + 1;
+                m.faces.push_back({a, b, e});
+                m.faces.push_back({a, e, d});
+            }
+    vi::test::XwScene scene;
+    scene.extras = false;
+    scene.top_meshes.push_back(std::move(m));
+    return vi::test::WriteXFile(scene, vi::test::XwEncoding::kBinary);
 }
 
 // The parts as a 3D Studio file: each part in two meshes of 127 rows that share the middle row, so every mesh
@@ -252,12 +305,16 @@ int main(int argc, char** argv) {
     const gw::Bytes zt3d = Wrapped("ZT3D", geometry);
     const gw::Bytes q3dd = Wrapped("Q3DD", geometry);
     const std::string x = TextX(kParts), xPart = TextX(1);
+    const std::vector<uint8_t> xBinary = BinaryX(kParts);
+    const gw::Bytes objectFile = ObjectFile();
     const studio_writer::Bytes studio = Studio();
     const q7k_writer::Bytes q7k = Q7k();
     if (!WriteFile(dir + "grid.zt3d", zt3d.data(), zt3d.size()) ||
         !WriteFile(dir + "grid.q3dd", q3dd.data(), q3dd.size()) ||
         !WriteFile(dir + "grid.x", x.data(), x.size()) ||
         !WriteFile(dir + "grid_part.x", xPart.data(), xPart.size()) ||
+        !WriteFile(dir + "grid_bin.x", xBinary.data(), xBinary.size()) ||
+        !WriteFile(dir + "grid.dexalo", objectFile.data(), objectFile.size()) ||
         !WriteFile(dir + "grid.3ds", studio.data(), studio.size()) ||
         !WriteFile(dir + "grid.q7k", q7k.data(), q7k.size())) {
         std::fprintf(stderr, "bench_model_load: cannot write into %s\n", dir.c_str());
@@ -272,6 +329,7 @@ int main(int argc, char** argv) {
     Measure("Q3DD", dir + "grid.q3dd");
     Measure("x", dir + "grid.x");
     Measure("x (one part)", dir + "grid_part.x");
+    Measure("x (binary)", dir + "grid_bin.x");
     Measure("3DS", dir + "grid.3ds");
     Measure("q7k!", dir + "grid.q7k");
     ZXStop();
