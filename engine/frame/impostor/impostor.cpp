@@ -70,6 +70,14 @@ Mat4 CellTurn(uint32_t column, uint32_t row, Vec3 c) {
     return Multiply(Multiply(Translation(-c.x, -c.y, -c.z), turn), Translation(c.x, c.y, c.z));
 }
 
+// The view's eye and target; an orthographic view looks from far back along its own line, as frames do.
+void EyeAndTarget(View_* view, float eye[3], float target[3]) {
+    view->GetEyeAtUp(eye, target, nullptr);
+    if (view->Desc().orthographic)
+        for (int i = 0; i < 3; ++i)
+            eye[i] = target[i] + (eye[i] - target[i]) * 100000000.0f;
+}
+
 } // namespace
 
 HRESULT RenderSingleObject(BackBuffer_* buffer, View_* view, uint32_t mode, D3DCOLOR clearColor, Object_* o) {
@@ -84,10 +92,7 @@ HRESULT RenderSingleObject(BackBuffer_* buffer, View_* view, uint32_t mode, D3DC
     if (!view || !o)
         return E_INVALIDARG;
     float eye[3], target[3];
-    view->GetEyeAtUp(eye, target, nullptr);
-    if (view->Desc().orthographic)
-        for (int i = 0; i < 3; ++i)
-            eye[i] = target[i] + (eye[i] - target[i]) * 100000000.0f;
+    EyeAndTarget(view, eye, target);
     const Vec3 toTarget = Normalize(Sub(Load3(target), Load3(eye)));
     const uint32_t drawMode = mode & ~(kModeFlagWireFill | kModeFlagReflections);
     HRESULT result = 0;
@@ -299,6 +304,14 @@ bool DrawImpostor(Object_* o, IDirect3DDevice9* d, const float eye[3]) {
     d->SetTransform(D3DTS_TEXTURE0, AsD3D(cellMap));
     d->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, kImpostorFanVertices - 2);
     return true;
+}
+
+bool DrawImpostor(Object_* o, IDirect3DDevice9* d, View_* view) {
+    if (!view)
+        return false;
+    float eye[3], target[3];
+    EyeAndTarget(view, eye, target);
+    return DrawImpostor(o, d, eye);
 }
 
 void EndImpostors(IDirect3DDevice9* d, IDirect3DVertexBuffer9* vb) {

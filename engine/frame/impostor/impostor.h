@@ -38,6 +38,8 @@ HRESULT RenderSingleObject(BackBuffer_* buffer, View_* view, uint32_t mode, D3DC
 HRESULT BeginImpostors(IDirect3DDevice9* device, IDirect3DVertexBuffer9** vertexBuffer);
 // False when the object has no impostor.
 bool DrawImpostor(Object_* object, IDirect3DDevice9* device, const float eye[3]);
+// The same facing the view's eye (moved far back along its line for an orthographic view, as frames do).
+bool DrawImpostor(Object_* object, IDirect3DDevice9* device, View_* view);
 void EndImpostors(IDirect3DDevice9* device, IDirect3DVertexBuffer9* vertexBuffer);
 
 // The whole pass over the part's impostor list (nothing for an empty one).

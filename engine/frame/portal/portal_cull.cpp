@@ -55,10 +55,17 @@ void CullPortals(PortalCell_* cell, View_* view, Object_** objects, uint32_t cou
     float det = 0.0f;
     if (!Inverse(viewProjection, inverse, &det))
         return;
+    CullPortalCell(cell, view, FrustumPlanesFromInverse(inverse), objects, count);
+}
+
+void CullPortalCell(PortalCell_* cell, View_* view, const std::vector<Plane>& planes, Object_** objects,
+                    uint32_t count) {
+    if (!cell || !view)
+        return;
     float eye[3] = {0, 0, 0};
     view->GetEyeAtUp(eye, nullptr, nullptr);
-    ObjectVisitor visitor(objects, count);
-    CullPortalCell(*cell, Load3(eye), FrustumPlanesFromInverse(inverse), visitor);
+    ObjectVisitor visitor(objects, objects ? count : 0);
+    CullPortalCell(*cell, Load3(eye), planes, visitor);
 }
 
 } // namespace ZTX

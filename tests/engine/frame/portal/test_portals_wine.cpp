@@ -115,4 +115,11 @@ TEST(PortalsWine, TheBackRoomShowsOnlyWhatTheDoorShows) {
     EXPECT_PRED3(ColorMatch, r.stage.At(x[0], y), kSky, 3);
     EXPECT_PRED3(ColorMatch, r.stage.At(x[2], y), colours[2], 3);
     EXPECT_EQ(r.Pick(x[0], y).first, 0);
+    // Without any plane every object of the cells reached is visible, the one the wall hides as well.
+    r.link.portals[0].type = 2;
+    for (Object_* o : r.objects)
+        o->visible = 0;
+    CullPortalCell(&r.front, r.stage.view, {}, r.objects, 3);
+    for (Object_* o : r.objects)
+        EXPECT_EQ(o->visible, 1);
 }
