@@ -23,6 +23,7 @@
 #include "engine/frame/impostor/impostor.h"
 #include "engine/frame/planar_shadows.h"
 #include "engine/frame/portal/portal_cull.h"
+#include "engine/frame/reflection/mirrors.h"
 #include "engine/scene/draw/edge_extract.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
@@ -110,6 +111,7 @@ struct PartFrame {
     // With portal culling each object switches on the lights of its light sets; L is the call's count.
     bool perObjectLights = false;
     uint32_t callLights = 0;
+    const MirrorList* mirrors = nullptr;
 };
 
 // Switches on the lights of the object's light sets by the device index the part gave them.
@@ -134,6 +136,7 @@ void DrawFrameObject(const PartFrame& f, Object_* o, Model_* chosen, uint32_t mo
         f.d->SetRenderState(D3DRS_CLIPPLANEENABLE, f.mirrorPlane ? 2 : 0);
     if (f.perObjectLights)
         EnableObjectLights(f, o);
+    SetSubsetGroupNumbers(o, f.mirrors);
     {
         // The line modes' edges depend on the eye: built for this draw only.
         ObjectEdgeLists edges(o->model, o, f.params->view, mode);
@@ -366,6 +369,7 @@ struct FrameCall {
     void* lightView;
     View_* view;
     BackBuffer_* buffer;
+    const MirrorList* mirrors = nullptr;
     float eye[3] = {};
     float target[3] = {};
     std::vector<smath::Plane> planes = {};
@@ -493,14 +497,17 @@ RenderPassStruct_TYP MakePassRecord(const FrameCall& c, uint32_t* modeWord) {
     return pass;
 }
 
-// Composite pass: the mirror objects come first (none is collected yet), then everything else without
-// its mirror subsets.
-void DrawMirrorObjects(const PartFrame& f) {
+// Composite pass: the objects with mirror subsets first, only those subsets, each over its reflection;
+// then everything else without its mirror subsets.
+void DrawMirrorObjects(const PartFrame& f, const FrameDrawList& list) {
     RenderPassStruct_TYP& pass = *f.pass;
     if (!pass.composite)
         return;
     pass.stencilTest = 1;
     pass.mirrorsOnly = 1;
+    for (const FrameDrawEntry& e : list.entries)
+        if (HasMirrorSubset(e.object, f.params))
+            DrawFrameObject(f, e.object, e.model, f.mode, f.pass);
     pass.mirrorsOnly = 0;
     pass.skipMirrors = 1;
     pass.stencilTest = f.mirrorPlane ? 1 : 0;
@@ -524,6 +531,7 @@ void DrawMaskObjects(const PartFrame& f) {
             continue;
         const uint8_t alphaOverride = o->alphaOverrideOn;
         o->alphaOverrideOn = 1;
+        SetSubsetGroupNumbers(o, f.mirrors);
         try {
             DrawSceneObject(o, f.part, f.eye, kModeObjectMask, P, f.shadowLight, nullptr, f.lightView);
         } catch (...) {
@@ -646,7 +654,10 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
                 c.lightView,
                 c.mirrorPlane ? &c.mirror : nullptr,
                 0,
-                c.mirrorPlane != nullptr};
+                c.mirrorPlane != nullptr,
+                false,
+                0,
+                c.mirrors};
     f.perObjectLights = portals;
     f.callLights = c.lightCount;
 
@@ -663,12 +674,16 @@ void DrawPart(FrameCall& c, BackBufferPart_* part, uint32_t index) {
 
     // Mirror objects (composite pass), mask objects, impostors, opaque objects, planar shadows, transparent
     // objects, then the lights' flares and glows.
-    DrawMirrorObjects(f);
+    DrawMirrorObjects(f, list);
     DrawMaskObjects(f);
     DrawImpostorPass(d, list.impostors, c.eye);
     DrawOpaqueThenTransparent(f, list, c.objects, c.objectCount);
     for (uint32_t k = 0; k < c.lightCount && k < lightsSet; ++k)
         d->LightEnable(k, FALSE);
+
+    // Composite pass: the semi-transparent mirrors' picture of what lies behind them.
+    if (pass.composite && part->texture)
+        DrawPartTexture(part->deviceRect, d, part->texture);
     DrawFlaresAndGlows(f, c.lightCount, c.lights, c.objects, c.objectCount);
 
     // The background's overlay image over the finished part.
@@ -687,42 +702,20 @@ HRESULT RenderScene(RenderParamsStruct_TYP* params, uint32_t objectCount, Object
     return RenderWithReflections(params, objectCount, objects, lightCount, lights, nullptr);
 }
 
-HRESULT RenderWithReflections(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
-                              uint32_t lightCount, Light_** lights, void* lightView) {
-    if (!StartedRenderContext())
-        return E_FAIL;
-    if (!params || !params->backBuffer || !params->view)
-        return E_INVALIDARG;
-    const uint32_t mode = params->displayMode;
-    if (params->mirrorGroupCount)
-        *params->mirrorGroupCount = 0;
-    // Mirror passes join with reflections; until then a frame with the reflections flag is drawn plain,
-    // and counting finds no group.
-    if (params->mirrorGroupCount && ReflectionsProcessed(mode))
-        return 0;
-    params->displayMode = mode & ~kModeFlagReflections;
-    // A frame that runs out of memory ends its parts (RenderFrame) and gives the caller's mode back.
-    const HRESULT hr = GuardedCall([&] {
-        return RenderFrame(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr, lightView);
-    });
-    params->displayMode = mode;
-    return hr;
-}
-
 HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                     Light_** lights, float* mirrorPlane, int32_t stencilLevel, void* mirrorList,
                     void* lightView) {
     RenderGlobals_* ctx = StartedRenderContext();
     if (!ctx)
         return E_FAIL;
-    (void)mirrorList;
     // Number the objects, then the rest under the engine lock.
     NumberObjects(objects, objectCount);
     EngineLockGuard lock;
 
     // Camera, mirror matrix, mode word, shadow light.
-    FrameCall c{ctx,          P,         objectCount, objects,      lightCount, lights, mirrorPlane,
-                stencilLevel, lightView, P->view,     P->backBuffer};
+    FrameCall c{ctx,        P,       objectCount,   objects,
+                lightCount, lights,  mirrorPlane,   stencilLevel,
+                lightView,  P->view, P->backBuffer, static_cast<const MirrorList*>(mirrorList)};
     ReadCamera(c);
 
     // Devices that still need their size: every one is resized, then the next paint draws.
