@@ -352,3 +352,76 @@ TEST_F(ShadowsWine, PointLightsLightTheGrid) {
     EXPECT_NEAR(double(Grey(side)), 244.0, 8.0) << std::hex << side;
     ReleaseLight(&point);
 }
+
+// Shadow-casters-only mode keeps the first shadow-casting light's mask (white where the light reaches the
+// plate, whatever the light's colour); a light on the plate's back draws no shadow and leaves no bake.
+TEST_F(ShadowsWine, ShadowCastersOnlyKeepTheMask) {
+    BoxOnPlate scene;
+    LightDescStruct_TYP desc;
+    GetLightDesc(scene.light, &desc);
+    desc.light.Diffuse = {1, 0, 0, 1};
+    SetLightDesc(scene.light, &desc);
+    const float down[3] = {0, 0, -1}, up[3] = {0, 0, 1};
+    SetLightDirection(scene.light, down);
+    desc.castsShadows = 0;
+    desc.light.Diffuse = {0, 0, 1, 1};
+    Light_* blue = nullptr;
+    ASSERT_EQ(CreateLight(&desc, &blue), S_OK);
+    SetLightDirection(blue, down);
+    Light_* lights[2] = {blue, scene.light};
+    ShadowSettingsStruct_TYP settings = ViewerSettings();
+    ASSERT_EQ(ComputeShadows(2, scene.objects, 2, lights, nullptr, &settings, nullptr, 0, 1, nullptr, 0),
+              S_OK);
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.5f, 0.5f), 0xFF333333, 8);
+    EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.15f, 0.8f), kWhite, 6);
+
+    SetLightDirection(scene.light, up);
+    ClearComputedShadows(2, scene.objects);
+    ASSERT_EQ(ComputeShadows(2, scene.objects, 2, lights, nullptr, &settings, nullptr, 0, 1, nullptr, 0),
+              S_OK);
+    EXPECT_EQ(BakeOf(scene.objects[0], 0), nullptr);
+    // The light description is as it was.
+    LightDescStruct_TYP after;
+    GetLightDesc(scene.light, &after);
+    EXPECT_EQ(after.light.Diffuse.r, 1.0f);
+    EXPECT_EQ(after.light.Direction[2], 1.0f);
+    ReleaseLight(&blue);
+}
+
+// Hardness 1 casts a hard edge; 0.5 draws 4 x 4 samples of a light spread over 0.3 units, and the edge of the
+// box's shadow turns into a band of greys.
+TEST_F(ShadowsWine, SoftShadowsHaveAPenumbra) {
+    struct Case {
+        float hardness;
+        bool soft;
+    } cases[] = {{1.0f, false}, {0.5f, true}};
+    for (const Case& c : cases) {
+        BoxOnPlate scene;
+        LightDescStruct_TYP desc;
+        SetLightDescDefaults(&desc);
+        desc.light.Type = 1;
+        desc.light.Ambient = {0, 0, 0, 1};
+        desc.light.Specular = {0, 0, 0, 1};
+        desc.attenuationMode = 1;
+        desc.shadowHardness = c.hardness;
+        Light_* point = nullptr;
+        ASSERT_EQ(CreateLight(&desc, &point), S_OK);
+        const float place[3] = {0, 0, 3};
+        SetLightDirection(point, place);
+        ShadowSettingsStruct_TYP settings;
+        SetShadowSettingsDefaults(&settings); // level 2: 64 texels a unit
+        ASSERT_EQ(ComputeShadows(2, scene.objects, 1, &point, nullptr, &settings, nullptr, 0, 0, nullptr, 0),
+                  S_OK);
+        // The edge lies 0.75 from the middle (the box's top 1 high, the light 3 above); texels from 0.5 to 1.
+        int greys = 0;
+        for (int k = 0; k < 32; ++k) {
+            const uint32_t g = Grey(Texel(scene.objects[0], 0, 0.5f, 0.5f + (0.5f + k / 64.0f) / 4));
+            greys += (g > 40 && g < 200) ? 1 : 0;
+        }
+        if (c.soft)
+            EXPECT_GE(greys, 3) << c.hardness;
+        else
+            EXPECT_LE(greys, 1) << c.hardness;
+        ReleaseLight(&point);
+    }
+}
