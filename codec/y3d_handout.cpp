@@ -10,6 +10,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/render/material/material.h"
 #include "engine/scene/light/light.h"
+#include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
 #include "engine/scene/object/object.h"
 #include "formats/material/material_records.h"
@@ -119,12 +120,10 @@ void CY3DReadCodec::AttachMaterials(ZTX::Object_* object, ZTX::Model_* model, ui
         }
     }
     ZTX::Material_** source = privateMaterials && lib.privateCopies ? lib.privateCopies : lib.materials;
-    // Slots at or beyond the model's subset count name no subset of the object or the model: both calls
-    // would refuse them, so a library of many slots costs nothing per object.
-    uint32_t subsets = 0;
-    if (!model || ZTX::GetModelSubsetCount(model, &subsets) != S_OK)
-        subsets = 0;
-    const uint32_t slots = std::min(lib.slotCount, subsets);
+    // Every slot of the library, up to the last one a subset of the model answers to (a split model's slots
+    // can lie past its subset count); beyond it both calls would refuse a slot, so a library of many slots
+    // costs nothing per object.
+    const uint32_t slots = std::min(lib.slotCount, model ? model->SlotCount() : 0u);
     for (uint32_t l = 0; l < slots; ++l) {
         ZTX::Material_* material = source[l];
         if (object)

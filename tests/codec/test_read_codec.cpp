@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "engine/core/resource_manager.h"
 #include "engine/render/material/material.h"
@@ -10,6 +12,8 @@
 #include "engine/scene/anim/animation.h"
 #include "tests/codec/codec_env.h"
 #include "tests/support/anim_writer/anim_writer.h"
+#include "tests/support/geometry_writer/container_writer.h"
+#include "tests/support/geometry_writer/mesh_stream_writer.h"
 #include "tests/support/y3d_scenes/y3d_scenes.h"
 
 using namespace vi::y3d::test;
@@ -122,6 +126,70 @@ TEST(ReadCodec, CubeSceneIsHandedOutAsObjectsLightsAndChunks) {
     ReleaseAll(objects);
     EXPECT_EQ(model->RefCount(), 1);
     ReleaseAll(lights);
+}
+
+// A subset spanning more vertices than a 16-bit bucket takes, beside subsets 1 and 2 without faces:
+// smoothing rebuilds the model with that subset in two pieces and without the two, so slot 3 lies at the
+// subset count. Every slot of the library is handed out, so each subset draws with its own slot's material.
+TEST(ReadCodec, SlotsPastTheSubsetCountOfASplitModel) {
+    RequireEngine();
+    // Subsets 0 (21,800 triangles of their own corners), 1 and 2 (none) and 3 (one).
+    auto triangles = [](vi::geomw::MeshDesc& mesh, uint32_t subset, uint32_t count, float z) {
+        for (uint32_t t = 0; t < count; ++t) {
+            vi::geomw::StripDesc strip;
+            for (int k = 0; k < 3; ++k) {
+                strip.vertices.push_back(uint32_t(mesh.vertices.size()));
+                mesh.vertices.push_back(
+                    {float(t % 100) + float(k & 1), float(t / 100) + float(k >> 1), z, 0, 0});
+            }
+            mesh.subsets[subset].strips.push_back(strip);
+        }
+    };
+    vi::geomw::MeshDesc mesh;
+    mesh.subsets.resize(4);
+    triangles(mesh, 0, 21'800, 0);
+    triangles(mesh, 3, 1, 1);
+    vi::geomw::StreamOptions options;
+    options.fvf = 0x102;
+    options.qn = 0;
+    options.predict = options.ring = options.huffman = false;
+    vi::geomw::ContainerDesc container;
+    std::memcpy(container.magic, "ZTGY", 5);
+    container.crease_angle = 0.5f;
+    container.parts.push_back(vi::geomw::EncodeMeshStream(mesh, options).bytes);
+    const uint32_t diffuse[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    std::vector<MaterialRecipe> colours(4);
+    for (int k = 0; k < 4; ++k) {
+        colours[k].name = "m" + std::to_string(k);
+        colours[k].diffuse = diffuse[k];
+    }
+    TestReader reader;
+    const Bytes file = FileOf(Chunks({
+        Chunk(2, MaterialLibrary({0, 1, 2, 3}, colours)),
+        Chunk(8, PartKind8(vi::geomw::WriteContainer(container), {Placed(0, 0, 0, 0, 1, 0)})),
+    }));
+    ASSERT_TRUE(ReadFile(reader, file));
+    std::vector<ZTX::Object_*> objects;
+    ASSERT_TRUE(reader.GetObjects(objects, false));
+    ASSERT_EQ(objects.size(), 1u);
+    const ZTX::Model_* model = objects[0]->model;
+    bool past = false;
+    for (uint32_t i = 0; i < model->subsetCount; ++i) {
+        const uint32_t slot = model->subsets[i].materialSlot;
+        ASSERT_LT(slot, 4u);
+        past |= slot >= model->subsetCount;
+        uint8_t fromModel = 9;
+        ZTX::Material_* m = objects[0]->GetSubsetMaterial(i, &fromModel);
+        const D3DCOLORVALUE d = DiffuseOf(m);
+        const uint32_t want = diffuse[slot];
+        EXPECT_EQ(d.r, float((want >> 16) & 0xFF) / 255) << "subset " << i << " slot " << slot;
+        EXPECT_EQ(d.g, float((want >> 8) & 0xFF) / 255) << "subset " << i << " slot " << slot;
+        EXPECT_EQ(d.b, float(want & 0xFF) / 255) << "subset " << i << " slot " << slot;
+        ZTX::LoadedPart_* part = m;
+        ZTX::ReleaseLoadedPart(&part);
+    }
+    EXPECT_TRUE(past) << "no slot lies past the subset count of " << model->subsetCount;
+    ReleaseAll(objects);
 }
 
 TEST(ReadCodec, ChunksAreHandedOutOneByOneUntilObjectsTakeThem) {

@@ -89,6 +89,9 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     HRESULT SetSubsetMaterial(Material_* change, uint32_t index);
     // The subset's material with one reference added, or null.
     Material_* GetSubsetMaterial(uint32_t index) const;
+    // The material slots the subsets answer to: the subset count, or one past the highest slot a subset
+    // carries (a split model may have dropped empty subsets, so its slots can lie past its subsets).
+    uint32_t SlotCount() const;
     // Change k goes to every subset whose material slot is k (subset k when nothing was split), for slots
     // below count.
     HRESULT SetSubsetMaterials(Material_* const* changes, uint32_t count);

@@ -1,5 +1,7 @@
 // Model_: the materials of its subsets.
 
+#include <algorithm>
+
 #include "engine/render/material/material.h"
 #include "engine/scene/model/material_merge.h"
 #include "engine/scene/model/model.h"
@@ -20,6 +22,14 @@ Material_* Model_::GetSubsetMaterial(uint32_t index) const {
     if (material)
         material->AddRef();
     return material;
+}
+
+uint32_t Model_::SlotCount() const {
+    uint32_t slots = subsetCount;
+    for (uint32_t i = 0; subsets && i < subsetCount; ++i)
+        if (subsets[i].materialSlot != kNoMaterialSlot)
+            slots = std::max(slots, uint32_t(subsets[i].materialSlot) + 1);
+    return slots;
 }
 
 HRESULT Model_::SetSubsetMaterials(Material_* const* changes, uint32_t count) {

@@ -43,13 +43,7 @@ HRESULT SetObjectSlotMaterial(Object_* object, uint32_t slot, Material_* materia
         if (!object || !object->model)
             return E_INVALIDARG;
         const Model_* model = object->model;
-        // Slots are the stored file's subset indices; a split model may have dropped empty subsets, so the
-        // highest slot can lie past the subset count.
-        uint32_t slots = model->subsetCount;
-        for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i)
-            if (model->subsets[i].materialSlot != kNoMaterialSlot)
-                slots = std::max(slots, uint32_t(model->subsets[i].materialSlot) + 1);
-        if (slot >= slots)
+        if (slot >= model->SlotCount())
             return E_FAIL;
         HRESULT result = S_OK;
         for (uint32_t i = 0; model->subsets && i < model->subsetCount; ++i) {
