@@ -1,13 +1,19 @@
 // Times the device-free steps of building a model from arrays at 250k and 1M triangles: the bucket plan
 // (renumbering and splitting into 16-bit buckets), the attribute sort of every bucket and crease smoothing.
-// Prints the times and the 1M / 250k ratio; exits non-zero when the growth is clearly worse than linear.
+// Prints the times and the 1M / 250k ratio with a warm heap, then 250k, 1M and 4M each built once in a fresh
+// process (where arrays touched for the first time cost page faults) with the ratio per fourfold; exits
+// non-zero when the growth is clearly worse than linear.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/height_field.h"
 #include "engine/scene/model/attribute_sort.h"
@@ -78,7 +84,33 @@ Times Run(uint32_t triangles) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2) { // one size alone, for a profiler
+        const Times t = Run(uint32_t(std::atoi(argv[1])));
+        std::printf("%u triangles: smoothing %.1f ms, buckets %.1f ms, attribute sort %.1f ms\n", t.triangles,
+                    t.smooth * 1e3, t.plan * 1e3, t.sort * 1e3);
+        return 0;
+    }
+    // Each size once in a fresh process: the child reports its total through a pipe.
+    double fresh[3] = {};
+    const uint32_t sizes[3] = {250000, 1000000, 4000000};
+    for (int i = 0; i < 3; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 2;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const double total = Run(sizes[i]).Total();
+            (void)!write(fds[1], &total, sizeof total);
+            _exit(0);
+        }
+        close(fds[1]);
+        if (child < 0 || read(fds[0], &fresh[i], sizeof fresh[i]) != sizeof fresh[i])
+            return 2;
+        close(fds[0]);
+        waitpid(child, nullptr, 0);
+    }
     Run(50000); // warm-up
     Times small{}, large{};
     // Best of three runs each, to keep noise out of the ratio.
@@ -97,5 +129,10 @@ int main() {
             t->Total() * 1e3);
     double ratio = large.Total() / small.Total();
     std::printf("1M / 250k time ratio: %.2f (linear growth is 4)\n", ratio);
+
+    std::printf(
+        "fresh process: 250k %.1f ms, 1M %.1f ms, 4M %.1f ms; per fourfold %.2f and %.2f (target at most "
+        "4.4)\n",
+        fresh[0] * 1e3, fresh[1] * 1e3, fresh[2] * 1e3, fresh[1] / fresh[0], fresh[2] / fresh[1]);
     return ratio <= 4.5 ? 0 : 1;
 }
