@@ -1,5 +1,6 @@
 #include "formats/y3d/y3d_container.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -159,18 +160,26 @@ bool IsContentBlock(uint32_t type) {
     return type == kBlockBzip2 || type == kBlockPlain;
 }
 
-// The offsets of the content blocks the block loop reaches: every block up to the first that ends the
-// reading (a header that does not fit, another type, stored bytes beyond the data).
-std::vector<size_t> ContentBlocks(fmt::ByteReader file) {
+// The content blocks the block loop reaches: every block up to the first that ends the reading (a header
+// that does not fit, another type, stored bytes beyond the data), and the most bytes one of them holds once
+// taken (expanded or as stored).
+struct ContentList {
     std::vector<size_t> offsets;
+    size_t largest = 0;
+};
+ContentList ContentBlocks(fmt::ByteReader file) {
+    ContentList list;
     while (file.remaining() >= kBlockHeaderSize) {
         const size_t at = file.pos();
         const BlockHeader h = ReadBlockHeader(file);
         if (!IsContentBlock(h.type) || !file.skip(h.stored_size))
             break;
-        offsets.push_back(at);
+        list.offsets.push_back(at);
+        const size_t held =
+            h.type == kBlockBzip2 ? std::min<size_t>(h.raw_size, limits::kMaxExpandedBlock) : h.stored_size;
+        list.largest = std::max(list.largest, held);
     }
-    return offsets;
+    return list;
 }
 
 // A content block made ready for the walk, away from the walk: its check value computed and, when that
@@ -210,9 +219,13 @@ PreparedBlock PrepareBlock(std::span<const uint8_t> data, size_t at) {
 static void WalkBlocks(fmt::ByteReader& file, detail::WalkContext& ctx, unsigned threads) {
     Y3DReadReport* report = ctx.report;
     const std::span<const uint8_t> data(file.data(), file.size());
-    const std::vector<size_t> content = ContentBlocks(file);
-    fmt::OrderedWork<PreparedBlock> work(content.size(), threads,
-                                         [&](size_t i) { return PrepareBlock(data, content[i]); });
+    const ContentList content = ContentBlocks(file);
+    // Blocks in flight hold their contents at once: as many threads as the bound on that allows.
+    const size_t fit = limits::kMaxBytesInFlight / std::max<size_t>(content.largest, 1);
+    threads = std::min<unsigned>(fmt::ThreadsFor(content.offsets.size(), threads),
+                                 unsigned(std::clamp<size_t>(fit, 1, 1024)));
+    fmt::OrderedWork<PreparedBlock> work(content.offsets.size(), threads,
+                                         [&](size_t i) { return PrepareBlock(data, content.offsets[i]); });
     while (file.pos() < file.size()) {
         const size_t at = file.pos();
         ctx.block = -1;

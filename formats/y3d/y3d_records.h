@@ -97,6 +97,8 @@ inline constexpr size_t kMaxOverRatioExpansion = size_t{16} << 20;
 inline constexpr size_t kMaxParts = 65536;
 // Instance records that lie wholly beyond their payload (appended as zero records) over one read.
 inline constexpr size_t kMaxMissingInstances = 65536;
+// Contents of blocks decoded ahead of the walk, held at once (the blocks in flight times the largest).
+inline constexpr size_t kMaxBytesInFlight = 2 * kMaxExpandedBlock;
 #else
 // Fuzz builds scale the bounds down so that every run stays short; the checks themselves are the same.
 inline constexpr size_t kMaxExpandedBlock = size_t{4} << 20;
@@ -105,6 +107,7 @@ inline constexpr size_t kExpansionFloor = size_t{64} << 10;
 inline constexpr size_t kMaxOverRatioExpansion = size_t{256} << 10;
 inline constexpr size_t kMaxParts = 1024;
 inline constexpr size_t kMaxMissingInstances = 1024;
+inline constexpr size_t kMaxBytesInFlight = 2 * kMaxExpandedBlock;
 #endif
 } // namespace limits
 
