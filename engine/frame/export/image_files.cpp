@@ -162,6 +162,10 @@ bool JpegFileOutput::Open(const char* path, uint32_t width, uint32_t height, flo
     // The structure's size comes from the library's own header.
     jpeg_create_compress(c);
     s.created = true;
+    // A progressive JPEG keeps the coefficients of the whole image until it is finished (about 3 bytes a
+    // pixel). Without a bound a large image would take memory without limit; past it libjpeg refuses the
+    // image at the start, before anything is rendered.
+    c->mem->max_memory_to_use = long(kJpegMemoryLimit);
     c->image_width = width;
     c->image_height = height;
     c->input_components = 3;

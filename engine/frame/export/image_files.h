@@ -19,6 +19,9 @@ uint32_t BmpRowBytes(uint32_t width);
 bool WriteBmpRow(std::FILE* file, const uint8_t* pixels, uint32_t width, uint8_t* row);
 // 0.0 to 1.0 to libjpeg's 0 to 100, rounded half up; values outside clamp.
 int JpegQuality(float fraction);
+// What libjpeg may hold for one image (a progressive JPEG holds all of its coefficients): about 18,000 x
+// 18,000 pixels.
+constexpr uint64_t kJpegMemoryLimit = uint64_t(1) << 30;
 
 class BmpFileOutput final : public ExportOutput {
   public:
@@ -42,7 +45,8 @@ class JpegFileOutput final : public ExportOutput {
     JpegFileOutput();
     ~JpegFileOutput() override;
     // Creates the file and starts a progressive JPEG of width x height at the quality fraction. False (and
-    // no file) when the file cannot be created or libjpeg refuses the image.
+    // no file) when the file cannot be created or libjpeg refuses the image (too wide or high, or more than
+    // kJpegMemoryLimit to hold).
     bool Open(const char* path, uint32_t width, uint32_t height, float quality);
     bool WriteRows(const uint8_t* pixels, uint32_t rows, uint32_t width) override;
     // Finishes the image and closes the file; on failure the file is removed.

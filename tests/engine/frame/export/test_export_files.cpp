@@ -295,13 +295,25 @@ TEST(ExportJpeg, ProgressiveFileOfTheRequestedSize) {
     std::remove(path.c_str());
 }
 
-// libjpeg's fatal errors end the file, not the process: an image wider than libjpeg allows, and rows past
-// the image's height.
+// libjpeg's fatal errors end the file, not the process: an image wider than libjpeg allows, one whose
+// coefficients would take more than the bound, and too few rows for the image's height.
 TEST(ExportJpeg, LibraryErrorsLeaveNoFile) {
     const std::string wide = TempFile("export_too_wide.jpg");
     {
         JpegFileOutput out;
         EXPECT_FALSE(out.Open(wide.c_str(), 65535, 2, 0.9f));
+    }
+    EXPECT_FALSE(Exists(wide));
+    // 30,000 x 30,000 would hold about 2.5 GiB of coefficients: refused before any is allocated.
+    {
+        JpegFileOutput out;
+        EXPECT_FALSE(out.Open(wide.c_str(), 30000, 30000, 0.9f));
+    }
+    EXPECT_FALSE(Exists(wide));
+    {
+        JpegFileOutput out; // 16,000 x 16,000 fits
+        EXPECT_TRUE(out.Open(wide.c_str(), 16000, 16000, 0.9f));
+        out.Abandon();
     }
     EXPECT_FALSE(Exists(wide));
 
