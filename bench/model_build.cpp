@@ -12,8 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#define VI_BENCH_FORK 1
+#endif
 
 #include "bench/height_field.h"
 #include "engine/scene/model/attribute_sort.h"
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
                     t.smooth * 1e3, t.plan * 1e3, t.sort * 1e3);
         return 0;
     }
+#ifdef VI_BENCH_FORK
     // Each size once in a fresh process: the child reports its total through a pipe.
     double fresh[3] = {};
     const uint32_t sizes[3] = {250000, 1000000, 4000000};
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
         close(fds[0]);
         waitpid(child, nullptr, 0);
     }
+#endif
     Run(50000); // warm-up
     Times small{}, large{};
     // Best of three runs each, to keep noise out of the ratio.
@@ -130,9 +135,11 @@ int main(int argc, char** argv) {
     double ratio = large.Total() / small.Total();
     std::printf("1M / 250k time ratio: %.2f (linear growth is 4)\n", ratio);
 
+#ifdef VI_BENCH_FORK
     std::printf(
         "fresh process: 250k %.1f ms, 1M %.1f ms, 4M %.1f ms; per fourfold %.2f and %.2f (target at most "
         "4.4)\n",
         fresh[0] * 1e3, fresh[1] * 1e3, fresh[2] * 1e3, fresh[1] / fresh[0], fresh[2] / fresh[1]);
+#endif
     return ratio <= 4.5 ? 0 : 1;
 }
