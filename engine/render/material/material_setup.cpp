@@ -301,7 +301,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         const uint32_t factor = stages.Factor(*setup);
         if (setup->factor != SetupFactor::None)
             d->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-        int count = setup->stageCount;
+        int count = UsedStageCount(*setup, c->displayMode);
         if (setup->blendStage >= 0) {
             const int blend = setup->blendStage;
             stages.Program(*setup, 0, blend + 1);

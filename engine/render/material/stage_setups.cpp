@@ -1,5 +1,7 @@
 #include "engine/render/material/stage_setups.h"
 
+#include "engine/render/render_params.h"
+
 namespace ZTX {
 
 namespace {
@@ -260,6 +262,14 @@ const StageSetup* FindStageSetup(uint8_t key) {
         if (s.key == key)
             return &s;
     return nullptr;
+}
+
+int UsedStageCount(const StageSetup& setup, int32_t displayMode) {
+    int count = setup.stageCount;
+    while (count > 0 && setup.stages[count - 1].special == StageSpecial::ShadedEdgesOnly &&
+           uint32_t(displayMode) != kModeShadedEdges)
+        --count;
+    return count;
 }
 
 uint32_t FactorGrey(float x) {

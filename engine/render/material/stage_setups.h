@@ -66,6 +66,9 @@ struct StageSetup {
 
 // The row of a key, or null for a key that names no set-up.
 const StageSetup* FindStageSetup(uint8_t key);
+// The stages a set-up programs in the display mode: a trailing stage of the shaded-with-edges mode exists
+// in that mode only, so elsewhere it is neither programmed nor counted against the device's blend stages.
+int UsedStageCount(const StageSetup& setup, int32_t displayMode);
 
 // Texture factor forms: grey(x) in all four bytes, alpha(x) in the top byte, alphaWhite(x) with the low
 // three bytes 0xFF; x times 255, truncated, clamped to 0..255.

@@ -12,6 +12,8 @@
 #include "engine/context/engine.h"
 #include "engine/render/material/material.h"
 #include "engine/render/material/material_setup.h"
+#include "engine/render/material/stage_setups.h"
+#include "engine/render/render_params.h"
 #include "engine/render/texture/texture.h"
 #include "tests/engine/render/device/fake_direct3d.h"
 
@@ -462,4 +464,17 @@ TEST_F(MaterialSetup, ShadowPassColourOfTransparentTexturedMaterials) {
         EXPECT_EQ(device.Stage(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE)) << c.what;
         m->Release();
     }
+}
+
+// Base and shadow (key 17) has a third stage in the shaded-with-edges mode only: elsewhere it takes two
+// blend stages, so a device with two accepts it.
+TEST(StageSetups, ShadedEdgesStageCountsInItsModeOnly) {
+    const StageSetup* base_shadow = FindStageSetup(17);
+    ASSERT_NE(base_shadow, nullptr);
+    for (int32_t mode : {0, 2, 4, 6, 0x101})
+        EXPECT_EQ(UsedStageCount(*base_shadow, mode), 2) << mode;
+    EXPECT_EQ(UsedStageCount(*base_shadow, int32_t(kModeShadedEdges)), 3);
+    for (uint8_t key = 0; key < 128; ++key)
+        if (const StageSetup* s = FindStageSetup(key); s && key != 17)
+            EXPECT_EQ(UsedStageCount(*s, 0), s->stageCount) << int(key);
 }
