@@ -42,6 +42,30 @@ void FixCheckValues(std::vector<uint8_t>& file) {
     }
 }
 
+// What a threaded read and a serial read of the same bytes must agree on.
+bool SameRead(const vi::y3d::Y3DContainerState& a, const vi::y3d::Y3DReadReport& ra,
+              const vi::y3d::Y3DContainerState& b, const vi::y3d::Y3DReadReport& rb) {
+    if (a.parts.size() != b.parts.size() || a.part_counter != b.part_counter ||
+        a.special_flags != b.special_flags || a.textures.size() != b.textures.size() ||
+        a.light_sets.size() != b.light_sets.size() ||
+        a.material_libraries.size() != b.material_libraries.size() || ra.blocks.size() != rb.blocks.size() ||
+        ra.notices.size() != rb.notices.size())
+        return false;
+    for (size_t i = 0; i < a.parts.size(); ++i)
+        if (a.parts[i].geometry != b.parts[i].geometry ||
+            a.parts[i].instances.size() != b.parts[i].instances.size() ||
+            a.parts[i].pending_chunks.size() != b.parts[i].pending_chunks.size())
+            return false;
+    for (size_t i = 0; i < ra.blocks.size(); ++i)
+        if (ra.blocks[i].outcome != rb.blocks[i].outcome ||
+            ra.blocks[i].content_size != rb.blocks[i].content_size)
+            return false;
+    for (size_t i = 0; i < ra.notices.size(); ++i)
+        if (ra.notices[i].code != rb.notices[i].code || ra.notices[i].offset != rb.notices[i].offset)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (t.offset > lib.blob.size() || t.size > lib.blob.size() - t.offset || t.count > t.size)
             std::abort();
     }
+    // Blocks decoded on threads give what the serial read gives.
+    vi::y3d::Y3DContainerState serial;
+    vi::y3d::Y3DReadReport serialReport;
+    vi::y3d::ReadContainer(file, accepted, serial, &serialReport, {1});
+    if (!SameRead(state, report, serial, serialReport))
+        std::abort();
     vi::y3d::ProbeMayBeReadable(file, nullptr);
     // A second read on the same state exercises the growing lists and the running part counter.
     vi::y3d::ReadContainer(file, accepted, state, nullptr);
