@@ -32,6 +32,7 @@ qw::Object Triangle() {
     qw::Object o;
     qw::Command face;
     o.parts = {qw::MeshPart({qw::VertexOnly(0), qw::VertexOnly(1), qw::VertexOnly(0, 1), face}, 3, 1)};
+    o.materials.resize(1);
     return o;
 }
 
@@ -47,6 +48,7 @@ std::vector<uint8_t> Q7kManyInstances(int instances) {
     std::vector<qw::Command> commands = {qw::VertexOnly(0), qw::VertexOnly(1), qw::VertexOnly(0, 1)};
     commands.resize(3 + 60000, qw::Command{});
     qw::Object o;
+    o.materials.resize(1);
     o.parts = {qw::MeshPart(commands, 3, 60000)};
     qw::Part instance;
     instance.instance = true;
