@@ -10,7 +10,7 @@ tool="$build/tools/render_image.exe"
 winpath() { echo "Z:${1//\//\\}"; }
 sample="$(winpath "$root/samples/sample.dexalo")"
 mkdir -p "$root/docs"
-render() { # NAME OPTIONS...
+render() { # NAME OPTIONS... (oversampled 4 times unless the options say otherwise)
     local name="$1"
     shift
     "$root/scripts/wine-run.sh" "$tool" "$sample" "$(winpath "$root/docs/sample_$name.jpg")" 480 360 \
@@ -22,5 +22,9 @@ export root tool sample
     render textured --mode 0
     render coloured --mode 1
     render shadows --mode 0 --shadows
+    # Edges are one pixel wide: oversampling would average them away.
+    render wireframe --mode 0x100 --oversample 1
+    render hidden_edges --mode 0x102 --oversample 1
+    render shaded_edges --mode 0x103 --oversample 1
 '
 ls -l "$root"/docs/sample_*.jpg
