@@ -9,6 +9,7 @@
 
 #include "engine/core/com_ref.h"
 #include "engine/core/guarded_call.h"
+#include "engine/core/resource_manager.h"
 #include "engine/frame/background/background_geometry.h"
 #include "engine/render/d3d_locks.h"
 #include "engine/render/material/material.h"
@@ -251,6 +252,8 @@ HRESULT Background_::Draw(View_* view, BackBufferPart_* part, RenderParamsStruct
                     }
                 }
             }
+            if (desc.mode != kBackgroundBackdrop && desc.pan)
+                SetPanTransform(saved, W, H, iw, ih);
             if (saved.orthographic) {
                 const float k = std::fmax(std::fabs(W), std::fabs(H)) * 0.70710678f;
                 sy *= k;
@@ -307,6 +310,25 @@ HRESULT Background_::Draw(View_* view, BackBufferPart_* part, RenderParamsStruct
         std::memcpy(outMatrix, r.m, sizeof r.m);
     }
     return S_OK;
+}
+
+// The panning backdrop's texture follows the view: the transform of its material's base texture.
+void Background_::SetPanTransform(const ViewDescStruct_TYP& view, float W, float H, uint32_t iw,
+                                  uint32_t ih) {
+    Material_* m = skyModel ? skyModel->GetSubsetMaterial(0) : nullptr;
+    if (!m)
+        return;
+    if (!m->baseTransform)
+        m->baseTransform = new TexTrafStruct_TYP{};
+    TexTrafStruct_TYP* t = m->baseTransform;
+    std::memset(t, 0, sizeof *t);
+    const float direction[3] = {view.target[0] - view.eye[0], view.target[1] - view.eye[1],
+                                view.target[2] - view.eye[2]};
+    uint32_t address = 0;
+    BackdropPanTransform(desc, direction, W, H, iw, ih, &t->matrix[0][0], &address);
+    t->addressU = t->addressV = address;
+    LoadedPart_* p = m;
+    ReleaseLoadedPart(&p);
 }
 
 void Background_::DrawSceneObjects(RenderParamsStruct_TYP* P, BackBufferPart_* part,

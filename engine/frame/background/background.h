@@ -13,6 +13,7 @@
 #include "engine/core/scene_math.h"
 #include "engine/frame/background/background_desc.h"
 #include "engine/render/render_params.h"
+#include "engine/render/view/view.h"
 
 namespace ZTX {
 
@@ -51,6 +52,8 @@ class Background_ {
 
   private:
     void BuildGeometry();
+    void SetPanTransform(const ViewDescStruct_TYP& view, float width, float height, uint32_t imageWidth,
+                         uint32_t imageHeight);
     Material_* FaceMaterial(uint32_t texture) const;
 };
 

@@ -162,6 +162,38 @@ uint32_t BackgroundPiece::FaceCount() const {
     }
 }
 
+void BackdropPanTransform(const BackgroundDescStruct_TYP& desc, const float D[3], float W, float H,
+                          uint32_t iw, uint32_t ih, float matrix[16], uint32_t* address) {
+    float su = 1.0f, sv = 1.0f, ou = 0.0f, ov = 0.0f, eu = 0.0f, ev = 0.0f;
+    const float A = desc.horizontalAngle;
+    if (A != 0.0f) {
+        const float d = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
+        su = std::atan2(d, W / 2.0f) / (A / 2.0f);
+        ou = -std::atan2(D[1], D[0]) / A;
+        if (desc.mode == kBackgroundOffsetBackdrop) {
+            eu = float(desc.extraU);
+            ev = float(desc.extraV);
+        }
+        if (iw != 0) {
+            const float fw = float(iw), fh = ih ? float(ih) : 1.0f;
+            const float w = W != 0 ? W : 1.0f, h = H != 0 ? H : 1.0f;
+            sv = su * (h / fh) / (w / fw);
+            ov = -std::atan2(D[2], std::sqrt(D[0] * D[0] + D[1] * D[1])) / A;
+        }
+    }
+    ou -= desc.uOffset;
+    ov -= desc.verticalOffset;
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = 0.0f;
+    matrix[0] = su;
+    matrix[5] = sv;
+    matrix[10] = 1.0f;
+    matrix[12] = eu + 0.5f - su / 2.0f + ou;
+    matrix[13] = ev + 1.0f - sv / 2.0f + ov;
+    matrix[15] = 1.0f;
+    *address = desc.mode == kBackgroundRepeatedBackdrop ? 1u : 2u;
+}
+
 BackgroundGeometry BuildBackgroundGeometry(const BackgroundDescStruct_TYP& d, uint32_t w, uint32_t h) {
     BackgroundGeometry g;
     static constexpr float kFullUv[8] = {1, 1, 1, 0, 0, 0, 0, 1};

@@ -29,4 +29,12 @@ struct BackgroundGeometry {
 BackgroundGeometry BuildBackgroundGeometry(const BackgroundDescStruct_TYP& desc, uint32_t image0Width,
                                            uint32_t image0Height);
 
+// The texture transform of a panning backdrop (modes 1002 to 1004 with the pan byte): a scaling followed by
+// a translation (row vectors, translation in row 3) from the view direction (target - eye), the view window's
+// width and height and texture 0's image size (0 when unknown); address: the sampler addressing of u and v
+// (1 wrap for mode 1003, 2 mirror otherwise).
+void BackdropPanTransform(const BackgroundDescStruct_TYP& desc, const float direction[3], float width,
+                          float height, uint32_t imageWidth, uint32_t imageHeight, float matrix[16],
+                          uint32_t* address);
+
 } // namespace ZTX

@@ -159,16 +159,28 @@ TEST_F(BackgroundWine, PanoramaShowsTheTextureOfTheDirection) {
     }
 }
 
-// A stretched backdrop fills the window whatever the camera looks at.
+// A stretched backdrop fills the window whatever the camera looks at; so do the fixed backdrops, kept in
+// their aspect or panning with the camera (repeated or mirrored around).
 TEST_F(BackgroundWine, BackdropFillsTheWindow) {
     Texture_* blue = Solid(kBlue, 8, 2);
     AddCube(kRed);
-    desc.mode = kBackgroundBackdrop;
-    Draw(&blue, 1);
-    ExpectAt(kCx, kCy, kRed);
-    for (const auto& [x, y] : {std::pair{6, 6}, std::pair{kWidth - 6, 6}, std::pair{6, kHeight - 6},
-                               std::pair{kWidth - 6, kHeight - 6}})
-        ExpectAt(x, y, kBlue);
+    const struct {
+        uint32_t mode;
+        uint8_t pan;
+    } cases[] = {{kBackgroundBackdrop, 0},
+                 {kBackgroundMirroredBackdrop, 0},
+                 {kBackgroundRepeatedBackdrop, 1},
+                 {kBackgroundOffsetBackdrop, 1}};
+    for (const auto& c : cases) {
+        desc.mode = c.mode;
+        desc.pan = c.pan;
+        desc.horizontalAngle = c.pan ? 1.5f : 0.0f;
+        Draw(&blue, 1);
+        ExpectAt(kCx, kCy, kRed);
+        for (const auto& [x, y] : {std::pair{6, 6}, std::pair{kWidth - 6, 6}, std::pair{6, kHeight - 6},
+                                   std::pair{kWidth - 6, kHeight - 6}})
+            ExpectAt(x, y, kBlue);
+    }
 }
 
 // The overlay image lies over the finished scene at its pixel position, counted from the bottom left.

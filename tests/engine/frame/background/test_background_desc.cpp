@@ -167,3 +167,36 @@ TEST(BackgroundGeometry, PanoramaHeightAndSegments) {
     d.textureCount = 33;
     EXPECT_TRUE(BuildBackgroundGeometry(d, 0, 0).pieces.empty());
 }
+
+// A panning backdrop's texture transform: scale from the view's width and the angle the image covers,
+// offsets from the heading and pitch; without an angle only the offsets of the record.
+TEST(BackgroundGeometry, PanningBackdropTransform) {
+    BackgroundDescStruct_TYP d{};
+    d.mode = kBackgroundMirroredBackdrop;
+    d.pan = 1;
+    d.uOffset = 0.25f;
+    d.verticalOffset = 0.125f;
+    float m[16];
+    uint32_t address = 0;
+    const float ahead[3] = {1, 0, 0}, left[3] = {0, 1, 0}, up[3] = {1, 0, 1};
+    BackdropPanTransform(d, ahead, 2, 1.5f, 0, 0, m, &address);
+    EXPECT_EQ(m[0], 1.0f);
+    EXPECT_EQ(m[5], 1.0f);
+    EXPECT_FLOAT_EQ(m[12], -0.25f);
+    EXPECT_FLOAT_EQ(m[13], 0.5f - 0.125f);
+    EXPECT_EQ(address, 2u); // mirrored
+
+    d.mode = kBackgroundRepeatedBackdrop;
+    d.uOffset = d.verticalOffset = 0;
+    d.horizontalAngle = 3.14159265f / 2; // the image's width covers a quarter turn
+    BackdropPanTransform(d, ahead, 2, 1.5f, 0, 0, m, &address);
+    EXPECT_FLOAT_EQ(m[0], 1.0f); // atan2(1, 1) over half the angle
+    EXPECT_FLOAT_EQ(m[12], 0.0f);
+    EXPECT_EQ(address, 1u); // repeated
+    BackdropPanTransform(d, left, 2, 1.5f, 0, 0, m, &address);
+    EXPECT_FLOAT_EQ(m[12], -1.0f); // a quarter turn to the left moves the image by its width
+    // With an image size the v scale keeps its aspect and the pitch moves it.
+    BackdropPanTransform(d, up, 2, 1.5f, 400, 300, m, &address);
+    EXPECT_FLOAT_EQ(m[5], m[0] * (1.5f / 300) / (2.0f / 400));
+    EXPECT_FLOAT_EQ(m[13], 1.0f - m[5] / 2 - 0.5f); // 45 degrees up over a quarter turn: half a height
+}
