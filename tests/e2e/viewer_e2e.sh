@@ -1,6 +1,8 @@
 #!/bin/bash
 # The viewer driven from outside as a user drives it: vi-divedi.exe under Wine on an Xvfb of its own, mouse
-# drags, wheel turns and keys sent as X events (xdotool), the window's pixels read from screenshots.
+# drags, wheel turns, keys and the context menu's choices sent as X events (xdotool), the dialogs filled in
+# the same way, the pixels read from screenshots. With no window manager on the display, keys go to the
+# window that has the X focus: each dialog is given it before it is typed into.
 # Usage: viewer_e2e.sh VIEWER_EXE SAMPLE OUT_DIR
 # The screenshots stay in OUT_DIR. Runs itself inside scripts/with-display.sh with a private display and
 # Wine prefix, so other tests' windows never share the screen.
@@ -122,6 +124,253 @@ above "$d3" $((WIDTH * HEIGHT / 20)) && pass "Home acts ($d3 pixels changed)" ||
 above "$d4" $((WIDTH * HEIGHT / 20)) && pass "the start-up picture was the stored viewpoint ($d4 pixels from home)" ||
     fail "start-up picture equals the home view ($d4 pixels)"
 above $((WIDTH * HEIGHT / 200)) "$d5" && pass "Home again gives the same picture" || fail "Home twice differs by $d5"
+
+# --- Navigation the drags above do not cover: a pan (Shift + left drag), the arrow keys, walk mode (F2 and
+# W), a resize.
+pan_drag() {
+    xdotool mousemove "$cx" "$cy"
+    sleep 0.2
+    xdotool keydown shift mousedown 1
+    for i in $(seq 1 8); do
+        xdotool mousemove "$cx" "$((cy + i * $1))"
+        sleep 0.05
+    done
+    xdotool mouseup 1 keyup shift
+}
+settle before_pan
+pan_drag 15
+settle pan
+d="$(differing before_pan pan)"
+above "$d" $((WIDTH * HEIGHT / 20)) && pass "Shift + drag pans ($d pixels changed)" || fail "pan changed $d pixels"
+pan_drag -15
+settle pan_back
+d="$(differing before_pan pan_back)"
+above $((WIDTH * HEIGHT / 100)) "$d" && pass "the opposite pan returns ($d pixels differ)" ||
+    fail "opposite pan left $d pixels different"
+
+xdotool windowfocus "$wid" 2>/dev/null
+xdotool mousemove "$cx" "$cy" key --delay 80 Left Left Left Left Left Left
+settle arrows
+d="$(differing pan_back arrows)"
+above "$d" $((WIDTH * HEIGHT / 20)) && pass "arrow keys turn the view ($d pixels changed)" ||
+    fail "arrow keys changed $d pixels"
+xdotool key --delay 80 Right Right Right Right Right Right
+settle arrows_back
+d="$(differing pan_back arrows_back)"
+above $((WIDTH * HEIGHT / 100)) "$d" && pass "the opposite arrows return ($d pixels differ)" ||
+    fail "opposite arrows left $d pixels different"
+
+# Walk mode: W held for a second walks toward the target (4.5 units); F2 again leaves it.
+xdotool key F2
+sleep 0.3
+xdotool keydown w
+sleep 1
+xdotool keyup w
+xdotool key F2
+settle walk
+d="$(differing arrows_back walk)"
+above "$d" $((WIDTH * HEIGHT / 20)) && pass "F2 and W walk ($d pixels changed)" || fail "walk changed $d pixels"
+xdotool key Home
+settle home3
+
+# A resize: the window takes the new size and still shows the scene.
+w0="$WIDTH" h0="$HEIGHT"
+xdotool windowsize "$wid" 800 520
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+settle resized
+f="$(scene_fraction resized)"
+[ "$WIDTH" -ge 790 ] && above "$f" 0.1 && pass "resized to ${WIDTH} x ${HEIGHT}, scene shown ($f)" ||
+    fail "resize: ${WIDTH} x ${HEIGHT}, scene $f"
+xdotool windowsize "$wid" "$w0" "$h0"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+xdotool key Home
+
+# --- The context menu: a right click (no drag) shows it at the cursor; keys choose from it.
+root_shot() { import -window root "$out/$1.png"; }
+# Share of the 140 x 160 pixels below and right of the click that differ between two root screenshots, and
+# the brightness there.
+menu_area() { echo "140x160+$((cx + 4))+$((cy + 4))"; }
+area_differing() {
+    compare -metric AE -fuzz 8% "$out/$1.png[$(menu_area)]" "$out/$2.png[$(menu_area)]" null: 2>&1 | cut -d' ' -f1
+}
+area_brightness() { convert "$out/$1.png[$(menu_area)]" -colorspace gray -format '%[fx:mean]' info:; }
+open_menu() {
+    xdotool mousemove "$cx" "$cy"
+    sleep 0.2
+    xdotool click 3
+    sleep 0.8
+}
+choose() { # keys that walk the open menu, then Return
+    xdotool key --delay 150 "$@" Return
+}
+
+settle before_menu
+root_shot before_menu_root
+open_menu
+root_shot menu
+d="$(area_differing before_menu_root menu)" b="$(area_brightness menu)"
+above "$d" $((140 * 160 / 2)) && above "$b" 0.6 && pass "right click shows the menu ($d pixels, brightness $b)" ||
+    fail "no menu after a right click ($d pixels changed, brightness $b)"
+xdotool key Escape Escape
+sleep 0.5
+
+# The sample has viewpoints: Sichtpunkte, Darstellung (Texturiert, Farbig, Drahtgitter, ...), ...
+open_menu
+choose Down Down Right Down Down
+settle wireframe
+f="$(scene_fraction wireframe)" d="$(differing before_menu wireframe)"
+above "$d" $((WIDTH * HEIGHT / 50)) && above 0.2 "$f" && pass "Drahtgitter draws the edges only ($d pixels, scene $f)" ||
+    fail "Drahtgitter: $d pixels changed, scene $f"
+open_menu
+choose Down Down Right
+settle textured
+d="$(differing before_menu textured)"
+above $((WIDTH * HEIGHT / 200)) "$d" && pass "Texturiert again ($d pixels differ)" || fail "Texturiert: $d pixels differ"
+
+# The second stored viewpoint, then the first again: the start-up picture.
+open_menu
+choose Down Right Down
+settle viewpoint2
+d="$(differing start viewpoint2)"
+above "$d" $((WIDTH * HEIGHT / 20)) && pass "Sichtpunkte > Seite moves the eye ($d pixels)" ||
+    fail "second viewpoint changed $d pixels"
+open_menu
+choose Down Right
+settle viewpoint1
+d="$(differing start viewpoint1)"
+above $((WIDTH * HEIGHT / 200)) "$d" && pass "Sichtpunkte > Vorne is the start-up picture ($d pixels differ)" ||
+    fail "first viewpoint differs from the start by $d pixels"
+
+# Shadows: Darstellung > mit Schatten (two up from Texturiert). Escape at once leaves them off.
+darkened() { # pixels at least 40 levels darker in $2 than in $1
+    convert "$out/$1.png" "$out/$2.png" -colorspace gray -compose minus_dst -composite \
+        -threshold 15% -format '%[fx:mean*w*h]' info: | cut -d. -f1
+}
+open_menu
+xdotool key --delay 150 Down Down Right Up Up
+xdotool key Return Escape
+sleep 1
+settle shadows_cancelled
+d="$(darkened viewpoint1 shadows_cancelled)"
+above 200 "$d" && pass "Escape during the computation leaves no shadows ($d pixels darker)" ||
+    fail "after Escape $d pixels are darker"
+open_menu
+choose Down Down Right Up Up
+sleep 1
+settle shadows
+d="$(darkened viewpoint1 shadows)"
+above "$d" 500 && pass "mit Schatten darkens the plate beside the boxes ($d pixels darker)" ||
+    fail "shadows darkened $d pixels"
+open_menu
+choose Down Down Right Up Up
+settle shadows_off
+d="$(darkened viewpoint1 shadows_off)"
+above 200 "$d" && pass "mit Schatten again takes them away ($d pixels darker)" || fail "shadows off: $d pixels darker"
+
+# Bild speichern (two up from the end): the image dialog with a typed width, then the save dialog.
+image="$out/saved.jpg"
+rm -f "$image"
+open_menu
+choose Up Up
+dialog=""
+for _ in $(seq 20); do
+    dialog="$(xdotool search --onlyvisible --name '^Bild speichern$' 2>/dev/null | head -1)"
+    [ -n "$dialog" ] && break
+    sleep 0.3
+done
+if [ -n "$dialog" ]; then
+    pass "Bild speichern shows its dialog"
+    # Keys go to the window under the pointer (no window manager).
+    pointer_over() {
+        eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/DLG_/')"
+        xdotool mousemove "$((DLG_X + DLG_WIDTH / 2))" "$((DLG_Y + DLG_HEIGHT / 2))"
+        sleep 0.3
+    }
+    pointer_over "$dialog"
+    xdotool key --delay 80 End shift+Home
+    xdotool type --delay 60 400
+    xdotool key --delay 200 Tab Return
+    save=""
+    for _ in $(seq 20); do
+        save="$(xdotool search --onlyvisible --name 'Save|Speichern unter' 2>/dev/null | head -1)"
+        [ -n "$save" ] && break
+        sleep 0.3
+    done
+    [ -n "$save" ] && pointer_over "$save"
+    xdotool type --delay 40 "$(winepath -w "$image")"
+    xdotool key Return
+    for _ in $(seq 40); do
+        [ -s "$image" ] && break
+        sleep 0.3
+    done
+    sleep 0.5
+    size="$(identify -format '%m %w %h' "$image" 2>/dev/null)"
+    want_h=$(((400 * HEIGHT) / WIDTH))
+    case "$size" in
+    "JPEG 400 "*) h="${size##* }"
+        [ $((h - want_h)) -le 1 ] && [ $((want_h - h)) -le 1 ] && pass "saved a JPEG of $size" ||
+            fail "saved $size, wanted about 400 x $want_h" ;;
+    *) fail "no JPEG of width 400 saved ($size)" ;;
+    esac
+else
+    fail "no image dialog"
+fi
+
+# Info (the last item) shows the dialog with the version; Return closes it.
+open_menu
+choose Up
+info=""
+for _ in $(seq 20); do
+    info="$(xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -1)"
+    [ -n "$info" ] && break
+    sleep 0.3
+done
+[ -n "$info" ] && pass "Info shows its dialog" || fail "no info dialog"
+sleep 0.5
+root_shot info
+# The dialog takes the keys (there is no window manager to give it the focus): Return is its OK.
+xdotool windowfocus "$info" 2>/dev/null
+eval "$(xdotool getwindowgeometry --shell "$info" | sed 's/^/INFO_/')"
+xdotool mousemove "$((INFO_X + INFO_WIDTH / 2))" "$((INFO_Y + INFO_HEIGHT / 2))"
+sleep 0.3
+xdotool key Return
+sleep 0.5
+root_shot info_closed
+closed=""
+for _ in $(seq 10); do
+    [ -z "$(xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -1)" ] && closed=1 && break
+    sleep 0.3
+done
+[ -n "$closed" ] && pass "Return closes the info dialog" || fail "the info dialog stayed"
+
+# F1 opens the keyboard help in a help window.
+xdotool windowfocus "$wid" 2>/dev/null
+xdotool key F1
+helpwin=""
+for _ in $(seq 30); do
+    helpwin="$(xdotool search --onlyvisible --name 'Tastatur und Maus' 2>/dev/null | head -1)"
+    [ -n "$helpwin" ] && break
+    sleep 0.3
+done
+[ -n "$helpwin" ] && pass "F1 opens the help window" || fail "no help window after F1"
+sleep 0.5
+root_shot help
+# The help window closes with Alt + F4 over it; then back to the viewer.
+if [ -n "$helpwin" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$helpwin" | sed 's/^/HELP_/')"
+    xdotool windowfocus "$helpwin" 2>/dev/null
+    xdotool mousemove "$((HELP_X + HELP_WIDTH / 2))" "$((HELP_Y + HELP_HEIGHT / 2))"
+    sleep 0.3
+    xdotool key alt+F4
+    sleep 1
+fi
+xdotool mousemove "$((X + 10))" "$((Y + 10))"
+xdotool windowfocus "$wid" 2>/dev/null
+sleep 0.3
 
 # --- Alt + F4 closes the window and ends the viewer.
 xdotool key alt+F4

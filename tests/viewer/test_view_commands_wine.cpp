@@ -644,7 +644,10 @@ TEST(InfoDialog, ShowsTheVersionOfTheProgram) {
     EXPECT_EQ(ModuleFileVersionString(ViewerExe().c_str()), "1.0.0.0");
     EXPECT_EQ(ModuleFileVersionString("Z:\\no\\such.exe"), "0.0.0.0");
 
-    CInfoDlg info;
+    // From the view window's command; the model turning meanwhile stands still and goes on afterwards.
+    OpenWindow w(SourceFile("samples/sample.dexalo"));
+    w.wnd.ExecuteCommand(ID_ROTATION_LEFT);
+    float speedDuring = 1;
     std::string version, link;
     bool logo = false;
     DialogDriver driver;
@@ -658,10 +661,24 @@ TEST(InfoDialog, ShowsTheVersionOfTheProgram) {
         GetDlgItemTextA(d, IDC_INFO_LINK, text, sizeof text);
         link = text;
         logo = SendDlgItemMessageA(d, IDC_INFO_LOGO, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
-        SendMessageA(d, WM_COMMAND, IDOK, 0);
+        speedDuring = w.wnd.AutoRotationSpeed();
+        // Return as a user presses it: the dialog's default button.
+        SetForegroundWindow(d);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_RETURN;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
         return true;
     }};
-    EXPECT_EQ(driver.Run(info), IDOK);
+    DialogDriver::active = &driver;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 60, &DialogDriver::Tick);
+    w.wnd.ExecuteCommand(ID_INFO);
+    KillTimer(nullptr, timer);
+    DialogDriver::active = nullptr;
+    EXPECT_EQ(driver.next, driver.steps.size()) << "no info dialog";
+    EXPECT_EQ(speedDuring, 0.0f);
+    EXPECT_FLOAT_EQ(w.wnd.AutoRotationSpeed(), -0.04363323f);
     EXPECT_EQ(version, "vi-Divedi v0.0.0.0");
     EXPECT_EQ(link, VI_MAKER_URL);
     EXPECT_TRUE(logo);
