@@ -14,6 +14,7 @@
 #include "engine/scene/object/object.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/wine_kit/wine_path.h"
+#include "engine/frame/background/background.h"
 #include "viewer/dexalo_control_3d.h"
 
 namespace {
@@ -42,6 +43,14 @@ template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
 using engine_env::EngineEnvironment;
 const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
+// Before any file the window's background record holds the defaults: the gradient sky, no textures.
+TEST(ViewWindow, BackgroundRecordStartsAtItsDefaults) {
+    CDexaloControl3D wnd;
+    EXPECT_EQ(wnd.Background().Mode(), 1u);
+    EXPECT_EQ(wnd.Background().TextureCount(), 0u);
+    EXPECT_TRUE(wnd.Background().textureNames.empty());
+}
+
 TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
     ASSERT_TRUE(EngineEnvironment::startResult >= 0);
     CDexaloControl3D wnd;
@@ -67,6 +76,10 @@ TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
     EXPECT_EQ(wnd.ViewDesc().eye[0], 4.0f);
     EXPECT_EQ(wnd.ViewDesc().eye[2], 5.0f);
     EXPECT_EQ(wnd.RenderParams().headlight, 0);
+    // The frame made the background from the file's record (a gradient sky).
+    ASSERT_NE(wnd.RenderParams().background, nullptr);
+    EXPECT_EQ(wnd.RenderParams().background->desc.mode, 1u);
+    EXPECT_NE(wnd.RenderParams().background->skyModel, nullptr);
 
     // A resize keeps the horizontal extent and takes the new aspect.
     const float width = wnd.ViewDesc().right - wnd.ViewDesc().left;
