@@ -413,7 +413,9 @@ void ReadCamera(FrameCall& c) {
     }
 }
 
-// Resizes every device that still needs its size; true when one was resized (the next paint draws).
+// Resizes every device that still needs its size; true when one was resized (the next paint draws). Each
+// one is asked, not only up to the first that succeeds: a device whose need is cleared and not met would keep
+// its old size, since nothing asks again.
 bool ResizeDevicesFirst(const FrameCall& c) {
     Device_* primary = c.ctx->devices.MainDevice();
     std::vector<Device_*> resize;
@@ -722,7 +724,9 @@ HRESULT RenderFrame(RenderParamsStruct_TYP* P, uint32_t objectCount, Object_** o
     if (ResizeDevicesFirst(c))
         return E_FAIL;
 
-    // Automatic near and far go back to what the view had before the first fit, however the frame ends.
+    // Automatic near and far go back to what the view had before the first fit, however the frame ends; a
+    // frame that fitted nothing leaves the view's own values, where a fixed fallback would replace them for
+    // good.
     NearFarRestore restoreNearFar{c.view, c.saved};
 
     // Every part whose device is ready; then the device check alone for a primary device no part used.

@@ -35,10 +35,10 @@ void Unbind(IDirect3DDevice9* d) {
     d->SetIndices(nullptr);
 }
 
-// The stencil classes that mask objects hide.
+// The class words that mask objects hide, compared whole: unlike the mirror and shadow classes, a class
+// word with any of its low 12 bits set is not hidden.
 bool IsMaskedClass(uint32_t classWord) {
-    const uint32_t c = classWord & ~0xFFFu;
-    return c == 0x2000 || c == 0x4000 || c == 0xC000 || c == 0xD000;
+    return classWord == 0x2000 || classWord == 0x4000 || classWord == 0xC000 || classWord == 0xD000;
 }
 
 bool HasMaskObjects(const RenderParamsStruct_TYP* p) {

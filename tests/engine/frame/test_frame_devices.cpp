@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/device/device.h"
+#include "engine/render/view/view.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/scene/light/light.h"
 #include "frame_env.h"
@@ -173,6 +174,55 @@ TEST_F(FrameDevices, DeviceIsSizedBeforeItIsDrawn) {
     EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), S_OK);
     EXPECT_EQ(fakeDevice.scenes, 1);
     EXPECT_EQ(fakeDevice.resets.size(), 1u);
+}
+
+// Every device that still needs its size is sized in the same frame. Stopping at the first request that
+// succeeds would leave the second device with its need cleared and its old size for good: nothing would ask
+// for it again.
+TEST_F(FrameDevices, EveryDeviceThatNeedsItsSizeIsSized) {
+    RecordingDevice secondFake;
+    secondFake.AddRef();
+    Device_ second(&secondFake, D3DDEVTYPE_HAL, device->PresentParams(), 640, 480, 0, 0,
+                   real->BackBufferArea());
+    BackBufferPart_* extra = new BackBufferPart_(&second, part->deviceRect, stage.buffer, 0, 0);
+    stage.buffer->parts.push_back(extra);
+    device->SetNeedsResize(true);
+    second.SetNeedsResize(true);
+    EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), E_FAIL);
+    stage.buffer->parts.pop_back();
+    delete extra;
+    ASSERT_EQ(fakeDevice.resets.size(), 1u);
+    ASSERT_EQ(secondFake.resets.size(), 1u) << "the second device was not sized";
+    EXPECT_EQ(secondFake.resets[0].pp.BackBufferWidth, UINT(kWidth));
+    EXPECT_FALSE(device->NeedsResize());
+    EXPECT_FALSE(second.NeedsResize());
+    EXPECT_EQ(fakeDevice.scenes + secondFake.scenes, 0);
+}
+
+// A view with automatic near and far keeps its own near and far through a frame that draws no part (here a
+// lost device). Put to 0.01 and 1000 instead, those would be the values the next fit saves and puts back:
+// the caller's near and far would be lost for every later frame, and for the view once automatic fitting is
+// off again (as after the reflection passes, which switch it on for their group passes).
+TEST_F(FrameDevices, NearAndFarOfAViewSurviveAFrameThatDrawsNothing) {
+    ViewDescStruct_TYP d;
+    stage.view->GetDesc(&d);
+    d.autoNearFar = 1;
+    stage.view->SetDesc(d);
+    stage.view->SetNearFar(2.0f, 50.0f);
+    fakeDevice.cooperative = D3DERR_DEVICELOST;
+    EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), S_OK);
+    EXPECT_EQ(fakeDevice.scenes, 0);
+    float n = 0, f = 0;
+    stage.view->GetNearFar(&n, &f);
+    EXPECT_EQ(n, 2.0f);
+    EXPECT_EQ(f, 50.0f);
+    // The next frame that draws fits and then puts back the caller's values, not a fallback.
+    fakeDevice.cooperative = D3D_OK;
+    EXPECT_EQ(RenderScene(&stage.params, 0, nullptr, 0, nullptr), S_OK);
+    EXPECT_EQ(fakeDevice.scenes, 1);
+    stage.view->GetNearFar(&n, &f);
+    EXPECT_EQ(n, 2.0f);
+    EXPECT_EQ(f, 50.0f);
 }
 
 // A read-back callback needs a device without multisampling: the frame resets it first.

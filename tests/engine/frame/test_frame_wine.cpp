@@ -181,6 +181,43 @@ TEST_F(FrameWine, UserClipPlaneSparesExemptObjects) {
     red->Release();
 }
 
+// A mask object writes the stencil where it lies; subsets of the masked class words are drawn only outside
+// it. The class word is compared whole: 0x2001 is not a masked class.
+TEST_F(FrameWine, MaskObjectsHideSubsetsOfTheMaskedClassWords) {
+    Model_* mask = MakeModel(Quad(1, 1.0f), 1, 1, 1, 1);
+    ASSERT_NE(mask, nullptr);
+    Object_* maskObject = nullptr;
+    ASSERT_EQ(CreateObject(mask, &maskObject, nullptr), S_OK);
+    quilVector<Object_*> masks;
+    masks.PushBack(maskObject);
+    const struct {
+        uint32_t classWord;
+        bool hidden;
+    } cases[] = {{0x2000, true}, {0xD000, true}, {0x2001, false}, {0x3000, false}};
+    for (const auto& c : cases) {
+        Model_* red = MakeModel(Quad(0, 1.5f), 1, 0, 0, 1); // 60 pixels each side of the centre
+        ASSERT_NE(red, nullptr);
+        red->subsets[0].materialClass = c.classWord;
+        Object_* object = nullptr;
+        ASSERT_EQ(CreateObject(red, &object, nullptr), S_OK);
+        stage.params.headlight = 1;
+        stage.params.maskObjects = &masks;
+        stage.captures = 0;
+        EXPECT_EQ(RenderScene(&stage.params, 1, &object, 0, nullptr), S_OK);
+        stage.params.maskObjects = nullptr;
+        ASSERT_EQ(stage.captures, 1);
+        // Inside the mask (44 pixels each side at z = 1) and outside it, inside the red square.
+        const uint32_t inside = stage.At(kWidth / 2, kHeight / 2);
+        EXPECT_EQ(ColorMatch(inside, 0xFFFF0000, 3), !c.hidden) << std::hex << c.classWord << " " << inside;
+        EXPECT_PRED3(ColorMatch, stage.At(kWidth / 2 + 52, kHeight / 2), 0xFFFF0000, 3)
+            << std::hex << c.classWord;
+        ReleaseObject(&object);
+        red->Release();
+    }
+    ReleaseObject(&maskObject);
+    mask->Release();
+}
+
 // A white material with a green base texture: green where the mode shows textures, white where it shows
 // colours only.
 TEST_F(FrameWine, BaseTextureOnlyInTexturedModes) {
