@@ -60,8 +60,8 @@ LightRecordStruct_TYP BuildDeviceLight(const LightDescStruct_TYP& desc, const fl
         l.Falloff = 1.0f;
     if (l.Attenuation0 == 0.0f && l.Attenuation1 == 0.0f && l.Attenuation2 == 0.0f)
         l.Attenuation0 = 1.0f;
-    // The description carries no intensity of its own: the factor alone scales the switched terms.
-    const float k = factor;
+    // The description's intensity is its shadow weight (1 by default), the same k as in shadow baking.
+    const float k = desc.shadowWeight * factor;
     Scale(l.Ambient, k, desc.flareUsesAmbient != 0);
     Scale(l.Diffuse, k, desc.flareUsesDiffuse != 0);
     Scale(l.Specular, k, desc.flareUsesSpecular != 0);

@@ -47,6 +47,21 @@ TEST(FrameLights, DeviceLightFromDescription) {
     EXPECT_EQ(spot.Theta, d.light.Theta);
 }
 
+// The intensity that scales the switched terms is the description's shadow weight times the light factor,
+// the k that shadow baking uses for the same light: a light of weight 0.5 lights the frame as its bake does.
+TEST(FrameLights, IntensityIsTheShadowWeightTimesTheFactor) {
+    const struct {
+        float weight, factor, diffuse;
+    } cases[] = {{1.0f, 0.81f, 0.81f}, {0.5f, 1.0f, 0.5f}, {0.5f, 0.5f, 0.25f}, {0.0f, 1.0f, 0.0f}};
+    for (const auto& c : cases) {
+        LightDescStruct_TYP d = Desc();
+        d.shadowWeight = c.weight;
+        const LightRecordStruct_TYP l = BuildDeviceLight(d, nullptr, c.factor);
+        EXPECT_FLOAT_EQ(l.Diffuse.r, c.diffuse) << c.weight << " x " << c.factor;
+        EXPECT_FLOAT_EQ(l.Ambient.r, 0.2f * c.diffuse) << c.weight << " x " << c.factor;
+    }
+}
+
 TEST(FrameLights, MirrorReflectsPositionAndDirection) {
     LightDescStruct_TYP d = Desc();
     d.light.Position[2] = 5.0f;
