@@ -59,19 +59,29 @@ void WaitForDevice() {
     query->Release();
 }
 
-// The view window with a clock on its first finished frame.
+// The view window with a clock on its first two finished frames (the second shows what a frame costs once
+// everything is on the device).
 class TimedWindow : public CDexaloControl3D {
   public:
+    bool Render(HDC dc) override {
+        if (rendered && secondStart == Clock::time_point{})
+            secondStart = Clock::now();
+        return CDexaloControl3D::Render(dc);
+    }
     void AfterRender() override {
         if (!rendered) {
             WaitForDevice();
             firstFrame = Clock::now();
             firstFrameUnixMs = UnixNowMs();
             rendered = true;
+        } else if (!renderedTwice) {
+            WaitForDevice();
+            secondFrame = Clock::now();
+            renderedTwice = true;
         }
     }
-    bool rendered = false;
-    Clock::time_point firstFrame;
+    bool rendered = false, renderedTwice = false;
+    Clock::time_point firstFrame, secondStart, secondFrame;
     double firstFrameUnixMs = 0;
 };
 
@@ -142,6 +152,7 @@ struct ViewerRun {
     double engine = 0, open = 0, frame = 0, total = 0; // from the engine start
     double fromCreation = 0;                           // from the process's creation
     double finishedUnixMs = 0;
+    double second = 0; // the second frame, from its paint to its end on the device
     size_t objects = 0;
     bool ok = false;
 };
@@ -193,6 +204,10 @@ ViewerRun RunViewer(const std::string& path) {
                 },
                 120000);
             const bool frame = open && Pump([&] { return wnd.rendered; }, 60000);
+            if (frame) {
+                wnd.Invalidate(FALSE);
+                Pump([&] { return wnd.renderedTwice; }, 60000);
+            }
             r.ok = open && frame;
             r.objects = wnd.Objects().size();
             if (r.ok) {
@@ -201,6 +216,7 @@ ViewerRun RunViewer(const std::string& path) {
                 r.frame = Ms(opened, wnd.firstFrame);
                 r.total = Ms(t0, wnd.firstFrame);
                 r.finishedUnixMs = wnd.firstFrameUnixMs;
+                r.second = wnd.renderedTwice ? Ms(wnd.secondStart, wnd.secondFrame) : 0;
                 const double created = ProcessCreationUnixMs();
                 r.fromCreation = created > 0 ? r.finishedUnixMs - created : 0;
             }
@@ -218,8 +234,8 @@ int ViewerMain(const char* path) {
         return 2;
     }
     std::printf("viewer-run engine=%.1f open=%.1f frame=%.1f total=%.1f fromCreation=%.1f "
-                "finishedUnixMs=%.1f objects=%zu\n",
-                r.engine, r.open, r.frame, r.total, r.fromCreation, r.finishedUnixMs, r.objects);
+                "finishedUnixMs=%.1f objects=%zu second=%.1f\n",
+                r.engine, r.open, r.frame, r.total, r.fromCreation, r.finishedUnixMs, r.objects, r.second);
     std::fflush(stdout);
     return 0;
 }
@@ -264,9 +280,9 @@ bool RunViewerProcess(const std::string& path, ViewerRun& r, double& launchToFra
         return false;
     r.ok = std::sscanf(out.c_str() + at,
                        "viewer-run engine=%lf open=%lf frame=%lf total=%lf fromCreation=%lf "
-                       "finishedUnixMs=%lf objects=%zu",
-                       &r.engine, &r.open, &r.frame, &r.total, &r.fromCreation, &r.finishedUnixMs,
-                       &r.objects) == 7;
+                       "finishedUnixMs=%lf objects=%zu second=%lf",
+                       &r.engine, &r.open, &r.frame, &r.total, &r.fromCreation, &r.finishedUnixMs, &r.objects,
+                       &r.second) == 8;
     launchToFrame = r.finishedUnixMs - launched;
     return r.ok;
 }
@@ -314,8 +330,8 @@ int main(int argc, char** argv) {
     std::printf("reference (no device): decode %.0f ms + model build %.0f ms = %.0f ms\n", ref.decode,
                 ref.build, reference);
     std::printf("viewer: engine start %.0f ms, open %.0f ms (decode, model build and device upload), "
-                "first finished frame %.0f ms after the open; total %.0f ms\n",
-                view.engine, view.open, view.frame, view.total);
+                "first finished frame %.0f ms after the open (a second frame takes %.0f ms); total %.0f ms\n",
+                view.engine, view.open, view.frame, view.second, view.total);
     std::printf("viewer process: launch to first finished frame %.0f ms (%.0f ms from the process's "
                 "creation)\n",
                 launch, view.fromCreation);
