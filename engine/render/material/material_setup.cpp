@@ -138,11 +138,12 @@ bool IsMirrorAtLevel(const Material_* m, uint32_t classWord, int32_t level, floa
            !(threshold > m->mirrorReflectivity) && MirrorClassAdmitted(classWord, level);
 }
 
-uint32_t ApplyMaterial(Material_* m, MaterialSetupStruct_TYP* c, const void*) {
-    return ApplyMaterialAt(m, c, timeGetTime());
+uint32_t ApplyMaterial(Material_* m, MaterialSetupStruct_TYP* c, const MaterialLayerStruct_TYP* layer) {
+    return ApplyMaterialAt(m, c, timeGetTime(), layer);
 }
 
-uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowMs) {
+uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowMs,
+                         const MaterialLayerStruct_TYP* layer) {
     IDirect3DDevice9* d = c->device;
     // The signed word compares like the unsigned one: a negative word is no mode.
     const uint32_t mode = uint32_t(c->displayMode);
@@ -243,6 +244,9 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         HighlightMaterial(c->object, &w);
         stages.Drop(StageTexture::Reflection);
         stages.Drop(StageTexture::Bump);
+    } else if (stages.Has(StageTexture::Shadow) && layer && layer->firstMaterial &&
+               !layer->firstMaterial->baseTexture) {
+        w = layer->firstMaterial->colors;
     } else if (stages.Has(StageTexture::Shadow) && !(c->object && c->object->colorOverrideOn)) {
         w.Diffuse.a = a;
         w.Diffuse.r = w.Diffuse.g = w.Diffuse.b = 0.0f;
@@ -259,7 +263,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     stages.alpha = a;
     c->features = 1;
     bool additive = (m->flags & kMatFlagAdditiveReflection) && stages.Has(StageTexture::Reflection);
-    d->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_CURRENT);
+    bool layered = layer != nullptr;
 
     auto* table = reinterpret_cast<ValidationEntryStruct_TYP*>(c->validationTable);
     ValidationEntryStruct_TYP scratch[kValidationEntries] = {};
@@ -271,7 +275,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     bool variantBit = height && (m->flags & kMatFlagHeightBlendVariant);
     auto code = [&] {
         return uint32_t(stages.Present() | ((height ? variantBit : additive) ? kSetupAdditive : 0) |
-                        (height ? kSetupHeight : 0));
+                        (layered ? kLayerKeyOffset : 0) | (height ? kSetupHeight : 0));
     };
     for (uint32_t k = code(); table[k].tried && !table[k].valid; k = code()) {
         c->features = 0;
@@ -283,6 +287,8 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
             stages.Drop(StageTexture::Reflection);
         else if (stages.Has(StageTexture::Shadow))
             stages.Drop(StageTexture::Shadow);
+        else if (layered)
+            layered = false;
         else if (stages.Has(StageTexture::Base))
             stages.Drop(StageTexture::Base);
         else
@@ -290,10 +296,14 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     }
     additive = additive && stages.Has(StageTexture::Reflection);
 
+    // The layer stage, unless the walk above gave the layer up.
+    stages.ProgramLayer(layered ? layer : nullptr);
+    const uint8_t keyOffset = layered ? kLayerKeyOffset : 0;
+
     // Tries one set-up; true when it is the one to use.
     auto tryKey = [&](uint8_t key) {
         const StageSetup* setup = FindStageSetup(key);
-        ValidationEntryStruct_TYP& e = table[key];
+        ValidationEntryStruct_TYP& e = table[key + keyOffset];
         if (!setup || (e.tried && !e.valid)) {
             c->features = 0;
             return false;
@@ -301,7 +311,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         const uint32_t factor = stages.Factor(*setup);
         if (setup->factor != SetupFactor::None)
             d->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-        int count = UsedStageCount(*setup, c->displayMode);
+        int count = UsedStageCount(*setup, c->displayMode, layered);
         if (setup->blendStage >= 0) {
             const int blend = setup->blendStage;
             stages.Program(*setup, 0, blend + 1);
@@ -313,7 +323,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
                 c->features = 0;
             if (!e.secondValid) {
                 if (setup->fallback == BlendFallback::Disable) {
-                    d->SetTextureStageState(DWORD(blend), D3DTSS_COLOROP, D3DTOP_DISABLE);
+                    stages.DisableAt(blend);
                     count = blend;
                 } else {
                     stages.SelectTextureAt(blend);
@@ -349,7 +359,18 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     }
 
     // Colour only; ends the walk even when the device rejects it.
-    if (mode == kModeWhite) {
+    const DWORD s0 = stages.StageOf(0);
+    if (layered) {
+        d->SetTexture(s0, nullptr);
+        d->SetTextureStageState(s0, D3DTSS_TEXCOORDINDEX, 0);
+        d->SetTextureStageState(s0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        d->SetTextureStageState(s0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(s0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        d->SetTextureStageState(s0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        d->SetTextureStageState(s0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        d->SetTextureStageState(s0, D3DTSS_ALPHAARG2, D3DTA_TEMP);
+        stages.DisableAt(1);
+    } else if (mode == kModeWhite) {
         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
@@ -363,7 +384,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         d->SetTexture(0, nullptr);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
     }
-    ValidationEntryStruct_TYP& e = table[0];
+    ValidationEntryStruct_TYP& e = table[keyOffset];
     if (!e.tried) {
         e.tried = 1;
         e.valid = stages.Validates(0) ? 1 : 0;

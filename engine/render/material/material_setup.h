@@ -49,11 +49,20 @@ struct ValidationEntryStruct_TYP {
 constexpr uint32_t kValidationEntries = 128;
 static_assert(sizeof(ValidationEntryStruct_TYP) * kValidationEntries == 1024, "validation table size");
 
-// Sets the material up; returns the number of material passes (always 1). Material layers are never
-// present in this engine: the layer argument is accepted and not used.
-uint32_t ApplyMaterial(Material_* material, MaterialSetupStruct_TYP* setup, const void* layer = nullptr);
+// A layer drawn under the material's stages: its first material, its device texture and the scale and
+// offset of its coordinates. Models fill no layers in this system, so no caller passes one yet.
+struct MaterialLayerStruct_TYP {
+    Material_* firstMaterial;
+    IDirect3DTexture9* texture;
+    float uScale, vScale, uOffset, vOffset;
+};
+
+// Sets the material up, over the layer when one is given; returns the number of material passes (always 1).
+uint32_t ApplyMaterial(Material_* material, MaterialSetupStruct_TYP* setup,
+                       const MaterialLayerStruct_TYP* layer = nullptr);
 // The same at a given multimedia time (texture animations).
-uint32_t ApplyMaterialAt(Material_* material, MaterialSetupStruct_TYP* setup, uint32_t nowMs);
+uint32_t ApplyMaterialAt(Material_* material, MaterialSetupStruct_TYP* setup, uint32_t nowMs,
+                         const MaterialLayerStruct_TYP* layer = nullptr);
 
 // The object's colour and alpha overrides applied to working colours.
 void HighlightMaterial(const MaterialObjectStateStruct_TYP* object, D3DMATERIAL9* working);

@@ -27,8 +27,39 @@ StageProgrammer::StageProgrammer(Material_* m, MaterialSetupStruct_TYP* c, uint3
 
 void StageProgrammer::Program(const StageSetup& setup, int from, int to) {
     for (int i = from; i < to; ++i)
-        ProgramStage(setup.stages[i], uint32_t(i));
-    d_->SetTextureStageState(DWORD(to), D3DTSS_COLOROP, D3DTOP_DISABLE);
+        ProgramStage(setup.stages[i], StageOf(i));
+    DisableAt(to);
+}
+
+void StageProgrammer::DisableAt(int row) {
+    d_->SetTextureStageState(StageOf(row), D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+void StageProgrammer::ProgramLayer(const MaterialLayerStruct_TYP* layer) {
+    layered_ = layer != nullptr;
+    if (!layer) {
+        d_->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_CURRENT);
+        return;
+    }
+    const D3DMATRIX m = {{{layer->uScale, 0, 0, 0, 0, layer->vScale, 0, 0, layer->uOffset, layer->vOffset, 1,
+                           0, layer->uOffset, layer->vOffset, 0, 1}}};
+    d_->SetTexture(0, layer->texture);
+    d_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d_->SetTransform(D3DTS_TEXTURE0, &m);
+    d_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    d_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    d_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+    d_->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0);
+    const RenderGlobals_* context = CurrentRenderContext();
+    d_->SetSamplerState(0, D3DSAMP_MAGFILTER, context ? context->magFilter : D3DTEXF_LINEAR);
+    d_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d_->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_TEMP);
+    d_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
 uint32_t StageProgrammer::Factor(const StageSetup& setup) const {
@@ -49,15 +80,15 @@ uint32_t StageProgrammer::Factor(const StageSetup& setup) const {
     }
 }
 
-bool StageProgrammer::Validates(int lastStage) {
+bool StageProgrammer::Validates(int lastRow) {
     DWORD passes = 0;
     const bool ok = d_->ValidateDevice(&passes) == D3D_OK;
-    return ok && (maxStages_ == 0 || uint32_t(lastStage) < maxStages_);
+    return ok && (maxStages_ == 0 || StageOf(lastRow) < maxStages_);
 }
 
-void StageProgrammer::SelectTextureAt(int stage) {
-    d_->SetTextureStageState(DWORD(stage), D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d_->SetTextureStageState(DWORD(stage), D3DTSS_COLORARG1, D3DTA_TEXTURE);
+void StageProgrammer::SelectTextureAt(int row) {
+    d_->SetTextureStageState(StageOf(row), D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d_->SetTextureStageState(StageOf(row), D3DTSS_COLORARG1, D3DTA_TEXTURE);
 }
 
 const TexTrafStruct_TYP* StageProgrammer::Record(StageTransform x) const {
@@ -129,6 +160,9 @@ void StageProgrammer::ProgramStage(const StageDesc& st, uint32_t s) {
             d_->SetTextureStageState(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
     }
     StageOp color = st.color;
+    StageOp alpha = st.alpha;
+    if (alpha.layered && layered_)
+        alpha = {D3DTOP_MODULATE, alpha.arg1, D3DTA_TEMP, 0};
     switch (st.special) {
     case StageSpecial::BumpEnvMap:
         d_->SetTextureStageState(s, D3DTSS_BUMPENVMAT00, FloatBits(m_->bumpStrength));
@@ -142,6 +176,12 @@ void StageProgrammer::ProgramStage(const StageDesc& st, uint32_t s) {
         if (uint32_t(c_->displayMode) == kModeShadowDepth)
             color = ShadowPassColour(s);
         break;
+    case StageSpecial::LayeredShadow:
+        if (layered_) {
+            color = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0};
+            alpha = {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEMP, 0};
+        }
+        break;
     default:
         break;
     }
@@ -150,9 +190,9 @@ void StageProgrammer::ProgramStage(const StageDesc& st, uint32_t s) {
     d_->SetTextureStageState(s, D3DTSS_COLORARG2, color.arg2);
     if (color.op == D3DTOP_MULTIPLYADD)
         d_->SetTextureStageState(s, D3DTSS_COLORARG0, color.arg0);
-    d_->SetTextureStageState(s, D3DTSS_ALPHAOP, st.alpha.op);
-    d_->SetTextureStageState(s, D3DTSS_ALPHAARG1, st.alpha.arg1);
-    d_->SetTextureStageState(s, D3DTSS_ALPHAARG2, st.alpha.arg2);
+    d_->SetTextureStageState(s, D3DTSS_ALPHAOP, alpha.op);
+    d_->SetTextureStageState(s, D3DTSS_ALPHAARG1, alpha.arg1);
+    d_->SetTextureStageState(s, D3DTSS_ALPHAARG2, alpha.arg2);
 }
 
 StageOp StageProgrammer::ShadowPassColour(uint32_t s) {

@@ -13,6 +13,7 @@ namespace ZTX {
 
 class Material_;
 struct MaterialSetupStruct_TYP;
+struct MaterialLayerStruct_TYP;
 struct TexTrafStruct_TYP;
 
 class StageProgrammer {
@@ -31,11 +32,20 @@ class StageProgrammer {
     bool Has(StageTexture t) const { return textures[int(t)] != nullptr; }
     void Drop(StageTexture t) { textures[int(t)] = nullptr; }
 
-    // Programs the rows of the set-up from stage `from` to before `to`, then disables the stage after.
+    // Programs the rows of the set-up from row `from` to before `to`, then disables the stage after. Rows
+    // are stages from s0, which is stage 1 under a layer.
     void Program(const StageSetup& setup, int from, int to);
     uint32_t Factor(const StageSetup& setup) const;
-    bool Validates(int lastStage);
-    void SelectTextureAt(int stage);
+    bool Validates(int lastRow);
+    void SelectTextureAt(int row);
+    void DisableAt(int row);
+
+    // The layer on stage 0 (its texture, transform and border, its alpha into D3DTA_TEMP) and the alpha
+    // blend states it draws with; without one, stage 0 writes to D3DTA_CURRENT.
+    void ProgramLayer(const MaterialLayerStruct_TYP* layer);
+    bool Layered() const { return layered_; }
+    // The device stage of a row.
+    DWORD StageOf(int row) const { return DWORD(row + (layered_ ? 1 : 0)); }
 
   private:
     const TexTrafStruct_TYP* Record(StageTransform x) const;
@@ -49,6 +59,7 @@ class StageProgrammer {
     IDirect3DDevice9* d_;
     uint32_t now_;
     uint32_t maxStages_ = 0;
+    bool layered_ = false;
 };
 
 } // namespace ZTX

@@ -34,6 +34,8 @@ enum class StageSpecial : uint8_t {
     OverrideModulates, // colour MODULATE(TEX, DIF) with the object's colour override, else SELECTARG1(TEX)
     ShadowPassColour,  // the base stage of the shadow computation's transparency pass
     ShadedEdgesOnly,   // the stage exists only in the shaded-with-edges mode
+    LayerOnly,         // the stage exists only under a layer
+    LayeredShadow,     // the shadow-only stage: under a layer MODULATE(TEX, DIF), alpha MODULATE(DIF, TEMP)
 };
 
 struct StageOp {
@@ -41,6 +43,8 @@ struct StageOp {
     uint8_t arg1; // D3DTA_...
     uint8_t arg2;
     uint8_t arg0; // MULTIPLYADD only
+    // An alpha taken with SELECTARG1, or under a layer modulated by the layer's alpha in D3DTA_TEMP.
+    bool layered = false;
 };
 
 struct StageDesc {
@@ -55,6 +59,9 @@ struct StageDesc {
 // What the blending stage of a reflection set-up becomes when the device rejects it on its own.
 enum class BlendFallback : uint8_t { None, SelectTexture, Disable };
 
+// With a layer every set-up's key grows by this, and its stages move up by one.
+constexpr uint8_t kLayerKeyOffset = 32;
+
 struct StageSetup {
     uint8_t key; // index into the validation table (without a layer)
     SetupFactor factor;
@@ -66,9 +73,10 @@ struct StageSetup {
 
 // The row of a key, or null for a key that names no set-up.
 const StageSetup* FindStageSetup(uint8_t key);
-// The stages a set-up programs in the display mode: a trailing stage of the shaded-with-edges mode exists
-// in that mode only, so elsewhere it is neither programmed nor counted against the device's blend stages.
-int UsedStageCount(const StageSetup& setup, int32_t displayMode);
+// The stages a set-up programs in the display mode, with or without a layer: a trailing stage of the
+// shaded-with-edges mode exists in that mode only, and one of a layer under a layer only; elsewhere they are
+// neither programmed nor counted against the device's blend stages.
+int UsedStageCount(const StageSetup& setup, int32_t displayMode, bool layer = false);
 
 // Texture factor forms: grey(x) in all four bytes, alpha(x) in the top byte, alphaWhite(x) with the low
 // three bytes 0xFF; x times 255, truncated, clamped to 0..255.

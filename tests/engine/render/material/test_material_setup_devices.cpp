@@ -474,7 +474,94 @@ TEST(StageSetups, ShadedEdgesStageCountsInItsModeOnly) {
     for (int32_t mode : {0, 2, 4, 6, 0x101})
         EXPECT_EQ(UsedStageCount(*base_shadow, mode), 2) << mode;
     EXPECT_EQ(UsedStageCount(*base_shadow, int32_t(kModeShadedEdges)), 3);
+    // Keys 5 and 1 have a last stage of their own under a layer only.
     for (uint8_t key = 0; key < 128; ++key)
-        if (const StageSetup* s = FindStageSetup(key); s && key != 17)
-            EXPECT_EQ(UsedStageCount(*s, 0), s->stageCount) << int(key);
+        if (const StageSetup* s = FindStageSetup(key); s && key != 17) {
+            EXPECT_EQ(UsedStageCount(*s, 0, true), s->stageCount) << int(key);
+            EXPECT_EQ(UsedStageCount(*s, 0, false), s->stageCount - (key == 5 || key == 1 ? 1 : 0))
+                << int(key);
+        }
+}
+
+// A layer takes stage 0 (its texture under the scale and offset, its alpha into TEMP, blending on) and
+// every set-up moves up one stage under a key 32 higher, its marked alphas modulated by the layer's.
+TEST_F(MaterialSetup, LayerTakesStageZeroAndTheSetUpMovesUp) {
+    FakeTexture layerTexture(&device);
+    const MaterialLayerStruct_TYP layer{nullptr, &layerTexture, 2.0f, 3.0f, 0.25f, 0.5f};
+    Material_* m = Make("BR-");
+    Apply(m);
+    setup.features = 1;
+    EXPECT_EQ(ApplyMaterial(m, &setup, &layer), 1u);
+    EXPECT_TRUE(Entry(35).tried && Entry(35).valid);
+    EXPECT_EQ(device.textures[0], &layerTexture);
+    EXPECT_EQ(device.Stage(0, D3DTSS_RESULTARG), DWORD(D3DTA_TEMP));
+    EXPECT_EQ(device.Stage(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(device.Stage(0, D3DTSS_ALPHAARG1), DWORD(D3DTA_TEXTURE));
+    EXPECT_EQ(device.Stage(0, D3DTSS_COLORARG1), DWORD(D3DTA_DIFFUSE));
+    EXPECT_EQ(device.Stage(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_COUNT2));
+    EXPECT_EQ(device.Sampler(0, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_BORDER));
+    EXPECT_EQ(device.Sampler(0, D3DSAMP_BORDERCOLOR), 0u);
+    const D3DMATRIX& t = device.transforms[D3DTS_TEXTURE0];
+    EXPECT_EQ(t._11, 2.0f);
+    EXPECT_EQ(t._22, 3.0f);
+    EXPECT_EQ(t._31, 0.25f);
+    EXPECT_EQ(t._42, 0.5f);
+    EXPECT_EQ(device.render[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
+    EXPECT_EQ(device.render[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(device.render[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
+    // Key 3 one stage up: reflection, then the base whose alpha is the texture's times the layer's.
+    EXPECT_EQ(device.textures[1], raw[1]);
+    EXPECT_EQ(device.textures[2], raw[0]);
+    EXPECT_EQ(device.Stage(2, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(device.Stage(2, D3DTSS_ALPHAARG1), DWORD(D3DTA_TEXTURE));
+    EXPECT_EQ(device.Stage(2, D3DTSS_ALPHAARG2), DWORD(D3DTA_TEMP));
+    EXPECT_EQ(device.Stage(4, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+    EXPECT_EQ(setup.features, 1);
+
+    // Without the layer: key 3 from stage 0, whose result goes to CURRENT again.
+    Apply(m);
+    EXPECT_EQ(device.Stage(0, D3DTSS_RESULTARG), DWORD(D3DTA_CURRENT));
+    EXPECT_EQ(device.textures[0], raw[1]);
+    EXPECT_EQ(device.Stage(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+    m->Release();
+}
+
+// Under a layer the base set-up gains a stage that takes the layer's alpha, colour only modulates the
+// diffuse alpha by it; a device that refuses every layered set-up gets them without the layer on the next
+// call.
+TEST_F(MaterialSetup, LayerStagesAndTheRetryHeadDropsTheLayer) {
+    FakeTexture layerTexture(&device);
+    const MaterialLayerStruct_TYP layer{nullptr, &layerTexture, 1.0f, 1.0f, 0.0f, 0.0f};
+    auto apply = [&](Material_* m) {
+        Apply(m); // fills the record
+        setup.features = 1;
+        ApplyMaterial(m, &setup, &layer);
+    };
+    Material_* base = Make("B--");
+    apply(base);
+    EXPECT_TRUE(Entry(33).valid);
+    EXPECT_EQ(device.textures[1], raw[0]);
+    EXPECT_EQ(device.Stage(2, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(device.Stage(2, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(device.Stage(2, D3DTSS_ALPHAARG2), DWORD(D3DTA_TEMP));
+    EXPECT_EQ(device.Stage(3, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+    Material_* plain = Make("---");
+    apply(plain);
+    EXPECT_TRUE(Entry(32).tried);
+    EXPECT_EQ(device.Stage(1, D3DTSS_COLORARG1), DWORD(D3DTA_DIFFUSE));
+    EXPECT_EQ(device.Stage(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(device.Stage(1, D3DTSS_ALPHAARG2), DWORD(D3DTA_TEMP));
+    EXPECT_EQ(device.Stage(2, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+
+    std::memset(table, 0, sizeof table);
+    device.reject = [](const StateDevice& d) { return d.Stage(0, D3DTSS_RESULTARG) == DWORD(D3DTA_TEMP); };
+    apply(base);
+    EXPECT_TRUE(Entry(33).tried && !Entry(33).valid);
+    apply(base);
+    EXPECT_TRUE(Entry(1).tried && Entry(1).valid);
+    EXPECT_EQ(device.Stage(0, D3DTSS_RESULTARG), DWORD(D3DTA_CURRENT));
+    EXPECT_EQ(device.textures[0], raw[0]);
+    EXPECT_EQ(setup.features, 0);
+    base->Release();
+    plain->Release();
 }
