@@ -171,13 +171,12 @@ int32_t ParseAnimChunk(const void* bytes, uint32_t available, uint32_t* chunkSiz
     if (magic != ByteReader::load_le<uint32_t>(reinterpret_cast<const uint8_t*>("ZTAN")) ||
         (version != 1 && version != 2) || nodeCount == 0)
         return kEFail;
-    // The size word tells the caller where the next record starts: it has to lie within the bytes given.
-    if (size < kZtanHeaderSize || size > available)
-        return kEFail;
+    // The size word is only handed on (a caller that skips by it bounds it itself); the records are read by
+    // their layout within the bytes given, so a wrong word costs no animation.
     if (chunkSize)
         *chunkSize = size;
 
-    ByteReader r(bytes, size);
+    ByteReader r(bytes, available);
     r.seek(kZtanHeaderSize);
     if (nodeCount > r.remaining() / kZtanNodeMinSize)
         return kEFail;

@@ -131,9 +131,9 @@ class Animation_ {
 int32_t ReleaseAnimation(Animation_** animation);
 
 // A ZTAN animation chunk of at most available bytes. 0 with the animation in out; E_FAIL (out null) for a
-// wrong magic or version, no nodes, a size word beyond the bytes given, or records that do not fit;
-// E_INVALIDARG for a null out. chunkSize, when given, receives the chunk's size word once the header is
-// accepted.
+// wrong magic or version, no nodes, or records that do not fit; E_INVALIDARG for a null out. chunkSize, when
+// given, receives the chunk's size word as stored once the header is accepted: it is not checked, so a caller
+// that skips by it bounds it.
 int32_t CreateAnimationFromChunk(const void* bytes, uint32_t available, Animation_** out,
                                  uint32_t* chunkSize);
 

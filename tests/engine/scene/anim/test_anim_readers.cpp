@@ -87,17 +87,10 @@ TEST(AnimChunk, RefusesBadHeaders) {
     empty.ids.clear();
     Bytes magic = good;
     magic[0] = 'X';
-    Bytes oversize = good;
-    oversize[8] += 1; // the size word claims one byte more than there is
-    Bytes undersize = good;
-    undersize[8] = 27;
-    undersize[9] = undersize[10] = undersize[11] = 0;
     Case cases[] = {
         {"version 3", v3, uint32_t(v3.size())},
         {"no nodes", WriteZtan(empty), 28},
         {"wrong magic", magic, uint32_t(magic.size())},
-        {"size word beyond the bytes", oversize, uint32_t(oversize.size())},
-        {"size word inside the header", undersize, uint32_t(undersize.size())},
         {"header cut", good, 27},
     };
     for (const Case& c : cases) {
@@ -108,6 +101,22 @@ TEST(AnimChunk, RefusesBadHeaders) {
         EXPECT_EQ(size, 12345u) << c.what;
     }
     EXPECT_EQ(CreateAnimationFromChunk(good.data(), uint32_t(good.size()), nullptr, nullptr), kEInvalidArg);
+}
+
+// The size word is handed on as stored; the records are read by their layout within the bytes given.
+TEST(AnimChunk, AWrongSizeWordIsHandedOnAndCostsNoAnimation) {
+    const Bytes good = WriteZtan(OneNodeZtan());
+    for (uint32_t word : {0u, 27u, uint32_t(good.size()) - 1, uint32_t(good.size()) + 1, 0xFFFFFFFFu}) {
+        Bytes b = good;
+        std::memcpy(&b[8], &word, 4);
+        Animation_* a = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(CreateAnimationFromChunk(b.data(), uint32_t(b.size()), &a, &size), kOk) << word;
+        EXPECT_EQ(size, word);
+        ASSERT_EQ(a->nodes.size(), 1u);
+        EXPECT_NEAR(X(a, 0, 2.0f), 20.0f, 1e-4) << word;
+        a->Release();
+    }
 }
 
 TEST(AnimChunk, EveryTruncationFailsCleanly) {

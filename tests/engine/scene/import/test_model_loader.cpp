@@ -124,6 +124,12 @@ TEST_F(ModelLoaderTest, EachFormatIsDispatchedOrRefused) {
     memory.files["ZT3D_NO_GEOMETRY.BIN"] = Zt3d(Ztan(), {});
     memory.files["ZT3D_19.BIN"] = zt3dShort;
     memory.files["Q3DD.BIN"] = Q3dd(QuadContainer(), std::string("NO_SUCH_MATERIAL\0\0", 18), Ztan());
+    // Animation chunks whose size word is wrong: the word is only handed on, the animation stays.
+    Bytes wrongWord = Ztan();
+    Put32(wrongWord, 8, uint32_t(wrongWord.size()) + 100);
+    memory.files["ZT3D_WORD.BIN"] = Zt3d(wrongWord, QuadContainer());
+    Put32(wrongWord, 8, 0);
+    memory.files["Q3DD_WORD.BIN"] = Q3dd(QuadContainer(), std::string("NO_SUCH_MATERIAL\0\0", 18), wrongWord);
     memory.files["MODEL.3DS"] = threeDs;
     memory.files["UNKNOWN.BIN"] = Bytes(64, 0x55);
     memory.files["BROKEN.X"] = Bytes{'x', 'o', 'f', ' ', '!'};
@@ -135,6 +141,7 @@ TEST_F(ModelLoaderTest, EachFormatIsDispatchedOrRefused) {
     } cases[] = {
         {"ZT3D.BIN", 1, S_OK, true},       {"ZT3D_NO_GEOMETRY.BIN", 1, E_FAIL, false},
         {"ZT3D_19.BIN", 1, E_FAIL, false}, {"Q3DD.BIN", 1, S_OK, true},
+        {"ZT3D_WORD.BIN", 1, S_OK, true},  {"Q3DD_WORD.BIN", 1, S_OK, true},
         {"MODEL.3DS", 0, -2, false},       {"MODEL.3DS", 1, E_FAIL, false}, // a main chunk without meshes
         {"UNKNOWN.BIN", 1, E_FAIL, false},
     };
