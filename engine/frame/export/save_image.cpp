@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/guarded_call.h"
 #include "engine/frame/export/image_files.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/frame/offscreen_window.h"
@@ -76,7 +77,8 @@ class WindowTileRenderer final : public ExportTileRenderer {
           lights_(lights) {}
     ~WindowTileRenderer() override {
         for (Target& t : targets_)
-            ReleaseBackBuffer(&t.buffer);
+            if (t.buffer)
+                ReleaseBackBuffer(&t.buffer);
     }
 
     Result RenderTile(const ViewDescStruct_TYP& tileView, const BandTarget& target) override {
@@ -112,12 +114,16 @@ class WindowTileRenderer final : public ExportTileRenderer {
         for (Target& t : targets_)
             if (t.columns == columns && t.rows == rows)
                 return t.buffer;
-        Target t{columns, rows, std::make_unique<CZXBackBWnd>(columns, rows)};
+        // In the list before the back buffer is made, so that the destructor releases whatever was made.
+        targets_.push_back(Target{columns, rows, std::make_unique<CZXBackBWnd>(columns, rows)});
+        Target& t = targets_.back();
         int32_t status = 0;
-        if (!t.window->m_hWnd || FAILED(CreateBackBuffer(t.window->m_hWnd, &t.buffer, &status)) || !t.buffer)
+        if (!t.window->m_hWnd || FAILED(CreateBackBuffer(t.window->m_hWnd, &t.buffer, &status)) ||
+            !t.buffer) {
+            targets_.pop_back();
             return nullptr;
-        targets_.push_back(std::move(t));
-        return targets_.back().buffer;
+        }
+        return t.buffer;
     }
 
     RenderParamsStruct_TYP* params_;
@@ -151,8 +157,10 @@ bool ExportReadBack(ExportReadBackStruct_TYP* record, ReadBackStruct_TYP* rb) {
     return false;
 }
 
-HRESULT SaveImage(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
-                  uint32_t lightCount, Light_** lights, ImageExportStruct_TYP* exportRecord) {
+namespace {
+
+HRESULT SaveImageGuarded(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
+                         uint32_t lightCount, Light_** lights, ImageExportStruct_TYP* exportRecord) {
     if (!StartedRenderContext())
         return E_FAIL;
     ImageExportStruct_TYP* e = exportRecord;
@@ -228,6 +236,15 @@ HRESULT SaveImage(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_*
     if ((bmp && !bmp->Close()) || (jpeg && !jpeg->Close()))
         return E_FAIL;
     return outcome.frameResult;
+}
+
+} // namespace
+
+HRESULT SaveImage(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
+                  uint32_t lightCount, Light_** lights, ImageExportStruct_TYP* exportRecord) {
+    // Running out of memory on the way unwinds through the outputs, which remove their files.
+    return GuardedCall(
+        [&] { return SaveImageGuarded(params, objectCount, objects, lightCount, lights, exportRecord); });
 }
 
 } // namespace ZTX

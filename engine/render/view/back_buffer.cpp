@@ -1,5 +1,6 @@
 #include "engine/render/view/back_buffer.h"
 
+#include <memory>
 #include <new>
 
 #include "engine/render/render_globals.h"
@@ -71,7 +72,14 @@ BackBuffer_::BackBuffer_(HWND w, int32_t* status) : window(w) {
         if (!ReadScreenRect()) {
             s = -8;
         } else {
-            ComputeParts();
+            // Running out of memory while splitting must not leave the parts made so far behind: the
+            // destructor does not run for an object whose construction throws.
+            try {
+                ComputeParts();
+            } catch (...) {
+                DeleteParts();
+                throw;
+            }
             s = 0;
         }
     }
@@ -100,6 +108,13 @@ void BackBuffer_::DeleteParts() {
     parts.clear();
 }
 
+void BackBuffer_::AddPart(Device_* device, const RECT& deviceRect, int32_t originX, int32_t originY) {
+    // Held until the list has it, so that a list that cannot grow does not lose the part.
+    std::unique_ptr<BackBufferPart_> part(new BackBufferPart_(device, deviceRect, this, originX, originY));
+    parts.push_back(part.get());
+    part.release();
+}
+
 void BackBuffer_::ComputeParts() {
     DeleteParts();
     RenderGlobals_* context = StartedRenderContext();
@@ -108,7 +123,7 @@ void BackBuffer_::ComputeParts() {
     AllDevices_& devices = context->devices;
     if (monitor) {
         if (Device_* d = DeviceOnMonitor(devices, monitor)) {
-            parts.push_back(new BackBufferPart_(d, d->BackBufferArea(), this, 0, 0));
+            AddPart(d, d->BackBufferArea(), 0, 0);
             return;
         }
     }
@@ -119,7 +134,7 @@ void BackBuffer_::ComputeParts() {
     for (const PlannedPart& p :
          PlanBackBufferParts(ScreenRect(), RegionRects(devices.DesktopRegion()), ToPixelRect(area))) {
         const RECT r{p.deviceRect.left, p.deviceRect.top, p.deviceRect.right, p.deviceRect.bottom};
-        parts.push_back(new BackBufferPart_(main, r, this, p.originX, p.originY));
+        AddPart(main, r, p.originX, p.originY);
     }
 }
 

@@ -72,6 +72,7 @@ class BackBuffer_ {
   private:
     bool ReadScreenRect();
     void DeleteParts();
+    void AddPart(Device_* device, const RECT& deviceRect, int32_t originX, int32_t originY);
 };
 
 // Engine calls.
