@@ -85,7 +85,9 @@ struct BoxOnPlate {
     Object_* objects[2] = {};
     Light_* light = nullptr;
 
-    explicit BoxOnPlate(uint32_t plateClass = 0x2000) {
+    // plateMatrix, boxMatrix: world matrices (16 floats) or null.
+    explicit BoxOnPlate(uint32_t plateClass = 0x2000, const float* plateMatrix = nullptr,
+                        const float* boxMatrix = nullptr) {
         Material_* white = Colour(1, 1, 1);
         Material_* red = Colour(1, 0, 0);
         const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
@@ -109,8 +111,8 @@ struct BoxOnPlate {
         ReleaseMat(red);
         Bakeable(plate, 0, plateClass, 0);
         Bakeable(box, 0, 0x2000, 1);
-        CreateObject(plate, &objects[0], nullptr);
-        CreateObject(box, &objects[1], nullptr);
+        CreateObject(plate, &objects[0], plateMatrix);
+        CreateObject(box, &objects[1], boxMatrix);
         LightDescStruct_TYP desc;
         SetLightDescDefaults(&desc);
         desc.light.Type = 3;
@@ -230,27 +232,31 @@ TEST_F(ShadowsWine, BoxShadowsThePlate) {
     EXPECT_PRED3(ColorMatch, Texel(scene.objects[0], 0, 0.15f, 0.8f), kWhite, 12);
 }
 
-// The frame shows the bake on the plate in place of its lit colour; clearing the shadows gives the unbaked
-// frame back.
+// The frame shows the bake on the plate in place of its lit colour, where the box stands (the plate turned a
+// quarter about z and moved, the box off the middle); clearing the shadows gives the unbaked frame back.
 TEST_F(ShadowsWine, FrameShowsTheBakeUntilCleared) {
-    BoxOnPlate scene;
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0.2f, 0, 0, 1};
+    const float aside[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0.5f, 0, 1};
+    BoxOnPlate scene(0x2000, turned, aside);
     Stage stage;
     ASSERT_NE(stage.buffer, nullptr);
     ASSERT_EQ(scene.Compute(ViewerSettings()), S_OK);
-    // Only the plate is drawn, so that the camera above sees the shadow; 40 pixels a unit.
-    const int cx = kWidth / 2, cy = kHeight / 2;
+    // Only the plate is drawn, so that the camera above sees the shadow; 40 pixels a unit, y up.
+    const int bx = kWidth / 2 + 40, by = kHeight / 2 - 20;
     ASSERT_EQ(RenderScene(&stage.params, 1, &scene.objects[0], 1, &scene.light), S_OK);
     ASSERT_EQ(stage.captures, 1);
-    EXPECT_PRED3(ColorMatch, stage.At(cx, cy), 0xFF333333, 8);
-    EXPECT_PRED3(ColorMatch, stage.At(cx + 10, cy - 10), 0xFF333333, 8);
-    EXPECT_PRED3(ColorMatch, stage.At(cx + 50, cy), kWhite, 6);
-    EXPECT_PRED3(ColorMatch, stage.At(cx - 50, cy + 30), kWhite, 6);
+    EXPECT_PRED3(ColorMatch, stage.At(bx, by), 0xFF333333, 8);
+    EXPECT_PRED3(ColorMatch, stage.At(bx + 10, by - 10), 0xFF333333, 8);
+    // Not mirrored on either axis.
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth - bx, by), kWhite, 6);
+    EXPECT_PRED3(ColorMatch, stage.At(bx, kHeight - by), kWhite, 6);
+    EXPECT_PRED3(ColorMatch, stage.At(bx - 50, by + 30), kWhite, 6);
 
     EXPECT_EQ(ClearComputedShadows(2, scene.objects), S_OK);
     EXPECT_EQ(scene.objects[0]->shadowBakes[0], nullptr);
     ASSERT_EQ(RenderScene(&stage.params, 1, &scene.objects[0], 1, &scene.light), S_OK);
-    EXPECT_PRED3(ColorMatch, stage.At(cx, cy), kWhite, 3);
-    EXPECT_PRED3(ColorMatch, stage.At(cx + 50, cy), kWhite, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(bx, by), kWhite, 3);
+    EXPECT_PRED3(ColorMatch, stage.At(kWidth - bx, by), kWhite, 3);
 }
 
 // A stop asked by the second report (before the first subset is baked) leaves no bake at all.
