@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "engine/core/result_codes.h"
+
 namespace ZTX {
 
 namespace {
@@ -61,8 +63,13 @@ ExportOutcome RunExport(const ExportPlan& plan, const ExportCamera& camera, cons
             const ExportTileRenderer::Result r = renderer.RenderTile(tileView, target);
             if (r.frame != 0)
                 outcome.frameResult = r.frame;
-            if (!r.copied)
+            // A frame that drew but could not be read back (a surface that cannot be locked or a format the
+            // read-back does not know) is a failure too, not a black tile reported as success.
+            if (!r.copied) {
                 ClearTile(target);
+                if (r.frame == 0)
+                    outcome.frameResult = kEFail;
+            }
             if (!counter.Step()) {
                 outcome.end = ExportEnd::kCancelled;
                 return outcome;

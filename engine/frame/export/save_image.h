@@ -40,8 +40,8 @@ struct ImageExportStruct_TYP {
 // 0 after a complete or a cancelled export (a cancelled file is deleted); E_FAIL without started engine, for
 // an unknown format, an output that cannot be opened or written (no file is left), or a main back buffer too
 // small for the oversampling; E_INVALIDARG for missing arguments; E_OUTOFMEMORY when memory runs out (no
-// file is left); otherwise the last failure of a tile's frame (the image is still written, such a tile
-// black).
+// file is left); otherwise the last failure of a tile's frame, or E_FAIL for a tile that could not be read
+// back (the image is still written, such a tile black).
 HRESULT SaveImage(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                   uint32_t lightCount, Light_** lights, ImageExportStruct_TYP* exportRecord);
 

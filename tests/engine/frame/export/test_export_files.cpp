@@ -46,7 +46,7 @@ struct FakeRenderer : ExportTileRenderer {
         const uint32_t tile = t.xOffset / 1000 + 1; // tiles 1000 wide in these plans
         tiles.push_back(t.tileColumns);
         if (int(tiles.size()) == failTile)
-            return {int32_t(0x80004005), false};
+            return {failResult, false};
         for (uint32_t y = 0; y < t.tileRows; ++y)
             for (uint32_t x = 0; x < t.tileColumns; ++x)
                 t.band[uint64_t(y) * t.bandWidth + t.xOffset + x] = 0xFF000000u | (band << 8) | tile * 16;
@@ -54,6 +54,7 @@ struct FakeRenderer : ExportTileRenderer {
     }
     uint32_t band = 0;
     int failTile = -1;
+    int32_t failResult = int32_t(0x80004005);
     std::vector<uint32_t> tiles;
 };
 
@@ -149,16 +150,19 @@ TEST(ExportRun, StopsWhenAskedUnlessTheOutputCannotStop) {
     EXPECT_EQ(run.progress.fractions.size(), 10u);
 }
 
-// A tile whose frame failed is black in the image (not the previous band's pixels), and the failure is the
-// export's result; a failed write ends the export.
+// A tile whose frame failed, or drew but was not read back, is black in the image (not the previous band's
+// pixels), and the export fails; a failed write ends the export.
 TEST(ExportRun, FailedTilesAndWrites) {
-    ExportCase run(2500, 500, 1);
-    run.renderer.failTile = 5; // the middle tile of the second band
-    const ExportOutcome o = run.Go();
-    EXPECT_EQ(o.end, ExportEnd::kComplete);
-    EXPECT_EQ(o.frameResult, int32_t(0x80004005));
-    EXPECT_EQ(run.output.At(1500, 400), 0xFF000000u);
-    EXPECT_EQ(run.output.At(500, 400), 0xFF000210u);
+    for (int32_t frame : {int32_t(0x8007000E), 0}) {
+        ExportCase run(2500, 500, 1);
+        run.renderer.failTile = 5; // the middle tile of the second band
+        run.renderer.failResult = frame;
+        const ExportOutcome o = run.Go();
+        EXPECT_EQ(o.end, ExportEnd::kComplete);
+        EXPECT_EQ(o.frameResult, frame ? frame : int32_t(0x80004005));
+        EXPECT_EQ(run.output.At(1500, 400), 0xFF000000u);
+        EXPECT_EQ(run.output.At(500, 400), 0xFF000210u);
+    }
 
     ExportCase broken(2500, 500, 1);
     broken.output.failWrites = true;
