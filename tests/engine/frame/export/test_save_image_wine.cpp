@@ -16,6 +16,7 @@
 
 #include "engine/context/engine.h"
 #include "engine/frame/export/save_image.h"
+#include "engine/frame/frame_renderer.h"
 #include "engine/frame/offscreen_window.h"
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/view/view_calls.h"

@@ -6,7 +6,7 @@
 #include "engine/frame/portal/portal_cull.h"
 #include "engine/scene/object/object.h"
 #include "tests/engine/frame/frame_env.h"
-#include "tests/engine/frame/solid_models.h"
+#include "tests/support/solid_models/solid_models.h"
 
 using namespace ZTX;
 using namespace frame_test;
