@@ -1,5 +1,6 @@
 #include "engine/scene/draw/edge_lists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +50,7 @@ unsigned SelectedEdges(const EdgeMeshView& m, uint32_t first, const std::vector<
     for (unsigned e = 0; e < 3; ++e) {
         const uint32_t g = adjacency[e];
         bool take;
-        if (g == kNoNeighbour) {
+        if (g == kNoEdgeNeighbour) {
             take = twoSided || facing[k] > kFrontFacing;
         } else if (!silhouettes) {
             take = false;
@@ -135,6 +136,54 @@ void SelectFaceEdges(const EdgeMeshView& m, uint32_t first, const std::vector<fl
         records->push_back(corner[s]);
         counts->push_back(uint8_t((bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1)));
     }
+}
+
+std::vector<std::vector<uint32_t>> BatchFaceEdgeRecords(const std::vector<EdgeRecordBox>& boxes,
+                                                        int32_t width, int32_t height) {
+    // Each cell of 2 x 2 pixels keeps the batches that touch it, one bit each.
+    constexpr int32_t kCell = 2;
+    constexpr size_t kMaxBatches = 64;
+    const int32_t cols = width > 0 ? (width + kCell - 1) / kCell : 0;
+    const int32_t rows = height > 0 ? (height + kCell - 1) / kCell : 0;
+    std::vector<uint64_t> cells(size_t(cols) * size_t(rows), 0);
+    std::vector<std::vector<uint32_t>> batches, singles;
+    std::vector<uint32_t> outside; // wholly off the screen: no pixel to share
+    for (uint32_t r = 0; r < boxes.size(); ++r) {
+        const EdgeRecordBox& b = boxes[r];
+        if (!b.placed || cols == 0 || rows == 0 || b.x1 < b.x0 || b.y1 < b.y0) {
+            singles.push_back({r});
+            continue;
+        }
+        if (b.x1 < 0 || b.y1 < 0 || b.x0 >= width || b.y0 >= height) {
+            outside.push_back(r);
+            continue;
+        }
+        const int32_t cx0 = std::max<int32_t>(0, b.x0) / kCell, cy0 = std::max<int32_t>(0, b.y0) / kCell;
+        const int32_t cx1 = std::min<int32_t>(width - 1, b.x1) / kCell,
+                      cy1 = std::min<int32_t>(height - 1, b.y1) / kCell;
+        uint64_t used = 0;
+        for (int32_t y = cy0; y <= cy1; ++y)
+            for (int32_t x = cx0; x <= cx1; ++x)
+                used |= cells[size_t(y) * cols + x];
+        size_t k = 0;
+        while (k < kMaxBatches && (used >> k) & 1)
+            ++k;
+        if (k == kMaxBatches) {
+            singles.push_back({r});
+            continue;
+        }
+        for (int32_t y = cy0; y <= cy1; ++y)
+            for (int32_t x = cx0; x <= cx1; ++x)
+                cells[size_t(y) * cols + x] |= uint64_t(1) << k;
+        if (k == batches.size())
+            batches.emplace_back();
+        batches[k].push_back(r);
+    }
+    if (!outside.empty())
+        batches.push_back(std::move(outside));
+    for (auto& s : singles)
+        batches.push_back(std::move(s));
+    return batches;
 }
 
 } // namespace ZTX

@@ -13,12 +13,13 @@ struct EdgeMeshView {
     const uint8_t* vertices = nullptr;
     uint32_t vertexStride = 0;
     uint32_t vertexCount = 0;
-    const uint16_t* indices = nullptr;   // three a face
-    const uint32_t* adjacency = nullptr; // three a face (edges P0-P1, P1-P2, P2-P0), kNoNeighbour for none
+    const uint16_t* indices = nullptr; // three a face
+    const uint32_t* adjacency =
+        nullptr; // three a face (edges P0-P1, P1-P2, P2-P0), kNoEdgeNeighbour for none
     uint32_t faceCount = 0;
 };
 
-constexpr uint32_t kNoNeighbour = 0xFFFFFFFFu;
+constexpr uint32_t kNoEdgeNeighbour = 0xFFFFFFFFu;
 
 // Eye and target in the subset's model space.
 struct EdgeEye {
@@ -44,5 +45,18 @@ void SelectSilhouetteEdges(const EdgeMeshView& mesh, uint32_t first, const std::
 void SelectFaceEdges(const EdgeMeshView& mesh, uint32_t first, const std::vector<float>& facing,
                      bool twoSided, bool silhouettes, std::vector<uint16_t>* records,
                      std::vector<uint8_t>* counts);
+
+// A face-edge record's pixels on a screen, or not placed (a corner behind the eye).
+struct EdgeRecordBox {
+    int32_t x0, y0, x1, y1; // inclusive
+    bool placed;
+};
+
+// Batches of records that can be drawn together: no two records of a batch share a pixel of a width x
+// height screen, so that each face drawn over the batch's edge pixels meets only its own. Records wholly
+// off the screen come together; records that are not placed, or find no room in the batches there are,
+// come alone. Every record is in exactly one batch; within a batch the records keep their order.
+std::vector<std::vector<uint32_t>> BatchFaceEdgeRecords(const std::vector<EdgeRecordBox>& boxes,
+                                                        int32_t width, int32_t height);
 
 } // namespace ZTX

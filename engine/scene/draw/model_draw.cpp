@@ -3,6 +3,8 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/scene/anim/animation.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/draw/model_device_data.h"
+#include "engine/scene/draw/edge_lists.h"
 #include "engine/scene/draw/model_draw.h"
 #include "engine/scene/draw/shadow_ids.h"
 #include "engine/scene/object/object.h"
@@ -185,25 +188,127 @@ void ZMXMesh_::DrawSubsetLines(MaterialSetupStruct_TYP* setup, uint32_t subset, 
                      [this, first, count] { device->DrawPrimitive(D3DPT_LINELIST, first, count); });
 }
 
-void DrawFaceEdges(ZMXMesh_* mesh, const SubsetStruct_TYP& s) {
-    IDirect3DDevice9* d = mesh->device;
+namespace {
 
+// The edges, stencil 2 under them; the face over its own edge pixels; the stencil back to 0.
+template <class Lines, class Faces> void FaceEdgeSteps(IDirect3DDevice9* d, Lines lines, Faces faces) {
+    SetStencil(d, D3DCMP_ALWAYS, 2, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
+    lines();
+    SetStencil(d, D3DCMP_EQUAL, 2, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
+    faces();
+    SetStencil(d, D3DCMP_ALWAYS, 0, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
+    lines();
+}
+
+// Each record's pixels in the viewport, a pixel wider on every side, from the device's transforms and the
+// bucket's current vertices. False when they cannot be read.
+bool RecordBoxes(ZMXMesh_* mesh, const SubsetStruct_TYP& s, std::vector<EdgeRecordBox>* boxes,
+                 D3DVIEWPORT9* viewport) {
+    IDirect3DDevice9* d = mesh->device;
+    IDirect3DVertexBuffer9* vb = mesh->currentVertexBuffer ? mesh->currentVertexBuffer : mesh->vertexBuffer;
+    D3DVERTEXBUFFER_DESC desc{};
+    D3DXMATRIX world, view, projection;
+    if (!vb || FAILED(vb->GetDesc(&desc)) || mesh->vertexSize < 12 || FAILED(d->GetViewport(viewport)) ||
+        FAILED(d->GetTransform(D3DTS_WORLD, &world)) || FAILED(d->GetTransform(D3DTS_VIEW, &view)) ||
+        FAILED(d->GetTransform(D3DTS_PROJECTION, &projection)))
+        return false;
+    VertexBufferLock lock(vb, D3DLOCK_READONLY);
+    if (!lock.Ok())
+        return false;
+    const uint32_t count = desc.Size / mesh->vertexSize;
+    const D3DXMATRIX m = world * view * projection;
+    boxes->assign(s.faceEdgeRecordCount, EdgeRecordBox{0, 0, -1, -1, false});
     for (uint32_t i = 0; i < s.faceEdgeRecordCount; ++i) {
         const uint16_t* rec = s.faceEdgeRecords + 4 * size_t(i);
-        const uint32_t k = s.faceEdgeCounts ? s.faceEdgeCounts[i] : 3;
-        uint16_t lo = rec[0], hi = rec[0];
-        for (int j = 1; j < 3; ++j) {
-            lo = rec[j] < lo ? rec[j] : lo;
-            hi = rec[j] > hi ? rec[j] : hi;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        bool placed = true;
+        for (int j = 0; j < 3 && placed; ++j) {
+            D3DXVECTOR3 p;
+            if (rec[j] >= count)
+                return false;
+            std::memcpy(&p, lock.Data<uint8_t>() + size_t(rec[j]) * mesh->vertexSize, sizeof p);
+            D3DXVECTOR4 c;
+            D3DXVec3Transform(&c, &p, &m);
+            placed = c.w > 1e-6f; // a corner behind the eye: its projection says nothing
+            const float x = (c.x / c.w + 1.0f) * 0.5f * float(viewport->Width);
+            const float y = (1.0f - c.y / c.w) * 0.5f * float(viewport->Height);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
         }
-        const UINT n = UINT(hi - lo) + 1;
-        // The edges, stencil 2 under them; the face over its own edge pixels; the stencil back to 0.
-        SetStencil(d, D3DCMP_ALWAYS, 2, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
-        d->DrawIndexedPrimitive(D3DPT_LINESTRIP, 0, lo, n, 4 * i, k);
-        SetStencil(d, D3DCMP_EQUAL, 2, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
-        d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, lo, n, 4 * i, 1);
-        SetStencil(d, D3DCMP_ALWAYS, 0, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
-        d->DrawIndexedPrimitive(D3DPT_LINESTRIP, 0, lo, n, 4 * i, k);
+        if (placed && x0 > -1e6f && y0 > -1e6f && x1 < 1e6f && y1 < 1e6f)
+            (*boxes)[i] = EdgeRecordBox{int32_t(std::floor(x0)) - 1, int32_t(std::floor(y0)) - 1,
+                                        int32_t(std::ceil(x1)) + 1, int32_t(std::ceil(y1)) + 1, true};
+    }
+    return true;
+}
+
+} // namespace
+
+// Faces that lie apart on the screen go through the three steps together, in three draws for the batch:
+// each face drawn over the batch's edge pixels then meets only its own, as when they go one by one.
+void DrawFaceEdges(ZMXMesh_* mesh, const SubsetStruct_TYP& s) {
+    IDirect3DDevice9* d = mesh->device;
+    std::vector<EdgeRecordBox> boxes;
+    D3DVIEWPORT9 viewport{};
+    std::vector<std::vector<uint32_t>> batches;
+    if (s.faceEdgeRecordCount > 1 && RecordBoxes(mesh, s, &boxes, &viewport))
+        batches = BatchFaceEdgeRecords(boxes, int32_t(viewport.Width), int32_t(viewport.Height));
+    // Per batch its edges as a line list, then its faces.
+    struct Span {
+        UINT start, lines, faces, lo, count;
+    };
+    std::vector<uint16_t> list;
+    std::vector<Span> spans;
+    for (const std::vector<uint32_t>& batch : batches) {
+        Span span{UINT(list.size()), 0, UINT(batch.size()), 0, 0};
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (uint32_t i : batch) {
+            const uint16_t* rec = s.faceEdgeRecords + 4 * size_t(i);
+            const uint32_t k = std::min<uint32_t>(s.faceEdgeCounts ? s.faceEdgeCounts[i] : 3, 3);
+            for (uint32_t e = 0; e < k; ++e) {
+                list.push_back(rec[e]);
+                list.push_back(rec[e + 1]);
+            }
+            span.lines += k;
+            lo = std::min({lo, rec[0], rec[1], rec[2]});
+            hi = std::max({hi, rec[0], rec[1], rec[2]});
+        }
+        for (uint32_t i : batch)
+            for (int j = 0; j < 3; ++j)
+                list.push_back(s.faceEdgeRecords[4 * size_t(i) + j]);
+        span.lo = lo;
+        span.count = UINT(hi - lo) + 1;
+        spans.push_back(span);
+    }
+    ComRef<IDirect3DIndexBuffer9> batched;
+    if (!list.empty() &&
+        SUCCEEDED(d->CreateIndexBuffer(UINT(list.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                       batched.Out(), nullptr)) &&
+        FillIndices(batched.Get(), list.data(), uint32_t(list.size()))) {
+        ComRef<IDirect3DIndexBuffer9> records;
+        d->GetIndices(records.Out());
+        d->SetIndices(batched.Get());
+        for (const Span& b : spans)
+            FaceEdgeSteps(
+                d, [&] { d->DrawIndexedPrimitive(D3DPT_LINELIST, 0, b.lo, b.count, b.start, b.lines); },
+                [&] {
+                    d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, b.lo, b.count, b.start + 2 * b.lines,
+                                            b.faces);
+                });
+        d->SetIndices(records.Get());
+    } else {
+        // One record at a time from the records bound as indices.
+        for (uint32_t i = 0; i < s.faceEdgeRecordCount; ++i) {
+            const uint16_t* rec = s.faceEdgeRecords + 4 * size_t(i);
+            const uint32_t k = s.faceEdgeCounts ? s.faceEdgeCounts[i] : 3;
+            const uint16_t lo = std::min({rec[0], rec[1], rec[2]}), hi = std::max({rec[0], rec[1], rec[2]});
+            const UINT n = UINT(hi - lo) + 1;
+            FaceEdgeSteps(
+                d, [&] { d->DrawIndexedPrimitive(D3DPT_LINESTRIP, 0, lo, n, 4 * i, k); },
+                [&] { d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, lo, n, 4 * i, 1); });
+        }
     }
     d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }

@@ -22,7 +22,7 @@ struct Mesh {
     // Neighbours across edges that two faces share by vertex indices.
     void ComputeAdjacency() {
         const uint32_t faces = uint32_t(indices.size() / 3);
-        adjacency.assign(indices.size(), kNoNeighbour);
+        adjacency.assign(indices.size(), kNoEdgeNeighbour);
         std::map<std::pair<uint16_t, uint16_t>, uint32_t> open;
         for (uint32_t f = 0; f < faces; ++f)
             for (uint32_t e = 0; e < 3; ++e) {
@@ -169,9 +169,9 @@ TEST(EdgeLists, FaceRecordsStartWhereTheirEdgesLead) {
     const uint32_t neighbour[3] = {1, 2, 3};
     for (unsigned bits = 1; bits < 8; ++bits) {
         // A border where the bit is set, a neighbour that looks the same way elsewhere.
-        m.adjacency.assign(12, kNoNeighbour);
+        m.adjacency.assign(12, kNoEdgeNeighbour);
         for (unsigned e = 0; e < 3; ++e)
-            m.adjacency[e] = bits & (1u << e) ? kNoNeighbour : neighbour[e];
+            m.adjacency[e] = bits & (1u << e) ? kNoEdgeNeighbour : neighbour[e];
         const EdgeMeshView v = m.View();
         std::vector<uint16_t> records;
         std::vector<uint8_t> counts;
@@ -201,4 +201,18 @@ TEST(EdgeLists, RangesAndCornersOutsideTheBucket) {
     std::vector<uint8_t> counts;
     SelectFaceEdges(v, 0, ComputeFacing(v, 0, 2, eye), false, true, &records, &counts);
     EXPECT_EQ(counts.size(), 1u);
+}
+
+// Records near each other go to different batches, records apart share one; records wholly off the screen
+// come together, records without a place alone.
+TEST(EdgeLists, FaceRecordBatchesKeepRecordsApart) {
+    const std::vector<EdgeRecordBox> boxes = {
+        {0, 0, 10, 10, true},   {5, 5, 20, 12, true},  {40, 40, 50, 50, true}, {0, 0, 3, 3, false},
+        {-30, 0, -20, 5, true}, {11, 0, 14, 30, true}, {12, 40, 16, 44, true}, {500, 500, 510, 510, true},
+    };
+    EXPECT_EQ(BatchFaceEdgeRecords(boxes, 160, 120),
+              (std::vector<std::vector<uint32_t>>{{0, 2, 6}, {1}, {5}, {4, 7}, {3}}));
+    // Without a screen every record goes alone.
+    EXPECT_EQ(BatchFaceEdgeRecords({{0, 0, 1, 1, true}, {4, 4, 5, 5, true}}, 0, 0),
+              (std::vector<std::vector<uint32_t>>{{0}, {1}}));
 }
