@@ -94,17 +94,17 @@ class LightBodyOut {
     Object_* body_ = nullptr;
 };
 
-// The subset draws no faces (so it does not shadow itself) until the scope ends.
-class FacesHidden {
+// The object leaves the subset out of the shadow passes (so that it does not shadow itself) until the scope
+// ends. Only this object does: the model's other objects still draw the subset and shadow it.
+class SubsetLeftOut {
   public:
-    explicit FacesHidden(SubsetStruct_TYP* s) : subset_(s), faces_(s->faceCount) { s->faceCount = 0; }
-    ~FacesHidden() { subset_->faceCount = faces_; }
-    FacesHidden(const FacesHidden&) = delete;
-    FacesHidden& operator=(const FacesHidden&) = delete;
+    SubsetLeftOut(Object_* object, uint32_t subset) : object_(object) { object->shadowPassSubset = subset; }
+    ~SubsetLeftOut() { object_->shadowPassSubset = kNoSkippedSubset; }
+    SubsetLeftOut(const SubsetLeftOut&) = delete;
+    SubsetLeftOut& operator=(const SubsetLeftOut&) = delete;
 
   private:
-    SubsetStruct_TYP* subset_;
-    uint32_t faces_;
+    Object_* object_;
 };
 
 } // namespace
@@ -270,7 +270,7 @@ bool SubsetBake::LightPass(Light_* light) {
     // Shadow passes, one for each of the light's samples.
     {
         LightBodyOut body(scene_, light);
-        FacesHidden faces(subset_);
+        SubsetLeftOut leftOut(object_, index_);
         const ShadowSoftness soft = SoftnessOf(kept.shadowHardness, kept.light.Type);
         const bool directional = kept.light.Type == kDirectional;
         const smath::Vec3 position = BakeLightPosition(kept, farDistance_);
@@ -360,7 +360,7 @@ void SubsetBake::SkyTerm() {
 
     bool accumulated = false;
     {
-        FacesHidden faces(subset_);
+        SubsetLeftOut leftOut(object_, index_);
         const std::vector<smath::Vec3> directions =
             SkyDirections(SkyDirectionCount(record_->width, record_->height));
         const float weight = 1.0f / float(directions.size());

@@ -101,14 +101,22 @@ void SetStencil(IDirect3DDevice9* d, D3DCMPFUNC func, DWORD reference, D3DSTENCI
     d->SetRenderState(D3DRS_STENCILZFAIL, failOp);
 }
 
-// One draw, then the same draw for every instance with its world matrix (times the mirror matrix).
+// One draw, then the same draw for every instance with its world matrix (times the mirror matrix). With a
+// subset to skip, the object (head) and the instances that leave that subset out are not drawn.
 template <typename DrawFn>
 void DrawForInstances(IDirect3DDevice9* d, MaterialSetupStruct_TYP* setup,
-                      const std::vector<Object_*>* instances, const D3DXMATRIX* mirror, DrawFn draw) {
-    draw();
+                      const std::vector<Object_*>* instances, const D3DXMATRIX* mirror, DrawFn draw,
+                      const Object_* head = nullptr, uint32_t skipSubset = kNoSkippedSubset) {
+    auto skipped = [skipSubset](const Object_* o) {
+        return skipSubset != kNoSkippedSubset && o->shadowPassSubset == skipSubset;
+    };
+    if (!head || !skipped(head))
+        draw();
     if (!instances)
         return;
     for (Object_* inst : *instances) {
+        if (skipped(inst))
+            continue;
         D3DXMATRIX w = AsMatrix(inst->world);
         if (mirror)
             w = w * *mirror;
@@ -166,11 +174,17 @@ void ZMXMesh_::DrawSubset(MaterialSetupStruct_TYP* setup, uint32_t subset,
     if (stencilTest)
         SetStencil(device, D3DCMP_EQUAL, DWORD(reference), D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
     if (const D3DXATTRIBUTERANGE* r = RangeForAttribute(subset)) {
+        // In the shadow mode an object leaves out the subset being baked for it, so that the subset does not
+        // shadow itself while the model's other objects still shadow it.
+        const bool shadowPass = owner && owner->drawMode == kModeShadowDepth;
         // The model's material layers are never filled: nothing more to draw for them.
-        DrawForInstances(device, setup, instances, mirror, [this, r] {
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r->VertexStart, r->VertexCount,
-                                         r->FaceStart * 3, r->FaceCount);
-        });
+        DrawForInstances(
+            device, setup, instances, mirror,
+            [this, r] {
+                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r->VertexStart, r->VertexCount,
+                                             r->FaceStart * 3, r->FaceCount);
+            },
+            shadowPass ? owner->currentObject : nullptr, shadowPass ? subset : kNoSkippedSubset);
     }
     if (maskWrite || stencilTest)
         device->SetRenderState(D3DRS_STENCILENABLE, FALSE);

@@ -24,6 +24,9 @@ class BackBufferPart_;
 struct RenderParamsStruct_TYP;
 struct RenderPassStruct_TYP;
 
+// No subset is left out of the shadow mode's draws.
+constexpr uint32_t kNoSkippedSubset = 0xFFFFFFFFu;
+
 // The record shadow baking passes through a frame; billboards face its view in mode 3.
 struct LightViewRecordStruct_TYP {
     void* owner;
@@ -141,6 +144,8 @@ class Object_ {
     Texture_* impostorTexture = nullptr;
     int32_t impostorMode = -1;
     uint8_t castsNoShadow = 0;
+    // The subset that shadow baking bakes for this object: left out of the shadow mode's draws meanwhile.
+    uint32_t shadowPassSubset = kNoSkippedSubset;
     uint8_t sectionPlaneOn = 0;
     float sectionPlane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
 };

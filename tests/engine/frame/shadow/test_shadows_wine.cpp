@@ -431,3 +431,30 @@ TEST_F(ShadowsWine, SoftShadowsHaveAPenumbra) {
         ReleaseLight(&point);
     }
 }
+
+// Two objects of one plate model, the second raised over half of the first: it shadows the first, though
+// the subset being baked is the same subset of the same model.
+TEST_F(ShadowsWine, ObjectsOfOneModelShadowEachOther) {
+    Material_* white = Colour(1, 1, 1);
+    Mesh m;
+    const float origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    m.Square(origin, x, y, kPlateHalf, white);
+    Model_* plate = m.Build();
+    ReleaseMat(white);
+    Bakeable(plate, 0, 0x2000, 0);
+    const float raised[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 1, 1};
+    Object_* objects[2] = {};
+    ASSERT_EQ(CreateObject(plate, &objects[0], nullptr), S_OK);
+    ASSERT_EQ(CreateObject(plate, &objects[1], raised), S_OK);
+    BoxOnPlate lights; // for its light straight down
+    ShadowSettingsStruct_TYP settings = ViewerSettings();
+    ASSERT_EQ(ComputeShadows(2, objects, 1, &lights.light, nullptr, &settings, nullptr, 0, 0, nullptr, 0),
+              S_OK);
+    EXPECT_PRED3(ColorMatch, Texel(objects[0], 0, 0.75f, 0.5f), 0xFF333333, 8); // under the raised plate
+    EXPECT_PRED3(ColorMatch, Texel(objects[0], 0, 0.25f, 0.5f), kWhite, 6);
+    EXPECT_PRED3(ColorMatch, Texel(objects[1], 0, 0.25f, 0.5f), kWhite, 6); // nothing above it
+    EXPECT_EQ(objects[0]->shadowPassSubset, kNoSkippedSubset);
+    for (Object_*& o : objects)
+        ReleaseObject(&o);
+    plate->Release();
+}
