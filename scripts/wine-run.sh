@@ -13,4 +13,8 @@ overrides="mscoree,mshtml=;winedbg.exe=d"
 if [ -n "${VI_WINE_OVERRIDES:-}" ]; then overrides="$overrides;$VI_WINE_OVERRIDES"; fi
 export WINEDLLOVERRIDES="$overrides"
 [ -n "${DISPLAY:-}" ] || echo "wine-run: no DISPLAY (run ctest through scripts/with-display.sh)" >&2
+# Without address-space randomisation (see scripts/with-display.sh), also when ctest runs on its own.
+if [ -z "${VI_NO_RANDOM_MAPS:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+    VI_NO_RANDOM_MAPS=1 exec setarch "$(uname -m)" -R wine "$exe" "$@"
+fi
 exec wine "$exe" "$@"

@@ -4,6 +4,13 @@
 # Without DISPLAY (or with VI_FORCE_XVFB=1) a private Xvfb is started on a free display number.
 set -u
 [ $# -ge 2 ] || { echo "usage: $0 WINEPREFIX command..." >&2; exit 2; }
+# Debian's 64-bit Wine loader is a fixed-address executable without a preloader: with address-space
+# randomisation the kernel sometimes puts its heap over the page Wine maps for the shared user data at
+# 0x7ffe0000, and the process ends at start-up with code 1 (about one start in several thousand). Run the
+# whole session without randomisation; every process started in it (tests, the viewer, services) inherits it.
+if [ -z "${VI_NO_RANDOM_MAPS:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+    VI_NO_RANDOM_MAPS=1 exec setarch "$(uname -m)" -R "$BASH" "$0" "$@"
+fi
 prefix="$1"; shift
 mkdir -p "$prefix"
 prefix="$(cd "$prefix" && pwd)"
