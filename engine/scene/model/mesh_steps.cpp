@@ -119,7 +119,13 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
     std::vector<uint32_t> at(corners);
     for (size_t c = 0; c < corners; ++c)
         at[c] = ids[mesh.indices[c]];
-    auto next = [](size_t c) { return c % 3 == 2 ? c - 2 : c + 1; };
+    // Position each half-edge runs to.
+    std::vector<uint32_t> dest(corners);
+    for (size_t c = 0; c < corners; c += 3) {
+        dest[c] = at[c + 1];
+        dest[c + 1] = at[c + 2];
+        dest[c + 2] = at[c];
+    }
 
     // The half-edges leaving each position, grouped by the position they run to, each group in face order.
     std::vector<uint32_t> start(size_t(positions) + 1, 0);
@@ -132,10 +138,25 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
         for (size_t c = 0; c < corners; ++c)
             leaving[fill[at[c]]++] = uint32_t(c);
     }
-    auto to = [&](uint32_t c) { return at[next(c)]; };
-    for (uint32_t p = 0; p < positions; ++p)
-        std::stable_sort(leaving.begin() + start[p], leaving.begin() + start[size_t(p) + 1],
-                         [&](uint32_t x, uint32_t y) { return to(x) < to(y); });
+    auto to = [&](uint32_t c) { return dest[c]; };
+    // A position has a handful of half-edges: an insertion sort (stable) without the buffer a stable sort
+    // allocates; piles of faces take the stable sort.
+    constexpr uint32_t kInsertionSortLimit = 32;
+    for (uint32_t p = 0; p < positions; ++p) {
+        uint32_t* first = leaving.data() + start[p];
+        const uint32_t n = start[size_t(p) + 1] - start[p];
+        if (n > kInsertionSortLimit) {
+            std::stable_sort(first, first + n, [&](uint32_t x, uint32_t y) { return to(x) < to(y); });
+            continue;
+        }
+        for (uint32_t i = 1; i < n; ++i) {
+            const uint32_t x = first[i], key = to(x);
+            uint32_t j = i;
+            for (; j > 0 && to(first[j - 1]) > key; --j)
+                first[j] = first[j - 1];
+            first[j] = x;
+        }
+    }
     std::vector<uint32_t> place(corners); // where each half-edge is in leaving
     for (size_t i = 0; i < corners; ++i)
         place[leaving[i]] = uint32_t(i);
@@ -164,7 +185,7 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
     for (size_t c = 0; c < corners; ++c) {
         if (adjacency[c] != kNoAdjacency)
             continue;
-        const uint32_t a = at[c], b = at[next(c)], f = uint32_t(c / 3);
+        const uint32_t a = at[c], b = dest[c], f = uint32_t(c / 3);
         if (a == b)
             continue;
         // The earliest free half-edge b -> a of another face that is not yet a neighbour. A face has at most

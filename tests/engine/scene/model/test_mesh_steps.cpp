@@ -149,6 +149,29 @@ TEST(MeshSteps, AdjacencyOfFacesPiledOnOneEdge) {
     EXPECT_LT(unpaired, 1000u); // the 60,000 alternating faces pair on all three edges but a few
 }
 
+// Faces drawn at random over a few positions meet at edges in every order; each position has a few dozen
+// half-edges at most, below and around the point where their sort changes method.
+TEST(MeshSteps, AdjacencyOfRandomFacesFollowsTheRule) {
+    uint32_t seed = 12345;
+    auto random = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const uint32_t positionCount : {4u, 7u, 12u}) {
+        std::vector<std::array<float, 3>> positions;
+        for (uint32_t p = 0; p < positionCount; ++p)
+            positions.push_back({float(p % 3), float(p / 3), float(p % 2)});
+        for (const int faces : {10, 40, 90}) {
+            std::vector<uint16_t> indices;
+            for (int f = 0; f < faces; ++f)
+                for (int k = 0; k < 3; ++k)
+                    indices.push_back(uint16_t(random(positionCount)));
+            EXPECT_EQ(PositionAdjacency(Mesh(positions, indices)), ReferenceAdjacency(indices))
+                << positionCount << " positions, " << faces << " faces";
+        }
+    }
+}
+
 TEST(MeshSteps, NormalsAreWeightedByCornerAngle) {
     // Vertex 0 is shared by a flat face (angle 45 degrees) and a tilted one (angle acos(5 / sqrt(52))).
     MeshArrays m = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 5, 1}, {9, 9, 9}}, {0, 1, 2, 0, 2, 3});
