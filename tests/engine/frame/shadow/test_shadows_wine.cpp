@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "../frame_env.h"
+#include "tests/support/bmp_writer/bmp_writer.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/frame/shadow/shadow_compute.h"
 #include "engine/render/material/material.h"
@@ -457,4 +458,37 @@ TEST_F(ShadowsWine, ObjectsOfOneModelShadowEachOther) {
     for (Object_*& o : objects)
         ReleaseObject(&o);
     plate->Release();
+}
+
+// A plate textured with a named image is baked white under a white light, its texture then giving its colour
+// in the frame; with the flag that keeps the material's colour under the texture, in that colour.
+TEST_F(ShadowsWine, TexturedMaterialsAreBakedWhiteUnlessTheyKeepTheirColour) {
+    const std::vector<uint8_t> image = bmp_writer::SolidBmp24(4, 4, 255, 255, 255);
+    Texture_* texture = nullptr;
+    ASSERT_EQ(
+        LoadTextureFromMemory(image.data(), uint32_t(image.size()), nullptr, &texture, "bake_white.bmp"),
+        S_OK);
+    ASSERT_NE(texture, nullptr);
+    BoxOnPlate lights; // for its light straight down
+    for (const bool keep : {false, true}) {
+        D3DMATERIAL9 colors{};
+        colors.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+        auto* material =
+            new Material_(&colors, texture, nullptr, nullptr, keep, false, false, 1, 1, false, false);
+        Mesh m;
+        const float origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        m.Square(origin, x, y, kPlateHalf, material);
+        Model_* plate = m.Build();
+        ReleaseMat(material);
+        Bakeable(plate, 0, 0x2000, 0);
+        Object_* object = nullptr;
+        ASSERT_EQ(CreateObject(plate, &object, nullptr), S_OK);
+        ShadowSettingsStruct_TYP settings = ViewerSettings();
+        ASSERT_EQ(ComputeShadows(1, &object, 1, &lights.light, nullptr, &settings, nullptr, 0, 0, nullptr, 0),
+                  S_OK);
+        EXPECT_PRED3(ColorMatch, Texel(object, 0, 0.5f, 0.5f), keep ? 0xFF808080 : kWhite, 6) << keep;
+        ReleaseObject(&object);
+        plate->Release();
+    }
+    ReleaseTexture(&texture);
 }
