@@ -196,6 +196,18 @@ TEST_F(ShadowsWine, ArgumentRules) {
     EXPECT_EQ(ClearComputedShadows(0, nullptr), S_OK);
     EXPECT_EQ(ClearComputedShadows(1, nullptr), E_INVALIDARG);
     EXPECT_EQ(ClearComputedShadows(1, &none), S_OK);
+
+    RenderParamsStruct_TYP block{};
+    const int32_t rect[4] = {0, 0, 8, 8};
+    std::vector<ShadowVisibilityStruct_TYP> seen(1);
+    EXPECT_EQ(RenderShadowIdPass(nullptr, 1, &none, rect, 0, &seen), E_INVALIDARG);
+    EXPECT_EQ(RenderShadowIdPass(&block, 1, &none, rect, 0, &seen), E_INVALIDARG); // no back buffer or view
+    Stage stage;
+    block = stage.params;
+    EXPECT_EQ(RenderShadowIdPass(&block, 1, &none, nullptr, 0, &seen), E_INVALIDARG);
+    EXPECT_EQ(RenderShadowIdPass(&block, 1, &none, rect, 0, nullptr), E_INVALIDARG);
+    EXPECT_EQ(RenderShadowIdPass(&block, 1, &none, rect, 1, &seen), S_OK);
+    EXPECT_TRUE(seen.empty()); // nothing drawn: nothing seen
 }
 
 // The plate is darker under the box by about the strength; the box's top is not darkened; the sky term
