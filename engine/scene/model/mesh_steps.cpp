@@ -190,12 +190,24 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh) {
             continue;
         // The earliest free half-edge b -> a of another face that is not yet a neighbour. A face has at most
         // one such half-edge, and at most four faces are passed over (its own and its three neighbours).
-        const auto first = leaving.begin() + start[b], last = leaving.begin() + start[size_t(b) + 1];
-        const auto lo = std::lower_bound(first, last, a, [&](uint32_t d, uint32_t p) { return to(d) < p; });
-        const uint32_t end =
-            uint32_t(std::upper_bound(lo, last, a, [&](uint32_t p, uint32_t d) { return p < to(d); }) -
-                     leaving.begin());
-        for (uint32_t i = first_free(uint32_t(lo - leaving.begin())); i < end; i = first_free(i + 1)) {
+        uint32_t lo = start[b], end = start[size_t(b) + 1];
+        if (end - lo <= kInsertionSortLimit) {
+            while (lo < end && to(leaving[lo]) < a)
+                ++lo;
+            uint32_t hi = lo;
+            while (hi < end && to(leaving[hi]) == a)
+                ++hi;
+            end = hi;
+        } else {
+            const auto first = leaving.begin() + lo, last = leaving.begin() + end;
+            const auto from =
+                std::lower_bound(first, last, a, [&](uint32_t d, uint32_t p) { return to(d) < p; });
+            lo = uint32_t(from - leaving.begin());
+            end =
+                uint32_t(std::upper_bound(from, last, a, [&](uint32_t p, uint32_t d) { return p < to(d); }) -
+                         leaving.begin());
+        }
+        for (uint32_t i = first_free(lo); i < end; i = first_free(i + 1)) {
             const uint32_t d = leaving[i], g = d / 3;
             if (g == f || adjacent(f, g))
                 continue;

@@ -18,22 +18,36 @@ bool IsEmptyBox(const float min[3], const float max[3]) {
 }
 
 namespace {
-inline void Widen(const uint8_t* p, float min[3], float max[3]) {
-    float pos[3];
-    std::memcpy(pos, p, sizeof(pos));
-    for (int i = 0; i < 3; ++i) {
-        min[i] = std::min(min[i], pos[i]);
-        max[i] = std::max(max[i], pos[i]);
+// The box is widened in locals: the vertex bytes may alias the caller's box, which would keep it in memory.
+struct Box {
+    float lo[3], hi[3];
+    Box(const float min[3], const float max[3]) {
+        std::memcpy(lo, min, sizeof(lo));
+        std::memcpy(hi, max, sizeof(hi));
     }
-}
+    void Widen(const uint8_t* p) {
+        float pos[3];
+        std::memcpy(pos, p, sizeof(pos));
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], pos[i]);
+            hi[i] = std::max(hi[i], pos[i]);
+        }
+    }
+    void Store(float min[3], float max[3]) const {
+        std::memcpy(min, lo, sizeof(lo));
+        std::memcpy(max, hi, sizeof(hi));
+    }
+};
 } // namespace
 
 void WidenBox(const void* vertices, uint32_t count, uint32_t stride, float min[3], float max[3]) {
     const uint8_t* p = static_cast<const uint8_t*>(vertices);
     if (!p || stride < 12)
         return;
+    Box box(min, max);
     for (uint32_t v = 0; v < count; ++v)
-        Widen(p + size_t(v) * stride, min, max);
+        box.Widen(p + size_t(v) * stride);
+    box.Store(min, max);
 }
 
 void WidenBoxByFaces(const void* vertices, uint32_t vertexCount, uint32_t stride, const uint16_t* indices,
@@ -41,9 +55,11 @@ void WidenBoxByFaces(const void* vertices, uint32_t vertexCount, uint32_t stride
     const uint8_t* p = static_cast<const uint8_t*>(vertices);
     if (!p || !indices || stride < 12)
         return;
+    Box box(min, max);
     for (size_t c = size_t(firstFace) * 3; c < (size_t(firstFace) + faceCount) * 3; ++c)
         if (indices[c] < vertexCount)
-            Widen(p + size_t(indices[c]) * stride, min, max);
+            box.Widen(p + size_t(indices[c]) * stride);
+    box.Store(min, max);
 }
 
 void FinishBox(float min[3], float max[3], float centre[3], float* radius) {

@@ -88,7 +88,9 @@ bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, ui
                         n[c] = fresh(src[c]);
                     }
                 }
-            faces.insert(faces.end(), n, n + 3);
+            faces.push_back(n[0]);
+            faces.push_back(n[1]);
+            faces.push_back(n[2]);
         }
         s.firstFace = newFirst;
     }
