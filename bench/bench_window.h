@@ -42,10 +42,10 @@ struct BenchWindow {
     IDirect3DDevice9* device = nullptr; // null when the back buffer could not be made
 };
 
-// Waits until the device has finished everything submitted.
+// Waits until the device (when there is one) has finished everything submitted.
 inline void Finish(IDirect3DDevice9* d) {
     IDirect3DQuery9* q = nullptr;
-    if (FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
+    if (!d || FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
         return;
     q->Issue(D3DISSUE_END);
     while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {

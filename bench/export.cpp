@@ -20,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/height_field.h"
+#include "bench/bench_window.h"
+#include "bench/field_models.h"
 #include "engine/context/engine.h"
 #include "engine/frame/export/export_plan.h"
 #include "engine/frame/export/save_image.h"
@@ -37,26 +38,11 @@ using namespace ZTX;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point a) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-}
-
 double PeakMiB() {
     PROCESS_MEMORY_COUNTERS m{};
     m.cb = sizeof(m);
     GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof(m));
     return double(m.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-// Waits until the device has finished everything submitted.
-void Finish(IDirect3DDevice9* d) {
-    IDirect3DQuery9* q = nullptr;
-    if (!d || FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
-        return;
-    q->Issue(D3DISSUE_END);
-    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
-    q->Release();
 }
 
 struct Scene {
@@ -67,33 +53,8 @@ struct Scene {
 
 // Four height fields of the given triangles in eight coloured subsets each, seen from above at an angle.
 bool MakeScene(Scene& s, uint32_t trianglesPerField) {
-    bench::HeightField field = bench::MakeHeightField(trianglesPerField);
-    for (int k = 0; k < 4; ++k) {
-        std::vector<SubsetStruct_TYP> subsets = field.subsets;
-        for (size_t i = 0; i < subsets.size(); ++i) {
-            Material_* m = nullptr;
-            CreateMaterialFromColor(float(i % 2), float((i / 2) % 2), float(k % 2), 1.0f, &m);
-            subsets[i].material = m;
-        }
-        HRESULT hr = E_FAIL;
-        auto* model = new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
-                                 uint32_t(field.faces.size() / 3), nullptr, 0, subsets.data(),
-                                 uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 0);
-        for (SubsetStruct_TYP& sub : subsets) {
-            LoadedPart_* p = sub.material;
-            ReleaseLoadedPart(&p);
-        }
-        if (FAILED(hr))
-            return false;
-        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(k % 2) * 170, float(k / 2) * 170,
-                                  0, 1};
-        Object_* o = nullptr;
-        CreateObject(model, &o, matrix);
-        model->Release();
-        if (!o)
-            return false;
-        s.objects.push_back(o);
-    }
+    if (!bench::AddFieldGrid(bench::MakeHeightField(trianglesPerField), 4, 2, 170, &s.objects))
+        return false;
     const float eye[3] = {160, -200, 400}, target[3] = {160, 160, 0}, up[3] = {0, 0, 1};
     CreateView(eye, target, up, 0, 400, 400, 10, 5000, &s.view);
     s.params.view = s.view;
@@ -166,10 +127,10 @@ double TilesAlone(Scene& s, uint16_t size, uint32_t factor, uint32_t mainW, uint
             const Target t = targetFor(c, r);
             params.backBuffer = t.buffer;
             RenderScene(&params, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
-            Finish(t.buffer->parts.empty() ? nullptr : t.buffer->parts[0]->device->D3DDevice());
+            bench::Finish(t.buffer->parts.empty() ? nullptr : t.buffer->parts[0]->device->D3DDevice());
             ++*tiles;
         }
-    const double seconds = Seconds(start);
+    const double seconds = bench::SecondsSince(start);
     for (auto& [size, t] : targets) {
         ReleaseBackBuffer(&t.buffer);
         delete t.window;
@@ -212,11 +173,11 @@ void TileCosts(Scene& s, uint32_t mainW, uint32_t mainH, double* aloneMs, double
     for (int k = 0; k < 40; ++k) {
         auto start = std::chrono::steady_clock::now();
         RenderScene(&alone, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
-        Finish(d);
-        a = std::min(a, Seconds(start));
+        bench::Finish(d);
+        a = std::min(a, bench::SecondsSince(start));
         start = std::chrono::steady_clock::now();
         RenderScene(&read, uint32_t(s.objects.size()), s.objects.data(), 0, nullptr);
-        r = std::min(r, Seconds(start));
+        r = std::min(r, bench::SecondsSince(start));
     }
     *aloneMs = a * 1e3;
     *readBackMs = r * 1e3;
@@ -253,7 +214,7 @@ int main() {
         const double bandMiB = double(plan.fullWidth) * plan.bandHeight * 4 / (1024.0 * 1024.0);
         const auto start = std::chrono::steady_clock::now();
         const HRESULT hr = Export(scene, size, 4, path);
-        const double seconds = Seconds(start);
+        const double seconds = bench::SecondsSince(start);
         const double above = PeakMiB() - baseline;
         std::printf(
             "%5u x %-5u at f 4: %u tiles in %u bands, %.1f s, result 0x%08lx; peak %.1f MiB above the "
@@ -279,7 +240,7 @@ int main() {
             alone = std::min(alone, TilesAlone(*s, 8192, 4, mainW, mainH, &tiles));
             const auto start = std::chrono::steady_clock::now();
             Export(*s, 8192, 4, path);
-            exportTime = std::min(exportTime, Seconds(start));
+            exportTime = std::min(exportTime, bench::SecondsSince(start));
         }
         const double ratio = exportTime / alone;
         double tileAlone = 0, tileRead = 0;

@@ -4,18 +4,15 @@
 // mode 0; exits 1 when reflections cost more than 2.2 times mode 0 or shaded with edges more than 2 times, 2
 // when the engine or the scene cannot be set up.
 
-#include <windows.h>
-#include <d3d9.h>
-
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "bench/height_field.h"
+#include "bench/bench_window.h"
+#include "bench/field_models.h"
 #include "engine/context/engine.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/render/material/material.h"
-#include "engine/render/view/back_buffer.h"
 #include "engine/render/view/view_calls.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/object/object.h"
@@ -27,20 +24,6 @@ namespace {
 constexpr int kModels = 8;
 constexpr uint32_t kTrianglesPerModel = 125000;
 constexpr int kWidth = 320, kHeight = 240;
-
-void Finish(IDirect3DDevice9* d) {
-    IDirect3DQuery9* q = nullptr;
-    if (FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
-        return;
-    q->Issue(D3DISSUE_END);
-    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
-    q->Release();
-}
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
 
 // A square mirror in z = -0.5 under the whole grid.
 Model_* MirrorPlate() {
@@ -76,54 +59,19 @@ Model_* MirrorPlate() {
     return model;
 }
 
-} // namespace
-
-int main() {
-    if (ZXStart(nullptr) != 0) {
-        std::fprintf(stderr, "engine did not start\n");
-        return 2;
-    }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "FrameModesBench";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "FrameModesBench", "frame", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
-    BackBuffer_* buffer = nullptr;
-    int32_t status = -1;
-    if (!window || CreateBackBuffer(window, &buffer, &status) != S_OK || buffer->parts.size() != 1) {
+// The scene set up and timed: 0 or 1 as the figures meet their targets, 2 when the scene cannot be set up.
+int Bench() {
+    bench::BenchWindow w(kWidth, kHeight);
+    if (!w.device) {
         std::fprintf(stderr, "no back buffer\n");
         return 2;
     }
-    IDirect3DDevice9* d = buffer->parts[0]->device->D3DDevice();
+    IDirect3DDevice9* d = w.device;
 
-    bench::HeightField field = bench::MakeHeightField(kTrianglesPerModel);
-    std::vector<Model_*> models;
     std::vector<Object_*> objects;
-    std::vector<Material_*> materials;
-    for (int k = 0; k < kModels; ++k) {
-        std::vector<SubsetStruct_TYP> subsets = field.subsets;
-        for (size_t i = 0; i < subsets.size(); ++i) {
-            Material_* m = nullptr;
-            CreateMaterialFromColor(float(i % 2), float((i / 2) % 2), float(k % 2), 1.0f, &m);
-            subsets[i].material = m;
-            materials.push_back(m);
-        }
-        HRESULT hr = E_FAIL;
-        auto* model = new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
-                                 uint32_t(field.faces.size() / 3), nullptr, 0, subsets.data(),
-                                 uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 0);
-        if (FAILED(hr)) {
-            std::fprintf(stderr, "model %d failed\n", k);
-            return 2;
-        }
-        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(k % 4) * 260, float(k / 4) * 260,
-                                  0, 1};
-        Object_* o = nullptr;
-        CreateObject(model, &o, matrix);
-        models.push_back(model);
-        objects.push_back(o);
+    if (!bench::AddFieldGrid(bench::MakeHeightField(kTrianglesPerModel), kModels, 4, 260, &objects)) {
+        std::fprintf(stderr, "a model failed\n");
+        return 2;
     }
     Model_* plate = MirrorPlate();
     if (!plate) {
@@ -132,14 +80,14 @@ int main() {
     }
     Object_* plateObject = nullptr;
     CreateObject(plate, &plateObject, nullptr);
-    models.push_back(plate);
+    plate->Release();
     objects.push_back(plateObject);
 
     const float eye[3] = {520, -300, 1400}, target[3] = {520, 250, 0}, up[3] = {0, 0, 1};
     View_* view = nullptr;
     CreateView(eye, target, up, 0, 1100, 825, 10, 5000, &view);
     RenderParamsStruct_TYP params{};
-    params.backBuffer = buffer;
+    params.backBuffer = w.buffer;
     params.view = view;
     params.headlight = 1;
     params.noPresent = 1;
@@ -154,7 +102,7 @@ int main() {
     auto frame = [&](uint32_t mode) {
         params.displayMode = mode;
         RenderScene(&params, uint32_t(objects.size()), objects.data(), 0, nullptr);
-        Finish(d);
+        bench::Finish(d);
     };
     for (uint32_t m : modes)
         frame(m);
@@ -170,7 +118,7 @@ int main() {
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kFrames; ++i)
                 frame(modes[k]);
-            seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[k] += bench::SecondsSince(start);
         }
     const int frames = kRounds * kFrames;
     const double reflections = seconds[1] / seconds[0], edges = seconds[2] / seconds[0];
@@ -183,15 +131,18 @@ int main() {
 
     for (Object_*& o : objects)
         ReleaseObject(&o);
-    for (Model_* m : models)
-        m->Release();
-    for (Material_* m : materials) {
-        LoadedPart_* p = m;
-        ReleaseLoadedPart(&p);
-    }
     ReleaseView(&view);
-    ReleaseBackBuffer(&buffer);
-    DestroyWindow(window);
-    ZXStop();
     return reflections <= 2.2 && edges <= 2.0 ? 0 : 1;
+}
+
+} // namespace
+
+int main() {
+    if (ZXStart(nullptr) != 0) {
+        std::fprintf(stderr, "engine did not start\n");
+        return 2;
+    }
+    const int code = Bench();
+    ZXStop();
+    return code;
 }

@@ -4,18 +4,13 @@
 // both times, their ratio and the draw calls per frame against the minimum the buckets need; exits 1 when
 // the ratio is above 1.25, 2 when the engine or the scene cannot be set up.
 
-#include <windows.h>
-#include <d3d9.h>
-
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "bench/height_field.h"
+#include "bench/bench_window.h"
+#include "bench/field_models.h"
 #include "engine/context/engine.h"
-#include "engine/render/view/back_buffer.h"
-#include "engine/render/device/device.h"
-#include "engine/render/material/material.h"
 #include "engine/render/view/view_calls.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/scene/model/model.h"
@@ -52,89 +47,35 @@ bool HookDrawCount(IDirect3DDevice9* device) {
     return true;
 }
 
-// Waits until the device has finished everything submitted.
-void Finish(IDirect3DDevice9* d) {
-    IDirect3DQuery9* q = nullptr;
-    if (FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
-        return;
-    q->Issue(D3DISSUE_END);
-    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
-    q->Release();
-}
-
-double Seconds(std::chrono::steady_clock::time_point a) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-}
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-} // namespace
-
-int main() {
-    if (ZXStart(nullptr) != 0) {
-        std::fprintf(stderr, "engine did not start\n");
-        return 2;
-    }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "FrameBench";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "FrameBench", "frame", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
-    BackBuffer_* buffer = nullptr;
-    int32_t status = -1;
-    if (!window || CreateBackBuffer(window, &buffer, &status) != S_OK || buffer->parts.size() != 1) {
+// The scene set up and timed: 0 or 1 as the ratio meets its target, 2 when the scene cannot be set up.
+int Bench() {
+    bench::BenchWindow w(kWidth, kHeight);
+    if (!w.device) {
         std::fprintf(stderr, "no back buffer\n");
         return 2;
     }
-    BackBufferPart_* part = buffer->parts[0];
-    IDirect3DDevice9* d = part->device->D3DDevice();
+    BackBufferPart_* part = w.buffer->parts[0];
+    IDirect3DDevice9* d = w.device;
 
     // Eight height fields of 125k triangles in eight subsets of their own colours, in a 4 x 2 grid.
-    bench::HeightField field = bench::MakeHeightField(kTrianglesPerModel);
-    std::vector<Model_*> models;
     std::vector<Object_*> objects;
-    std::vector<Material_*> materials;
-    for (int k = 0; k < kModels; ++k) {
-        std::vector<SubsetStruct_TYP> subsets = field.subsets;
-        for (size_t i = 0; i < subsets.size(); ++i) {
-            Material_* m = nullptr;
-            CreateMaterialFromColor(float(i % 2), float((i / 2) % 2), float(k % 2), 1.0f, &m);
-            subsets[i].material = m;
-            materials.push_back(m);
-        }
-        HRESULT hr = E_FAIL;
-        auto* model = new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
-                                 uint32_t(field.faces.size() / 3), nullptr, 0, subsets.data(),
-                                 uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 0);
-        if (FAILED(hr)) {
-            std::fprintf(stderr, "model %d failed\n", k);
-            return 2;
-        }
-        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(k % 4) * 260, float(k / 4) * 260,
-                                  0, 1};
-        Object_* o = nullptr;
-        CreateObject(model, &o, matrix);
-        models.push_back(model);
-        objects.push_back(o);
+    if (!bench::AddFieldGrid(bench::MakeHeightField(kTrianglesPerModel), kModels, 4, 260, &objects)) {
+        std::fprintf(stderr, "a model failed\n");
+        return 2;
     }
     const float eye[3] = {520, 250, 1500}, target[3] = {520, 250, 0}, up[3] = {0, 1, 0};
     View_* view = nullptr;
     CreateView(eye, target, up, 0, 1100, 825, 10, 5000, &view);
     RenderParamsStruct_TYP params{};
-    params.backBuffer = buffer;
+    params.backBuffer = w.buffer;
     params.view = view;
     params.headlight = 1;
     params.noPresent = 1;
 
     // The bare loop's work: every attribute range of every bucket of every object.
     uint64_t minimumDraws = 0, triangles = 0;
-    for (Model_* m : models)
-        for (ZMXMesh_* z : *m->PrimaryMeshes())
+    for (const Object_* o : objects)
+        for (ZMXMesh_* z : *o->model->PrimaryMeshes())
             if (z && z->mesh)
                 for (const D3DXATTRIBUTERANGE& r : z->attributeTable)
                     if (r.FaceCount) {
@@ -162,11 +103,11 @@ int main() {
             }
         }
         d->EndScene();
-        Finish(d);
+        bench::Finish(d);
     };
     auto engineFrame = [&] {
         RenderScene(&params, uint32_t(objects.size()), objects.data(), 0, nullptr);
-        Finish(d);
+        bench::Finish(d);
     };
 
     const bool counting = HookDrawCount(d);
@@ -182,11 +123,11 @@ int main() {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
             engineFrame();
-        engineTime += Seconds(start);
+        engineTime += bench::SecondsSince(start);
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
             bareFrame();
-        bareTime += Seconds(start);
+        bareTime += bench::SecondsSince(start);
     }
     const int frames = kRounds * kFrames;
     const double ratio = engineTime / bareTime;
@@ -200,15 +141,18 @@ int main() {
 
     for (Object_*& o : objects)
         ReleaseObject(&o);
-    for (Model_* m : models)
-        m->Release();
-    for (Material_* m : materials) {
-        LoadedPart_* p = m;
-        ReleaseLoadedPart(&p);
-    }
     ReleaseView(&view);
-    ReleaseBackBuffer(&buffer);
-    DestroyWindow(window);
-    ZXStop();
     return ratio <= 1.25 ? 0 : 1;
+}
+
+} // namespace
+
+int main() {
+    if (ZXStart(nullptr) != 0) {
+        std::fprintf(stderr, "engine did not start\n");
+        return 2;
+    }
+    const int code = Bench();
+    ZXStop();
+    return code;
 }

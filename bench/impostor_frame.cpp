@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_window.h"
-#include "bench/height_field.h"
+#include "bench/field_models.h"
 #include "engine/context/engine.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/render/material/material.h"
@@ -37,18 +37,11 @@ int main() {
             v.position[1] -= 11;
             v.normal[2] = 1;
         }
-        SubsetStruct_TYP subset = MakeEmptySubset();
-        subset.faceCount = uint32_t(field.faces.size() / 3);
-        CreateMaterialFromColor(0.8f, 0.3f, 0.2f, 1, &subset.material);
-        HRESULT hr = E_FAIL;
-        auto* model =
-            new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
-                       subset.faceCount, nullptr, 0, &subset, 1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
-        LoadedPart_* p = subset.material;
-        ReleaseLoadedPart(&p);
+        const uint32_t triangles = uint32_t(field.faces.size() / 3);
+        Model_* model = bench::PlainFieldModel(field, 0.8f, 0.3f, 0.2f);
         // 100 x 100 copies 30 by 18 units apart, seen from far above: each a few pixels across, all in view.
         std::vector<Object_*> objects;
-        for (int j = 0; j < 100 && SUCCEEDED(hr); ++j)
+        for (int j = 0; j < 100 && model; ++j)
             for (int i = 0; i < 100; ++i) {
                 const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (i - 49.5f) * 30, (j - 49.5f) * 18,
                                      0, 1};
@@ -75,7 +68,7 @@ int main() {
             RenderScene(&params, uint32_t(objects.size()), objects.data(), 1, &light);
             bench::Finish(w.device);
         };
-        if (SUCCEEDED(hr)) {
+        if (model) {
             frame(0);  // warm-up
             frame(40); // makes the atlas
             size_t withAtlas = 0;
@@ -93,7 +86,7 @@ int main() {
             const double impostors = bench::SecondsSince(start) / kFrames;
             const double ratio = impostors / full;
             std::printf("%zu copies of %u triangles, %zu of them in view and drawn as impostors\n",
-                        objects.size(), subset.faceCount, withAtlas);
+                        objects.size(), triangles, withAtlas);
             std::printf("full frame %.1f ms, impostor frame %.1f ms, ratio %.3f (target at most 0.25)\n",
                         full * 1e3, impostors * 1e3, ratio);
             code = made && ratio <= 0.25 ? 0 : 1;
@@ -102,7 +95,8 @@ int main() {
             ReleaseObject(&o);
         ReleaseLight(&light);
         ReleaseView(&view);
-        model->Release();
+        if (model)
+            model->Release();
     }
     ZXStop();
     return code;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_window.h"
-#include "bench/height_field.h"
+#include "bench/field_models.h"
 #include "engine/context/engine.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/frame/portal/portal_cull.h"
@@ -47,21 +47,14 @@ int main() {
             v.position[2] *= 0.1f;
             v.normal[2] = 1;
         }
-        SubsetStruct_TYP subset = MakeEmptySubset();
-        subset.faceCount = uint32_t(field.faces.size() / 3);
-        CreateMaterialFromColor(0.3f, 0.7f, 0.2f, 1, &subset.material);
-        HRESULT hr = E_FAIL;
-        auto* model =
-            new Model_(field.vertices.data(), uint32_t(field.vertices.size()), field.faces.data(),
-                       subset.faceCount, nullptr, 0, &subset, 1, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
-        LoadedPart_* p = subset.material;
-        ReleaseLoadedPart(&p);
+        const uint32_t triangles = uint32_t(field.faces.size() / 3);
+        Model_* model = bench::PlainFieldModel(field, 0.3f, 0.7f, 0.2f);
 
         std::vector<PortalCell_> cells(kCells);
         std::vector<PortalLink_> links(kCells - 1);
         std::vector<float> doors(size_t(kCells) * 12);
         std::vector<Object_*> objects;
-        for (int k = 0; k < kCells && SUCCEEDED(hr); ++k) {
+        for (int k = 0; k < kCells && model; ++k) {
             for (int i = 0; i < kPerCell; ++i) {
                 const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3.0f + 2 * i, 0, -kDepth * k - 5,
                                      1};
@@ -94,7 +87,7 @@ int main() {
             RenderScene(&params, uint32_t(objects.size()), objects.data(), 0, nullptr);
             bench::Finish(w.device);
         };
-        if (SUCCEEDED(hr)) {
+        if (model) {
             frame(false);
             frame(true);
             constexpr int kFrames = 3, kWalks = 200;
@@ -116,7 +109,7 @@ int main() {
             const double saved = all - culled;
             const double ratio = saved > 0 ? walk / saved : 1e9;
             std::printf("%d cells, %zu objects of %u triangles, %zu visible through the portals\n", kCells,
-                        objects.size(), subset.faceCount, visible);
+                        objects.size(), triangles, visible);
             std::printf("frame without cells %.1f ms, with cells %.1f ms, walk %.3f ms, walk / saving %.4f "
                         "(target at most 0.1)\n",
                         all * 1e3, culled * 1e3, walk * 1e3, ratio);
@@ -125,7 +118,8 @@ int main() {
         for (Object_*& o : objects)
             ReleaseObject(&o);
         ReleaseView(&view);
-        model->Release();
+        if (model)
+            model->Release();
     }
     ZXStop();
     return code;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "bench/height_field.h"
 #include "engine/context/engine.h"
 #include "engine/frame/frame_renderer.h"
@@ -38,21 +39,6 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) {
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-// Waits until the device has finished everything submitted.
-void Finish() {
-    IDirect3DDevice9* d = PrimaryD3DDevice();
-    IDirect3DQuery9* q = nullptr;
-    if (!d || FAILED(d->CreateQuery(D3DQUERYTYPE_EVENT, &q)) || !q)
-        return;
-    q->Issue(D3DISSUE_END);
-    while (q->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
-    q->Release();
-}
 
 struct Figures {
     double frame = 0;   // one frame of the scene
@@ -69,14 +55,14 @@ double FrameTime(RenderParamsStruct_TYP params, std::vector<Object_*>& objects,
     auto frame = [&] {
         RenderScene(&params, uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
                     lights.empty() ? nullptr : lights.data());
-        Finish();
+        bench::Finish(PrimaryD3DDevice());
     };
     frame();
     constexpr int kFrames = 10;
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i)
         frame();
-    return Seconds(start) / kFrames;
+    return bench::SecondsSince(start) / kFrames;
 }
 
 Figures Compute(std::vector<Object_*>& objects, std::vector<Light_*>& lights, float* lightFactor) {
@@ -90,8 +76,8 @@ Figures Compute(std::vector<Object_*>& objects, std::vector<Light_*>& lights, fl
         ComputeShadows(uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
                        lights.empty() ? nullptr : lights.data(), lightFactor, &settings, nullptr, 0, 0,
                        nullptr, 0);
-        Finish();
-        *t = Seconds(start);
+        bench::Finish(PrimaryD3DDevice());
+        *t = bench::SecondsSince(start);
     }
     for (Object_* o : objects)
         for (ShadowBakeStruct_TYP* b : o->shadowBakes)
@@ -136,7 +122,7 @@ double ModelBuildTime() {
     Model_* quad = nullptr;
     const auto start = Clock::now();
     BuildShadowBakeModels(&grid, &quad);
-    const double t = Seconds(start);
+    const double t = bench::SecondsSince(start);
     for (Model_* m : {grid, quad})
         if (m)
             m->Release();
