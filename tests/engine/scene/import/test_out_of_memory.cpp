@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "tests/engine/frame/frame_env.h"
 #include "tests/engine/scene/import/model_files.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
+#include "tests/support/alloc_fail/alloc_fail.h"
 #include "tests/support/anim_writer/anim_writer.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
@@ -40,80 +40,7 @@ namespace {
 const ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
 
-// The allocation hook: while armed, the allocation numbered failAt (counted from 0) of the arming thread
-// throws. Other threads allocate as usual. g_live counts the arming thread's blocks not yet freed.
-DWORD g_thread = 0;
-long g_failAt = -1;
-long g_count = 0;
-bool g_failed = false;
-long g_live = 0;
-
-void* Allocate(size_t n) {
-    if (g_failAt >= 0 && GetCurrentThreadId() == g_thread && g_count++ == g_failAt) {
-        g_failed = true;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(n ? n : 1)) {
-        g_live += GetCurrentThreadId() == g_thread;
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void Arm(long failAt) {
-    g_thread = GetCurrentThreadId();
-    g_count = 0;
-    g_failed = false;
-    g_failAt = failAt;
-}
-
-// True when the armed allocation was reached (and failed).
-bool Disarm() {
-    g_failAt = -1;
-    return g_failed;
-}
-
 } // namespace
-
-void* operator new(size_t n) {
-    return Allocate(n);
-}
-void* operator new[](size_t n) {
-    return Allocate(n);
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-namespace {
-void Free(void* p) {
-    g_live -= p && GetCurrentThreadId() == g_thread;
-    std::free(p);
-}
-} // namespace
-
-void operator delete(void* p) noexcept {
-    Free(p);
-}
-void operator delete[](void* p) noexcept {
-    Free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Free(p);
-}
 
 using namespace ZTX;
 using model_files::TextX;
@@ -280,11 +207,11 @@ class OutOfMemoryTest : public ::testing::Test {
         for (long n = 0; n < 100000; ++n) {
             const size_t items = ItemCount();
             const int given = memory.givenBack, delivered = memory.delivered;
-            const long live = g_live;
+            const long live = alloc_fail::LiveBlocks();
             *out = reinterpret_cast<Part*>(1);
-            Arm(n);
+            alloc_fail::Arm(n);
             const HRESULT hr = call(n);
-            const bool hit = Disarm();
+            const bool hit = alloc_fail::Disarm();
             if (hr == outOfMemory)
                 ++outOfMemoryRuns;
             if (SUCCEEDED(hr) && *out) {
@@ -298,7 +225,7 @@ class OutOfMemoryTest : public ::testing::Test {
             EXPECT_EQ(ItemCount(), items) << "allocation " << n;
             EXPECT_EQ(memory.givenBack - given, memory.delivered - delivered) << "allocation " << n;
             if (countBlocks) {
-                EXPECT_EQ(g_live, live) << "blocks left by allocation " << n;
+                EXPECT_EQ(alloc_fail::LiveBlocks(), live) << "blocks left by allocation " << n;
             }
             if (::testing::Test::HasFailure())
                 return outOfMemoryRuns;
@@ -469,9 +396,9 @@ TEST_F(OutOfMemoryTest, AFrameThatRunsOutOfMemoryEndsItsParts) {
     const uint32_t mode = stage.params.displayMode;
     bool reachedEnd = false;
     for (long n = 0; n < 100000 && !reachedEnd; ++n) {
-        Arm(n);
+        alloc_fail::Arm(n);
         const HRESULT hr = RenderScene(&stage.params, 1, &object, 0, nullptr);
-        reachedEnd = !Disarm();
+        reachedEnd = !alloc_fail::Disarm();
         EXPECT_TRUE(hr == S_OK || (!reachedEnd && hr == E_OUTOFMEMORY))
             << "allocation " << n << std::hex << hr;
         EXPECT_EQ(stage.params.displayMode, mode);
