@@ -8,6 +8,7 @@
 #include "engine/core/com_ref.h"
 #include "engine/render/d3d_locks.h"
 #include "engine/scene/model/deformation.h"
+#include "engine/scene/model/mesh_cleaning.h"
 #include "engine/scene/model/mesh_steps.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/draw/model_device_data.h"
@@ -80,39 +81,38 @@ HRESULT StoreArrays(ComRef<ID3DXMesh>& mesh, const MeshArrays& arrays, bool vert
         return WriteMesh(mesh.Get(), arrays, vertices, indices, attributes);
     ComRef<IDirect3DDevice9> device;
     mesh->GetDevice(device.Out());
-    ComRef<ID3DXMesh> smaller;
+    ComRef<ID3DXMesh> resized;
     HRESULT hr = D3DXCreateMeshFVF(arrays.FaceCount(), arrays.VertexCount(), mesh->GetOptions(),
-                                   mesh->GetFVF(), device.Get(), smaller.Out());
+                                   mesh->GetFVF(), device.Get(), resized.Out());
     if (FAILED(hr))
         return hr;
-    hr = WriteMesh(smaller.Get(), arrays, true, true, true);
+    hr = WriteMesh(resized.Get(), arrays, true, true, true);
     if (FAILED(hr))
         return hr;
-    mesh = std::move(smaller);
+    mesh = std::move(resized);
     return S_OK;
 }
 
-// D3DXCleanMesh with the arrays' adjacency. On success the cleaned mesh replaces the mesh, its contents
-// replace the arrays and its adjacency theirs; true then.
-bool CleanMesh(ComRef<ID3DXMesh>& mesh, MeshArrays& arrays) {
-    const uint32_t nf = mesh->GetNumFaces();
-    std::vector<uint32_t> cleanAdjacency(size_t(nf) * 3);
-    ID3DXMesh* result = nullptr;
-    HRESULT hr = D3DXCleanMesh(D3DXCLEANTYPE(D3DXCLEAN_BACKFACING | D3DXCLEAN_BOWTIES), mesh.Get(),
-                               reinterpret_cast<const DWORD*>(arrays.adjacency.data()), &result,
-                               reinterpret_cast<DWORD*>(cleanAdjacency.data()), nullptr);
-    // The cleaned mesh may be the mesh itself, whose reference is held already.
-    ComRef<ID3DXMesh> cleaned(result != mesh.Get() ? result : nullptr);
-    ID3DXMesh* kept = cleaned ? cleaned.Get() : result;
-    if (FAILED(hr) || !kept || kept->GetNumFaces() != nf)
+// Splits the back-facing and bow-tie vertices of the arrays, the copies appended to the vertices. False
+// (arrays unchanged) when nothing is split or the cleaning fails, as it does when the copies would not fit
+// 16-bit indices.
+bool CleanArrays(MeshArrays& arrays) {
+    const uint32_t nf = arrays.FaceCount(), nv = arrays.VertexCount();
+    if (arrays.adjacency.size() != size_t(nf) * 3 || arrays.indices.size() != size_t(nf) * 3)
         return false;
-    MeshArrays read;
-    if (FAILED(ReadMesh(kept, read)))
+    const std::vector<uint32_t> indices(arrays.indices.begin(), arrays.indices.end());
+    CleanedMeshStruct_TYP cleaned;
+    if (!SplitBackFacingAndBowties(indices.data(), nf, nv, arrays.adjacency.data(), kMaxVertices16,
+                                   cleaned) ||
+        cleaned.copies.empty())
         return false;
-    if (cleaned)
-        mesh = std::move(cleaned);
-    arrays = std::move(read);
-    arrays.adjacency = std::move(cleanAdjacency);
+    const size_t stride = arrays.stride;
+    arrays.vertices.resize((size_t(nv) + cleaned.copies.size()) * stride);
+    for (size_t i = 0; i < cleaned.copies.size(); ++i)
+        std::memcpy(&arrays.vertices[(nv + i) * stride], &arrays.vertices[cleaned.copies[i] * stride],
+                    stride);
+    arrays.indices.assign(cleaned.indices.begin(), cleaned.indices.end());
+    arrays.adjacency = std::move(cleaned.adjacency);
     return true;
 }
 
@@ -305,14 +305,11 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
         ComputeAngleWeightedNormals(arrays);
         staleVertices = true;
     }
-    // 3. Cleaning (back-facing and bow-tie vertices) of the mesh as the arrays hold it.
-    if (!arrays.adjacency.empty() &&
-        SUCCEEDED(WriteMesh(mesh.Get(), arrays, staleVertices, staleIndices, staleAttributes))) {
-        staleVertices = staleIndices = staleAttributes = false;
-        if (CleanMesh(mesh, arrays) && ownNormals) {
+    // 3. Cleaning: back-facing and bow-tie vertices get copies of their own.
+    if (CleanArrays(arrays)) {
+        staleVertices = staleIndices = true;
+        if (ownNormals)
             ComputeAngleWeightedNormals(arrays);
-            staleVertices = true;
-        }
     }
     // 5. The engine's own attribute sort and compaction.
     std::vector<AttributeRangeStruct_TYP> ranges;
