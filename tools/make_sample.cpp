@@ -1,5 +1,5 @@
-// Writes the sample object file and the fuzz seeds of the container walk.
-// Usage: make_sample [--sample FILE] [--seeds DIR] [--fixtures DIR]
+// Writes the sample object files and the fuzz seeds of the container walk.
+// Usage: make_sample [--sample FILE] [--mirror FILE] [--seeds DIR] [--fixtures DIR]
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,23 +24,29 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     const char* sample = nullptr;
+    const char* mirror = nullptr;
     const char* seeds = nullptr;
     const char* fixtures = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sample") == 0)
             sample = argv[i + 1];
+        else if (std::strcmp(argv[i], "--mirror") == 0)
+            mirror = argv[i + 1];
         else if (std::strcmp(argv[i], "--seeds") == 0)
             seeds = argv[i + 1];
         else if (std::strcmp(argv[i], "--fixtures") == 0)
             fixtures = argv[i + 1];
     }
-    if (!sample && !seeds && !fixtures) {
-        std::fprintf(stderr, "usage: make_sample [--sample FILE] [--seeds DIR] [--fixtures DIR]\n");
+    if (!sample && !mirror && !seeds && !fixtures) {
+        std::fprintf(stderr,
+                     "usage: make_sample [--sample FILE] [--mirror FILE] [--seeds DIR] [--fixtures DIR]\n");
         return 2;
     }
     bool ok = true;
     if (sample)
         ok = WriteFile(sample, vi::tools::SampleScene()) && ok;
+    if (mirror)
+        ok = WriteFile(mirror, vi::tools::MirrorScene()) && ok;
     if (seeds)
         for (const auto& [name, bytes] : vi::tools::FuzzSeeds())
             ok = WriteFile(std::string(seeds) + "/" + name, bytes) && ok;

@@ -1,6 +1,7 @@
 // The sample scene (z up): two instances of a red box standing on a textured grey plate, two material
 // libraries, an embedded texture, six standard lights (camera light, sun and counter-sun for day, then for
-// night), two named viewpoints, a background record, and a plate that takes computed shadows.
+// night), two named viewpoints, a background record, and a plate that takes computed shadows; and the same
+// scene with the plate a mirror.
 #include "tools/make_sample_scene.h"
 
 #include <cstring>
@@ -45,9 +46,7 @@ LightRecipe Directional(float r, float g, float b, Vec3 dir) {
     return l;
 }
 
-} // namespace
-
-std::vector<uint8_t> SampleScene() {
+std::vector<uint8_t> Scene(bool mirrorPlate) {
     const Bytes box = Box({0, 0, 1}, {1, 1, 1});
     const Bytes plate = Box({0, 0, -0.1f}, {5, 5, 0.1f});
 
@@ -60,6 +59,13 @@ std::vector<uint8_t> SampleScene() {
     grey.diffuse = 0xFFB0B0B0;
     grey.ambient = 0xFF303030;
     grey.base_texture = "platte.bmp";
+    if (mirrorPlate) {
+        // The mirror class: the plate's subset below is a mirror at the viewer's reflection level, and shows
+        // 0.6 of its reflection under 0.4 of its own colour.
+        grey.name = "Spiegel";
+        grey.flags = 0x10000;
+        grey.mirror = 0.6f;
+    }
 
     std::vector<LightRecord> lights;
     const LightRecipe standard[6] = {
@@ -93,7 +99,7 @@ std::vector<uint8_t> SampleScene() {
     background.f32(0).f32(1).f32(0).f32(1).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0).u32(0).u32(0).f32(0);
 
     // The plate's one subset takes computed shadows: class 0x2000 with a mirror plane, its top face (z = 0).
-    // Its material reflects nothing, so it draws as before.
+    // Without the mirror material's flag it reflects nothing, so it draws as a plain plate.
     ByteSink reflection;
     reflection.u32(0x2000).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).u8(0).u8(1);
     const Bytes bakeable = reflection.take();
@@ -115,6 +121,16 @@ std::vector<uint8_t> SampleScene() {
     HeaderOptions header;
     header.option_word = 1; // offer the stored viewpoints
     return Concat({Header(header), Bzip2Block(geometry), PlainBlock(scene), EndBlock()});
+}
+
+} // namespace
+
+std::vector<uint8_t> SampleScene() {
+    return Scene(false);
+}
+
+std::vector<uint8_t> MirrorScene() {
+    return Scene(true);
 }
 
 } // namespace vi::tools

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/context/engine.h"
+#include "engine/frame/frame_renderer.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/object/object.h"
 #include "tests/support/engine_env/engine_env.h"
@@ -146,6 +147,35 @@ TEST(ViewWindow, StartUpFileViewpointResizeFailedOpensAndRelease) {
     }
     EXPECT_EQ(wnd.RenderParams().backBuffer, nullptr);
     EXPECT_EQ(wnd.RenderParams().view, nullptr);
+}
+
+// With reflections on, the mirror sample's plate is one mirror group under the window's render parameters;
+// the sample's plate, the same but for its material, is none.
+TEST(ViewWindow, TheMirrorSamplesPlateIsAMirrorGroup) {
+    ASSERT_TRUE(EngineEnvironment::startResult >= 0);
+    const struct {
+        const char* file;
+        uint32_t groups;
+    } cases[] = {{"samples/sample.dexalo", 0}, {"samples/mirror.dexalo", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CDexaloControl3D wnd;
+        ASSERT_TRUE(
+            wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_POPUP, RECT{0, 0, 320, 240}, nullptr, 0));
+        ASSERT_TRUE(wnd.OpenFile(SourceFile(c.file).c_str()));
+        HDC dc = GetDC(wnd);
+        ASSERT_TRUE(wnd.Render(dc));
+        ReleaseDC(wnd, dc);
+        ZTX::RenderParamsStruct_TYP params = wnd.RenderParams();
+        params.displayMode = ZTX::kModeFlagReflections;
+        uint32_t groups = 99;
+        params.mirrorGroupCount = &groups;
+        std::vector<ZTX::Object_*> objects = wnd.Objects();
+        ASSERT_EQ(objects.size(), 3u);
+        EXPECT_EQ(ZTX::RenderScene(&params, uint32_t(objects.size()), objects.data(), 0, nullptr), S_OK);
+        EXPECT_EQ(groups, c.groups);
+        wnd.DestroyWindow();
+    }
 }
 
 // Alt + F4 closes the window by the key message's own Alt state: on a busy machine Alt is often up again by
