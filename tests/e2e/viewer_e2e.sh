@@ -250,9 +250,11 @@ darkened() { # pixels at least 40 levels darker in $2 than in $1
     convert "$out/$1.png" "$out/$2.png" -colorspace gray -compose minus_dst -composite \
         -threshold 15% -format '%[fx:mean*w*h]' info: | cut -d. -f1
 }
+# The computation of the sample takes some tens of milliseconds: Escape goes with the Return that starts it,
+# and waits in the queue behind the menu's command until the computation's first report takes it.
 open_menu
 xdotool key --delay 150 Down Down Right Up Up
-xdotool key Return Escape
+xdotool key --delay 0 Return Escape
 sleep 1
 settle shadows_cancelled
 d="$(darkened viewpoint1 shadows_cancelled)"

@@ -13,9 +13,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/context/engine.h"
 #include "engine/frame/frame_renderer.h"
 #include "platform/mfc/win_app.h"
+#include "tests/support/engine_env/engine_env.h"
+#include "tests/support/wine_kit/wine_path.h"
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/image_props.h"
 #include "viewer/image_props_dlg.h"
@@ -25,21 +26,14 @@
 
 namespace {
 
-std::string WinePath(std::string p) {
-    for (char& c : p)
-        if (c == '/')
-            c = '\\';
-    return p[0] == '\\' ? "Z:" + p : p;
-}
-
 std::string SourceFile(const char* relative) {
     const char* root = std::getenv("VI_SOURCE_DIR");
-    return WinePath(std::string(root ? root : ".") + "/" + relative);
+    return wine_kit::WinePath(std::string(root ? root : ".") + "/" + relative);
 }
 
 std::string ViewerExe() {
     const char* exe = std::getenv("VI_VIEWER_EXE");
-    return exe ? WinePath(exe) : std::string();
+    return exe ? wine_kit::WinePath(exe) : std::string();
 }
 
 template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
@@ -61,29 +55,27 @@ void Pump(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
-// The engine, and the viewer's resources (menus, dialogs, bitmaps) read from its executable.
-class Environment : public ::testing::Environment {
+// The viewer's resources (menus, dialogs, bitmaps) read from its executable.
+class ViewerResources : public ::testing::Environment {
   public:
     void SetUp() override {
-        started = ZTX::ZXStart(nullptr) >= 0;
-        resources = LoadLibraryExA(ViewerExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        if (resources)
-            AfxSetResourceHandle(resources);
+        module = LoadLibraryExA(ViewerExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (module)
+            AfxSetResourceHandle(module);
     }
     void TearDown() override {
-        ZTX::ZXStop();
         AfxSetResourceHandle(nullptr);
-        if (resources)
-            FreeLibrary(resources);
+        if (module)
+            FreeLibrary(module);
     }
-    static inline bool started = false;
-    static inline HMODULE resources = nullptr;
+    static inline HMODULE module = nullptr;
 };
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new engine_env::EngineEnvironment);
+const auto* const kResources = ::testing::AddGlobalTestEnvironment(new ViewerResources);
 
 #define REQUIRE_ENVIRONMENT()                                                                                \
-    ASSERT_TRUE(Environment::started);                                                                       \
-    ASSERT_NE(Environment::resources, nullptr) << "viewer executable " << ViewerExe() << " not loaded"
+    ASSERT_TRUE(engine_env::EngineEnvironment::Started());                                                   \
+    ASSERT_NE(ViewerResources::module, nullptr) << "viewer executable " << ViewerExe() << " not loaded"
 
 // A view window with a file opened; destroyed with the object.
 struct OpenWindow {
@@ -342,9 +334,12 @@ double DarkenedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
 struct ProgressWindow : CDexaloControl3D {
     std::vector<float> fractions;
     std::vector<std::string> titles;
+    DWORD firstReport = 0;
     bool menuWhileRunning = false;
     void ShowProgress(float fraction) override {
         CDexaloControl3D::ShowProgress(fraction);
+        if (fractions.empty())
+            firstReport = GetTickCount();
         fractions.push_back(fraction);
         CString title;
         GetWindowText(title);
@@ -391,7 +386,11 @@ TEST(Shadows, ComputedWithProgressAndCancelledByEscapeOrTheMenu) {
     // Left alone it runs to the end: the title counts up, the shadows darken the picture, and they stay.
     wnd.fractions.clear();
     wnd.titles.clear();
+    const DWORD start = GetTickCount();
     wnd.ExecuteCommand(ID_SHADOWS);
+    const DWORD end = GetTickCount();
+    std::printf("shadows: first progress after %lu ms, done after %lu ms\n", wnd.firstReport - start,
+                end - start);
     EXPECT_TRUE(wnd.ShadowsOn());
     ASSERT_GE(wnd.fractions.size(), 2u);
     EXPECT_TRUE(std::is_sorted(wnd.fractions.begin(), wnd.fractions.end()));
