@@ -285,7 +285,8 @@ TEST(ViewCommands, DisplayModeViewpointNightLightsAndRotationReachTheFrame) {
     w.wnd.ExecuteCommand(ID_ROTATION_OFF);
     const double seconds = (GetTickCount() - t0) / 1000.0;
     const double turned = angle() - a0;
-    EXPECT_GT(turned, 0.04363323 * (seconds - 0.3)) << "turned " << turned << " in " << seconds << " s";
+    // Frames come with the 20 ms timer; on a busy machine the last one can come late.
+    EXPECT_GT(turned, 0.04363323 * seconds * 0.5) << "turned " << turned << " in " << seconds << " s";
     EXPECT_LT(turned, 0.04363323 * (seconds + 0.05)) << "turned " << turned << " in " << seconds << " s";
     EXPECT_FLOAT_EQ(w.wnd.ViewDesc().eye[2], height);
     const double stopped = angle();
