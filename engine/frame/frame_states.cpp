@@ -1,5 +1,7 @@
 #include "engine/frame/frame_states.h"
 
+#include <d3dx9.h>
+
 #include "engine/render/render_globals.h"
 #include "engine/render/render_params.h"
 
@@ -33,6 +35,30 @@ void SetFrameStates(IDirect3DDevice9* d, const RenderGlobals_* ctx, uint32_t mod
     d->SetRenderState(D3DRS_LIGHTING, FALSE);
     d->SetRenderState(D3DRS_ZFUNC, mode == kModeShadowDepth ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
     d->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
+}
+
+void SetBlendedTextureStates(IDirect3DDevice9* d, IDirect3DBaseTexture9* texture) {
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    d->SetTransform(D3DTS_TEXTURE0, &identity);
+    d->SetTexture(0, texture);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+void ClearBlendedTextureStates(IDirect3DDevice9* d) {
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
 }
 
 } // namespace ZTX

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/com_ref.h"
+#include "engine/frame/frame_states.h"
 #include "engine/core/guarded_call.h"
 #include "engine/core/resource_manager.h"
 #include "engine/frame/background/background_geometry.h"
@@ -382,25 +383,9 @@ void Background_::DrawOverlay(IDirect3DDevice9* d, const D3DVIEWPORT9& pv) {
     d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     D3DVIEWPORT9 vp{DWORD(vx), DWORD(vy), DWORD(x1 - vx), DWORD(y1 - vy), 0.0f, 1.0f};
     d->SetViewport(&vp);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-    d->SetTransform(D3DTS_TEXTURE0, &identity);
-    d->SetTexture(0, texture);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlendedTextureStates(d, texture);
     DrawFan(d, quad, D3DFVF_XYZRHW | D3DFVF_TEX1);
-    d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    ClearBlendedTextureStates(d);
 }
 
 HRESULT CreateBackground(const BackgroundDescStruct_TYP* desc, Background_** out) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/com_ref.h"
+#include "engine/frame/frame_states.h"
 #include "engine/render/d3d_locks.h"
 #include "engine/render/material/material.h"
 #include "engine/render/material/material_setup.h"
@@ -85,27 +86,11 @@ void DrawPartTexture(const RECT& rect, IDirect3DDevice9* d, IDirect3DTexture9* t
     d->SetRenderState(D3DRS_ZENABLE, FALSE);
     d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-    d->SetTransform(D3DTS_TEXTURE0, &identity);
-    d->SetTexture(0, texture);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlendedTextureStates(d, texture);
     d->SetStreamSource(0, vb.Get(), 0, sizeof(Vertex));
     d->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
     d->SetStreamSource(0, nullptr, 0, 0);
-    d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    ClearBlendedTextureStates(d);
     d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }
 

@@ -28,6 +28,23 @@ Texture_* Builtin(const std::vector<Texture_*>& list, uint32_t index) {
     return index < list.size() ? list[index] : nullptr;
 }
 
+// The render context with the built-in textures of the glow (or of the flare) loaded, and the light as both
+// see it in the pass; null when there is nothing to draw.
+RenderGlobals_* SpriteContext(const LightDescStruct_TYP& desc, const RenderPassStruct_TYP* pass, bool glow,
+                              FlareLight* light) {
+    if (!FlareLightFor(desc, desc.light.Position, desc.light.Direction, pass ? pass->mirrorPlane : nullptr,
+                       light))
+        return nullptr;
+    RenderGlobals_* context = CurrentRenderContext();
+    if (!context)
+        return nullptr;
+    if (glow && context->glowTextures.empty())
+        LoadBuiltinGlowTextures();
+    else if (!glow && context->flareTextures.empty())
+        LoadBuiltinFlareTextures();
+    return context;
+}
+
 } // namespace
 
 HRESULT DrawFacingQuad(IDirect3DDevice9* d, View_* view, const float centre[3], float width, float height,
@@ -99,14 +116,9 @@ void Light_::DrawLensFlare(IDirect3DDevice9* device, RenderParamsStruct_TYP* par
     if (desc.flareType == 1 || !params || !params->view)
         return;
     FlareLight light;
-    if (!FlareLightFor(desc, desc.light.Position, desc.light.Direction, pass ? pass->mirrorPlane : nullptr,
-                       &light))
-        return;
-    RenderGlobals_* context = CurrentRenderContext();
+    RenderGlobals_* context = SpriteContext(desc, pass, false, &light);
     if (!context)
         return;
-    if (context->flareTextures.empty())
-        LoadBuiltinFlareTextures();
     for (const FacingSprite& s : LensFlareSprites(desc, light, params->view->Desc())) {
         Texture_* texture = Builtin(context->flareTextures, s.texture);
         if (!texture)
@@ -120,14 +132,9 @@ void Light_::DrawGlow(IDirect3DDevice9* device, RenderParamsStruct_TYP* params,
     if (desc.glowType == 1 || !params || !params->view)
         return;
     FlareLight light;
-    if (!FlareLightFor(desc, desc.light.Position, desc.light.Direction, pass ? pass->mirrorPlane : nullptr,
-                       &light))
-        return;
-    RenderGlobals_* context = CurrentRenderContext();
+    RenderGlobals_* context = SpriteContext(desc, pass, true, &light);
     if (!context)
         return;
-    if (context->glowTextures.empty())
-        LoadBuiltinGlowTextures();
     View_* view = params->view;
     Mat4 viewProjection{}, inverse{};
     if (light.type == 3 && (view->GetViewProjectionMatrix(&viewProjection.m[0][0]) != 0 ||
