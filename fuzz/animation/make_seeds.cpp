@@ -1,20 +1,15 @@
 // Writes animation seeds that once multiplied the builders' or the posing's work into the folder given, each
 // led by the byte that picks the reader (0 ZTAN, 1 blob chunk 20): tracks that all name one key array, and
 // a long parent chain with clips.
-#include <cstdio>
 #include <string>
 
+#include "fuzz/seed_file.h"
 #include "tests/support/anim_writer/anim_hostile.h"
 
 namespace aw = anim_writer;
 
 static void Save(const std::string& dir, const char* name, uint8_t kind, const aw::Bytes& b) {
-    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(kind, f);
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
+    fuzz_seeds::SaveSeed(dir + "/" + name, b, kind);
 }
 
 int main(int argc, char** argv) {

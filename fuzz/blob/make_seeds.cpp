@@ -3,9 +3,9 @@
 // that once multiplied the work (descriptors that all name the whole blob, a container stating far more than
 // its stream, many instances of a large deflated part). With a
 // second folder, also the Q7K1 objects of the conversion fuzzer there (led by the construction-flag byte).
-#include <cstdio>
 #include <string>
 
+#include "fuzz/seed_file.h"
 #include "tests/support/zco_writer/blob_hostile.h"
 #include "tests/support/zco_writer/q7k_writer.h"
 #include "tests/support/zco_writer/zco_writer.h"
@@ -13,12 +13,7 @@
 namespace zw = zco_writer;
 
 static void Save(const std::string& dir, const char* name, uint8_t kind, const zw::Bytes& b) {
-    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(kind, f);
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
+    fuzz_seeds::SaveSeed(dir + "/" + name, b, kind);
 }
 
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
 // Writes the seed inputs of the geometry fuzzers: encoder output for tables, streams and containers.
+#include "fuzz/seed_file.h"
 #include "tests/support/geometry_writer/container_writer.h"
 #include "tests/support/geometry_writer/mesh_stream_writer.h"
 
@@ -13,11 +14,7 @@ using namespace vi::geomw;
 namespace {
 
 void save(const std::string& dir, const std::string& name, const Bytes& b) {
-    const std::string path = dir + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
+    fuzz_seeds::SaveSeed(dir + "/" + name, b);
 }
 
 MeshDesc mesh(std::mt19937& rng, unsigned comps, int vertices) {

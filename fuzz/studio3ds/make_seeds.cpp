@@ -2,20 +2,16 @@
 // spotlight and an animated node; a bare mesh; a mirrored mesh with two nodes in a parent chain; and files at
 // the sizes that once multiplied the importer's work (a long parent chain, many groups placed many times,
 // many smoothing chunks).
-#include <cstdio>
 #include <string>
 
+#include "fuzz/seed_file.h"
 #include "tests/support/studio_writer/studio_hostile.h"
 #include "tests/support/studio_writer/studio_writer.h"
 
 namespace sw = studio_writer;
 
 static void Save(const std::string& dir, const char* name, const sw::Bytes& b) {
-    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
+    fuzz_seeds::SaveSeed(dir + "/" + name, b);
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // Writes the seed inputs of the .x fuzzer: one scene with every part the reader reads, in every encoding, and
 // compressed texts at the sizes that once multiplied the reader's work or memory.
+#include "fuzz/seed_file.h"
 #include "tests/support/xfile_writer/xfile_hostile.h"
 #include "tests/support/xfile_writer/xfile_writer.h"
 
@@ -10,10 +11,7 @@ using namespace vi::test;
 
 namespace {
 void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    fuzz_seeds::SaveSeed(path, bytes);
 }
 } // namespace
 
