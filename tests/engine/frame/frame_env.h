@@ -1,5 +1,6 @@
 #pragma once
-// The engine, a window with its back buffer and a view for the frame tests.
+// The engine, a window with its back buffer and a view for the frame tests, and a fixture that places
+// objects in front of it and draws them.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "engine/context/engine.h"
+#include "engine/frame/frame_renderer.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/object/object.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/render_params.h"
@@ -70,5 +74,41 @@ struct Stage {
 };
 
 using wine_kit::ColorMatch;
+
+// The stage and the objects a test places, released after the test.
+class PlacedFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
+        ASSERT_NE(stage.buffer, nullptr);
+    }
+    void TearDown() override {
+        for (ZTX::Object_*& o : objects)
+            ZTX::ReleaseObject(&o);
+        for (ZTX::Model_* m : models)
+            m->Release();
+    }
+    // An object of the model (whose reference the test keeps until its end) at (x, y, z), scaled.
+    void Place(ZTX::Model_* model, float x, float y, float z, float scale = 1) {
+        ASSERT_NE(model, nullptr);
+        models.push_back(model);
+        const float m[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
+        ZTX::Object_* o = nullptr;
+        ASSERT_EQ(ZTX::CreateObject(model, &o, m), S_OK);
+        objects.push_back(o);
+    }
+    // One frame of the objects in the display mode, read back once.
+    void Draw(uint32_t mode) {
+        stage.params.displayMode = mode;
+        stage.captures = 0;
+        EXPECT_EQ(ZTX::RenderScene(&stage.params, uint32_t(objects.size()), objects.data(), 0, nullptr),
+                  S_OK);
+        ASSERT_EQ(stage.captures, 1);
+    }
+
+    Stage stage;
+    std::vector<ZTX::Model_*> models;
+    std::vector<ZTX::Object_*> objects;
+};
 
 } // namespace frame_test

@@ -16,35 +16,13 @@ constexpr uint32_t kSky = 0xFF3A6EA5;
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 constexpr int kCx = kWidth / 2, kCy = kHeight / 2;
 
-class EdgeModesWine : public ::testing::Test {
+class EdgeModesWine : public PlacedFrameTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
-        ASSERT_NE(stage.buffer, nullptr);
+        PlacedFrameTest::SetUp();
         stage.params.headlight = 1;
         stage.params.edgeColor = kGreen;
         stage.params.fillColor = kBlue;
-    }
-    void TearDown() override {
-        for (Object_*& o : objects)
-            ReleaseObject(&o);
-        for (Model_* m : models)
-            m->Release();
-    }
-    // An object of the model at (x, y, z).
-    void Place(Model_* model, float x, float y, float z) {
-        ASSERT_NE(model, nullptr);
-        models.push_back(model);
-        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-        Object_* o = nullptr;
-        ASSERT_EQ(CreateObject(model, &o, m), S_OK);
-        objects.push_back(o);
-    }
-    void Draw(uint32_t mode) {
-        stage.params.displayMode = mode;
-        stage.captures = 0;
-        EXPECT_EQ(RenderScene(&stage.params, uint32_t(objects.size()), objects.data(), 0, nullptr), S_OK);
-        ASSERT_EQ(stage.captures, 1);
     }
     // Rows y0..y1 with a pixel of the colour between x0 and x1, both inclusive.
     int RowsWith(uint32_t color, int x0, int x1, int y0, int y1) const {
@@ -76,10 +54,6 @@ class EdgeModesWine : public ::testing::Test {
         mat->colors.Emissive = {0, 1, 0, 1};
         return MakeModel(mesh, mat);
     }
-
-    Stage stage;
-    std::vector<Model_*> models;
-    std::vector<Object_*> objects;
 };
 
 } // namespace

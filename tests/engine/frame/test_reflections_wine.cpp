@@ -18,20 +18,16 @@ constexpr uint32_t kSky = 0xFF3A6EA5;
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 constexpr int kCx = kWidth / 2, kCy = kHeight / 2;
 
-class ReflectionsWine : public ::testing::Test {
+class ReflectionsWine : public PlacedFrameTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(EngineEnvironment::startResult, 0) << "engine did not start";
-        ASSERT_NE(stage.buffer, nullptr);
+        PlacedFrameTest::SetUp();
         stage.params.headlight = 1;
         stage.params.reflectionLevel = 3;
         stage.params.reflectivityThreshold = 0.05f;
     }
     void TearDown() override {
-        for (Object_*& o : objects)
-            ReleaseObject(&o);
-        for (Model_* m : models)
-            m->Release();
+        PlacedFrameTest::TearDown();
         if (translucentChanged)
             ExchangeTranslucentMirrorOption(&translucentBefore);
     }
@@ -59,19 +55,8 @@ class ReflectionsWine : public ::testing::Test {
     }
     // A glowing box of half size 0.4 at (x, 0, z).
     void Box(uint32_t argb, float x, float z) { Place(MakeModel(Cube(), Glowing(argb)), x, 0, z, 0.4f); }
-    void Place(Model_* model, float x, float y, float z, float scale) {
-        ASSERT_NE(model, nullptr);
-        models.push_back(model);
-        const float m[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
-        Object_* o = nullptr;
-        ASSERT_EQ(CreateObject(model, &o, m), S_OK);
-        objects.push_back(o);
-    }
     void Draw(uint32_t mode) {
-        stage.params.displayMode = mode;
-        stage.captures = 0;
-        EXPECT_EQ(RenderScene(&stage.params, uint32_t(objects.size()), objects.data(), 0, nullptr), S_OK);
-        ASSERT_EQ(stage.captures, 1);
+        PlacedFrameTest::Draw(mode);
         EXPECT_EQ(stage.params.displayMode, mode); // given back
     }
     void ExpectAt(int x, int y, uint32_t color, int tolerance = 4) const {
@@ -83,9 +68,6 @@ class ReflectionsWine : public ::testing::Test {
         translucentChanged = true;
     }
 
-    Stage stage;
-    std::vector<Model_*> models;
-    std::vector<Object_*> objects;
     uint8_t translucentBefore = 0;
     bool translucentChanged = false;
 };
