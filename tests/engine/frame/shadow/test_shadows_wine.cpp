@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "../frame_env.h"
+#include "../frame_models.h"
 #include "tests/support/bmp_writer/bmp_writer.h"
 #include "engine/frame/frame_renderer.h"
 #include "engine/frame/shadow/shadow_compute.h"
@@ -19,36 +20,24 @@ const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(
 
 namespace {
 
-struct Mesh {
-    std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces;
+// Squares of one material each, one subset a square.
+struct SquareMesh {
+    Mesh mesh;
     std::vector<SubsetStruct_TYP> subsets;
 
     // A square of half size h around c, facing along u x v, as one more subset.
     void Square(const float c[3], const float u[3], const float v[3], float h, Material_* material) {
-        const uint32_t base = uint32_t(vertices.size());
-        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& k : corner) {
-            ModelVertexStruct_TYP vx{};
-            for (int i = 0; i < 3; ++i) {
-                vx.position[i] = c[i] + h * (k[0] * u[i] + k[1] * v[i]);
-                vx.normal[i] = n[i];
-            }
-            vertices.push_back(vx);
-        }
         SubsetStruct_TYP s = MakeEmptySubset();
-        s.firstFace = uint32_t(faces.size() / 3);
+        s.firstFace = uint32_t(mesh.faces.size() / 3);
         s.faceCount = 2;
         s.material = material;
         subsets.push_back(s);
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-            faces.push_back(base + i);
+        AddFace(mesh, c, u, v, h);
     }
     Model_* Build() {
         HRESULT hr = E_FAIL;
-        auto* model = new Model_(vertices.data(), uint32_t(vertices.size()), faces.data(),
-                                 uint32_t(faces.size() / 3), nullptr, 0, subsets.data(),
+        auto* model = new Model_(mesh.vertices.data(), uint32_t(mesh.vertices.size()), mesh.faces.data(),
+                                 uint32_t(mesh.faces.size() / 3), nullptr, 0, subsets.data(),
                                  uint32_t(subsets.size()), nullptr, nullptr, &hr, 0, 0, nullptr, 1, 1);
         EXPECT_EQ(hr, S_OK);
         return model;
@@ -92,11 +81,11 @@ struct BoxOnPlate {
         Material_* white = Colour(1, 1, 1);
         Material_* red = Colour(1, 0, 0);
         const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
-        Mesh p;
+        SquareMesh p;
         const float origin[3] = {0, 0, 0};
         p.Square(origin, x, y, kPlateHalf, white);
         plate = p.Build();
-        Mesh b;
+        SquareMesh b;
         const float top[3] = {0, 0, 1}, px[3] = {0.5f, 0, 0.5f}, mx[3] = {-0.5f, 0, 0.5f},
                     py[3] = {0, 0.5f, 0.5f}, my[3] = {0, -0.5f, 0.5f};
         b.Square(top, x, y, 0.5f, red);
@@ -306,7 +295,7 @@ TEST_F(ShadowsWine, ClassSetsChooseWhatIsBaked) {
 TEST_F(ShadowsWine, VisibilityPassBakesWhatTheViewSees) {
     BoxOnPlate scene;
     Material_* white = Colour(1, 1, 1);
-    Mesh m;
+    SquareMesh m;
     const float below[3] = {0, 0, -1}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     m.Square(below, x, y, 0.5f, white);
     Model_* hiddenModel = m.Build();
@@ -449,7 +438,7 @@ TEST_F(ShadowsWine, SoftShadowsHaveAPenumbra) {
 // the subset being baked is the same subset of the same model.
 TEST_F(ShadowsWine, ObjectsOfOneModelShadowEachOther) {
     Material_* white = Colour(1, 1, 1);
-    Mesh m;
+    SquareMesh m;
     const float origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     m.Square(origin, x, y, kPlateHalf, white);
     Model_* plate = m.Build();
@@ -487,7 +476,7 @@ TEST_F(ShadowsWine, TexturedMaterialsAreBakedWhiteUnlessTheyKeepTheirColour) {
         colors.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
         auto* material =
             new Material_(&colors, texture, nullptr, nullptr, keep, false, false, 1, 1, false, false);
-        Mesh m;
+        SquareMesh m;
         const float origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
         m.Square(origin, x, y, kPlateHalf, material);
         Model_* plate = m.Build();
