@@ -15,6 +15,7 @@
 #include "engine/scene/model/mesh_steps.h"
 #include "engine/scene/model/subset_materials.h"
 #include "engine/scene/model/zmx_mesh.h"
+#include "formats/common/ordered_work.h"
 
 namespace ZTX {
 
@@ -188,12 +189,25 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         fail();
         return;
     }
+    // The buckets' device-free steps run on a few threads ahead of the device work, which takes them in
+    // bucket order.
+    vi::fmt::OrderedWork<MeshArrays> prepared(bucketCount, 0, [&](size_t i) {
+        const ModelBucketStruct_TYP& b = plan.buckets[i];
+        if (b.vertexCount == 0 || b.faceCount == 0)
+            return MeshArrays{};
+        MeshArrays arrays = BucketMeshArrays(b, normalsPresent != 0);
+        arrays.attributes.assign(b.faceCount, 0);
+        // The plan's subsets are what the model's copy holds until this bucket's ranges come back.
+        PrepareBucketArrays(arrays, plan.subsets.empty() ? nullptr : plan.subsets.data() + b.firstSubset,
+                            b.subsetCount, b.firstSubset, true, normalsPresent == 0);
+        return arrays;
+    });
     for (uint32_t i = 0; i < bucketCount; ++i) {
         const ModelBucketStruct_TYP& b = plan.buckets[i];
+        MeshArrays arrays = prepared.Take();
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
         ID3DXMesh* mesh = nullptr;
-        MeshArrays arrays = BucketMeshArrays(b, normalsPresent != 0);
         if (FAILED(
                 D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh))) {
             if (mesh)
@@ -203,7 +217,8 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         }
         SubsetStruct_TYP* bucketSubsets = subsetCount ? subsets + b.firstSubset : nullptr;
         if (FAILED(FinishBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, bucketSubsets,
-                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0, &arrays))) {
+                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0, &arrays,
+                                    true))) {
             fail();
             return;
         }

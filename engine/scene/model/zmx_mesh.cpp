@@ -262,8 +262,9 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
 
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* contents) {
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents, bool prepared) {
     *out = nullptr;
+    prepared = prepared && contents;
     ComRef<ID3DXMesh> mesh(given);
     const uint32_t nf = mesh->GetNumFaces();
     // The work is done on the mesh's contents as arrays, written into the mesh where a step reads the mesh
@@ -273,7 +274,8 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
     bool staleVertices = false, staleIndices = false, staleAttributes = false;
     if (contents) {
         arrays = std::move(*contents);
-        arrays.attributes.assign(nf, 0);
+        if (!prepared)
+            arrays.attributes.assign(nf, 0);
         staleVertices = staleIndices = staleAttributes = true;
     } else {
         HRESULT hr = ReadMesh(mesh.Get(), arrays);
@@ -281,7 +283,7 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
             return hr;
     }
     // 1. Attribute ids from the subsets.
-    if (subsets) {
+    if (subsets && !prepared) {
         arrays.attributes = BucketFaceAttributes(nf, subsets, subsetCount, firstSubset);
         staleAttributes = true;
     }
@@ -294,15 +296,19 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
     } else if (adjacencySlot) {
         ComRef<ID3DXBuffer> buffer;
         if (SUCCEEDED(D3DXCreateBuffer(nf * 12, buffer.Out()))) {
-            arrays.adjacency = PositionAdjacency(arrays);
+            if (!prepared)
+                arrays.adjacency = PositionAdjacency(arrays);
             *adjacencySlot = buffer.Detach();
+        } else {
+            arrays.adjacency.clear();
         }
     }
     // Normals (step 4) are computed here already, so that the mesh is written once: cleaning that leaves
     // the mesh as it is does not change them, and a cleaned mesh gets them computed again.
     const bool ownNormals = computeNormals && mesh->GetFVF() == kModelFVF;
     if (ownNormals) {
-        ComputeAngleWeightedNormals(arrays);
+        if (!prepared)
+            ComputeAngleWeightedNormals(arrays);
         staleVertices = true;
     }
     // 3. Cleaning: back-facing and bow-tie vertices get copies of their own.

@@ -95,10 +95,13 @@ class ZMXMesh_ {
 // contents as arrays: contents, when the caller has them (taken over; the mesh, of their sizes, need not
 // hold them yet), else they are read from the mesh; they are written back once. Steps that only improve
 // the mesh (adjacency, cleaning, normals) may fail softly; the attribute sort may not: on its failure the
-// mesh is released, the slot stays null and the error is returned.
+// mesh is released, the slot stays null and the error is returned. Prepared contents have been through
+// PrepareBucketArrays already, with the subsets, adjacency (an empty slot) and normals (computeNormals on a
+// mesh of the model's format) this call would give them.
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* contents = nullptr);
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents = nullptr,
+                         bool prepared = false);
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 

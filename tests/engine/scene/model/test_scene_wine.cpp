@@ -1,8 +1,10 @@
 #include <d3dx9.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
+#include "engine/render/d3d_locks.h"
 #include "engine/render/material/material.h"
 #include "engine/scene/anim/animation.h"
 #include "engine/scene/model/crease_smoothing.h"
@@ -50,6 +52,46 @@ void ExpectSubsetsMatchRanges(const Model_& m) {
         EXPECT_EQ(z->mesh->GetAttributeTable(nullptr, &n), S_OK);
         EXPECT_EQ(n, z->attributeTable.size());
     }
+}
+
+// A bucket mesh's buffers, its attribute table and its adjacency, to compare two builds.
+struct MeshContents {
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<DWORD> attributes, adjacency;
+    std::vector<D3DXATTRIBUTERANGE> ranges;
+    bool operator==(const MeshContents& o) const {
+        return vertices == o.vertices && indices == o.indices && attributes == o.attributes &&
+               adjacency == o.adjacency && ranges.size() == o.ranges.size() &&
+               std::memcmp(ranges.data(), o.ranges.data(), ranges.size() * sizeof(D3DXATTRIBUTERANGE)) == 0;
+    }
+};
+
+MeshContents ContentsOf(ID3DXMesh* mesh, ID3DXBuffer* adjacency) {
+    MeshContents c;
+    {
+        MeshLock lock(mesh, MeshBuffer::vertices, D3DLOCK_READONLY);
+        c.vertices.assign(lock.Data<uint8_t>(), lock.Data<uint8_t>() + size_t(mesh->GetNumVertices()) *
+                                                                           mesh->GetNumBytesPerVertex());
+    }
+    {
+        MeshLock lock(mesh, MeshBuffer::indices, D3DLOCK_READONLY);
+        c.indices.assign(lock.Data<uint16_t>(), lock.Data<uint16_t>() + size_t(mesh->GetNumFaces()) * 3);
+    }
+    {
+        MeshLock lock(mesh, MeshBuffer::attributes, D3DLOCK_READONLY);
+        c.attributes.assign(lock.Data<DWORD>(), lock.Data<DWORD>() + mesh->GetNumFaces());
+    }
+    if (adjacency) {
+        const DWORD* a = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+        c.adjacency.assign(a, a + adjacency->GetBufferSize() / sizeof(DWORD));
+    }
+    DWORD n = 0;
+    mesh->GetAttributeTable(nullptr, &n);
+    c.ranges.resize(n);
+    if (n)
+        mesh->GetAttributeTable(c.ranges.data(), &n);
+    return c;
 }
 
 } // namespace
@@ -131,6 +173,63 @@ TEST(SceneModel, LargeModelIsSplitAndKeepsSubsetsAndLines) {
     EXPECT_EQ(mat->RefCount(), 1);
     LoadedPart_* p = mat;
     ReleaseLoadedPart(&p);
+}
+
+// A model of several buckets, its subsets out of face order and its normals computed, has in every bucket
+// what finishing that bucket alone on the device gives: the same vertices, indices, attributes, adjacency
+// and ranges, and the same subsets.
+TEST(SceneModel, BucketsPreparedAheadMatchBucketsFinishedOneByOne) {
+    RequireEngine();
+    auto g = Grid(300, 250);
+    for (auto& v : g.vertices)
+        v.position[2] = std::sin(v.position[0] * 0.3f) * std::cos(v.position[1] * 0.2f);
+    const uint32_t faces = uint32_t(g.faces.size() / 3);
+    const SubsetStruct_TYP subsets[4] = {S(90000, faces - 90000), S(0, 40000), S(40000, 0), S(40000, 50000)};
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(), faces, nullptr, 0,
+                           subsets, 4, nullptr, nullptr, &hr, 0, 0, nullptr, 1, 0);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_GT(m->bucketCount, 2u);
+
+    ModelBuildInput in;
+    in.vertices = g.vertices.data();
+    in.vertexCount = uint32_t(g.vertices.size());
+    in.faces = g.faces.data();
+    in.faceCount = faces;
+    in.subsets = subsets;
+    in.subsetCount = 4;
+    ModelBuildPlan plan;
+    ASSERT_EQ(PlanModelBuild(in, plan), 0);
+    ASSERT_EQ(plan.buckets.size(), m->bucketCount);
+    ASSERT_EQ(plan.subsets.size(), m->subsetCount);
+    std::vector<SubsetStruct_TYP> expected = plan.subsets;
+    for (uint32_t i = 0; i < m->bucketCount; ++i) {
+        const ModelBucketStruct_TYP& b = plan.buckets[i];
+        MeshArrays arrays = BucketMeshArrays(b, false);
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF,
+                                    PrimaryModelDevice(), &mesh),
+                  S_OK);
+        ID3DXBuffer* adjacency = nullptr;
+        ZMXMesh_* alone = nullptr;
+        ASSERT_EQ(FinishBucketMesh(m, mesh, &adjacency, true, expected.data() + b.firstSubset, b.subsetCount,
+                                   b.firstSubset, &alone, true, &arrays),
+                  S_OK);
+        const auto* ranges = reinterpret_cast<const AttributeRangeStruct_TYP*>(alone->attributeTable.data());
+        SubsetsFromRanges({ranges, ranges + alone->attributeTable.size()}, expected.data() + b.firstSubset,
+                          b.subsetCount, b.firstSubset);
+        EXPECT_TRUE(ContentsOf(alone->mesh, adjacency) ==
+                    ContentsOf((*m->PrimaryMeshes())[i]->mesh, m->adjacency[i]))
+            << "bucket " << i;
+        delete alone;
+        adjacency->Release();
+    }
+    for (uint32_t i = 0; i < m->subsetCount; ++i) {
+        EXPECT_EQ(+m->subsets[i].firstFace, +expected[i].firstFace) << i;
+        EXPECT_EQ(+m->subsets[i].faceCount, +expected[i].faceCount) << i;
+        EXPECT_EQ(+m->subsets[i].bucket, +expected[i].bucket) << i;
+    }
+    m->Release();
 }
 
 TEST(SceneModel, FailedBuildHasNoSubsetsAndReleasesMaterials) {
