@@ -209,7 +209,15 @@ template <class Lines, class Faces> void FaceEdgeSteps(IDirect3DDevice9* d, Line
     SetStencil(d, D3DCMP_ALWAYS, 2, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
     lines();
     SetStencil(d, D3DCMP_EQUAL, 2, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
+    // The face drawn again from its rotated record need not meet the depth of its fill exactly (a
+    // rasterizer interpolates depth per corner order), and a slanted face then loses every other pixel of
+    // its own edges: a bias of a few depth steps towards the eye keeps them whole.
+    const float bias = -2e-6f;
+    DWORD bits;
+    std::memcpy(&bits, &bias, sizeof bits);
+    d->SetRenderState(D3DRS_DEPTHBIAS, bits);
     faces();
+    d->SetRenderState(D3DRS_DEPTHBIAS, 0);
     SetStencil(d, D3DCMP_ALWAYS, 0, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
     lines();
 }
