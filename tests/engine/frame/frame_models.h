@@ -1,38 +1,22 @@
 #pragma once
-// Small scenes for the frame tests: square faces, a cube and quads as models in one material, a directional
-// light.
+// Small scenes for the frame tests: a cube and quads of the solid models' faces as models in one material or
+// in several subsets, and the solid models' directional light.
 
 #include <vector>
 
 #include "engine/render/material/material.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
+#include "tests/support/solid_models/solid_models.h"
 
 namespace frame_test {
 
 using namespace ZTX;
 
-struct Mesh {
-    std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces;
-};
+using solid_models::DirectionalLight;
+using solid_models::Mesh;
 
-// One square face of half size h around c, with tangents u and v (u x v is the outward normal).
-inline void AddFace(Mesh& m, const float c[3], const float u[3], const float v[3], float h) {
-    const uint32_t base = uint32_t(m.vertices.size());
-    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& k : corner) {
-        ModelVertexStruct_TYP vx{};
-        for (int i = 0; i < 3; ++i) {
-            vx.position[i] = c[i] + h * (k[0] * u[i] + k[1] * v[i]);
-            vx.normal[i] = n[i];
-        }
-        m.vertices.push_back(vx);
-    }
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-        m.faces.push_back(base + i);
-}
+using solid_models::AddRectFace;
 
 inline Mesh Cube() {
     Mesh m;
@@ -42,16 +26,13 @@ inline Mesh Cube() {
         {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
     };
     for (const auto& a : axes)
-        AddFace(m, a[0], a[1], a[2], 1.0f);
+        AddRectFace(m, a[0], a[1], a[2], 1.0f, 1.0f);
     return m;
 }
 
 // A square facing +z at height z.
 inline Mesh Quad(float z, float h) {
-    Mesh m;
-    const float c[3] = {0, 0, z}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
-    AddFace(m, c, u, v, h);
-    return m;
+    return solid_models::Rect(-h, -h, h, h, z);
 }
 
 // A model of one subset in the material, whose reference it takes over; released by the caller.
@@ -79,19 +60,6 @@ inline Model_* MakeModel(const Mesh& mesh, float r, float g, float b, float a, b
     if (twoSided)
         mat->flags |= kMatFlagTwoSided;
     return MakeModel(mesh, mat);
-}
-
-inline Light_* DirectionalLight(float x, float y, float z) {
-    LightDescStruct_TYP desc;
-    SetLightDescDefaults(&desc);
-    desc.light.Type = 3;
-    desc.light.Ambient = {0, 0, 0, 1};
-    Light_* light = nullptr;
-    CreateLight(&desc, &light);
-    const float dir[3] = {x, y, z};
-    if (light)
-        SetLightDirection(light, dir); // the light's frame follows the direction
-    return light;
 }
 
 // A model of several subsets: subset k takes the next faces[k] faces of the mesh in materials[k], whose

@@ -115,8 +115,8 @@ TEST_F(EdgeModesWine, SubsetAfterEdgesKeepsItsSharedTexture) {
     material->AddRef(); // one reference for each subset
     Mesh mesh;
     const float left[3] = {-1, 0, 0}, right[3] = {1, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
-    AddFace(mesh, left, u, v, 0.8f);
-    AddFace(mesh, right, u, v, 0.8f);
+    AddRectFace(mesh, left, u, v, 0.8f, 0.8f);
+    AddRectFace(mesh, right, u, v, 0.8f, 0.8f);
     Place(MakeModel(mesh, {2, 2}, {material, material}), 0, 0, 0);
     stage.params.fillColor = 0xFFFFFFFF;
     stage.params.edgeColor = kRed;

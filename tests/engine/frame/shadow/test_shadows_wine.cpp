@@ -32,7 +32,7 @@ struct SquareMesh {
         s.faceCount = 2;
         s.material = material;
         subsets.push_back(s);
-        AddFace(mesh, c, u, v, h);
+        AddRectFace(mesh, c, u, v, h, h);
     }
     Model_* Build() {
         HRESULT hr = E_FAIL;
