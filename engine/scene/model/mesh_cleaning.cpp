@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/scene/model/attribute_sort.h"
 
@@ -17,13 +17,44 @@ struct SortedTriple {
     bool operator==(const SortedTriple& o) const { return a == o.a && b == o.b && c == o.c; }
 };
 
-struct TripleHash {
-    size_t operator()(const SortedTriple& t) const {
-        uint64_t h = t.a * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + t.b * 0xBF58476D1CE4E5B9ull;
-        h ^= (h >> 31) + t.c * 0x94D049BB133111EBull;
-        return size_t(h ^ (h >> 32));
+size_t TripleHash(const SortedTriple& t) {
+    uint64_t h = t.a * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + t.b * 0xBF58476D1CE4E5B9ull;
+    h ^= (h >> 31) + t.c * 0x94D049BB133111EBull;
+    return size_t(h ^ (h >> 32));
+}
+
+// The winding each vertex triple was first seen with: an open-addressing table sized once, so that a
+// bucket's faces cost no allocation each.
+class FirstWindings {
+  public:
+    explicit FirstWindings(uint32_t faces) {
+        size_t size = 16;
+        while (size < size_t(faces) * 2)
+            size *= 2;
+        slots_.assign(size, Slot{});
     }
+    // The winding stored for the triple; the given one when the triple is new.
+    bool Emplace(const SortedTriple& t, bool even) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = TripleHash(t) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.state == kEmpty) {
+                s = {t, even ? kEven : kOdd};
+                return even;
+            }
+            if (s.triple == t)
+                return s.state == kEven;
+        }
+    }
+
+  private:
+    static constexpr uint8_t kEmpty = 0, kOdd = 1, kEven = 2;
+    struct Slot {
+        SortedTriple triple{0, 0, 0};
+        uint8_t state = kEmpty;
+    };
+    std::vector<Slot> slots_;
 };
 
 bool Distinct(const uint32_t* f) {
@@ -76,16 +107,15 @@ bool SplitBackFacingAndBowties(const uint32_t* indices, uint32_t faceCount, uint
 
     // Back faces: the other winding of a vertex triple seen before.
     {
-        std::unordered_map<SortedTriple, bool, TripleHash> firstWinding;
-        firstWinding.reserve(faceCount);
+        FirstWindings firstWinding(faceCount);
         std::vector<uint32_t> backCopy;
         for (uint32_t f = 0; f < faceCount; ++f) {
             uint32_t* c = &idx[size_t(f) * 3];
             if (!Distinct(c))
                 continue;
             bool even = false;
-            const auto seen = firstWinding.emplace(Sorted(c, even), even);
-            if (seen.second || seen.first->second == even)
+            const SortedTriple t = Sorted(c, even);
+            if (firstWinding.Emplace(t, even) == even)
                 continue;
             if (backCopy.empty())
                 backCopy.assign(vertexCount, kNone);
