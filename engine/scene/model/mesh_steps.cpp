@@ -252,14 +252,4 @@ void ComputeAngleWeightedNormals(MeshArrays& mesh) {
     }
 }
 
-void PrepareBucketArrays(MeshArrays& mesh, const SubsetStruct_TYP* subsets, uint32_t subsetCount,
-                         uint32_t firstSubset, bool adjacency, bool normals) {
-    if (subsets)
-        mesh.attributes = BucketFaceAttributes(mesh.FaceCount(), subsets, subsetCount, firstSubset);
-    if (adjacency)
-        mesh.adjacency = PositionAdjacency(mesh);
-    if (normals)
-        ComputeAngleWeightedNormals(mesh);
-}
-
 } // namespace ZTX

@@ -26,10 +26,4 @@ std::vector<uint32_t> PositionAdjacency(const MeshArrays& mesh);
 // area, get (0, 0, 0). Needs stride >= 24.
 void ComputeAngleWeightedNormals(MeshArrays& mesh);
 
-// The device-free steps of finishing a bucket mesh, which may run on another thread ahead of the device
-// work: attribute ids from the subsets when given (else the arrays keep theirs), adjacency by position and
-// angle-weighted normals when asked.
-void PrepareBucketArrays(MeshArrays& mesh, const SubsetStruct_TYP* subsets, uint32_t subsetCount,
-                         uint32_t firstSubset, bool adjacency, bool normals);
-
 } // namespace ZTX

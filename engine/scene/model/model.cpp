@@ -191,20 +191,25 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     }
     // The buckets' device-free steps run on a few threads ahead of the device work, which takes them in
     // bucket order.
-    vi::fmt::OrderedWork<MeshArrays> prepared(bucketCount, 0, [&](size_t i) {
+    vi::fmt::OrderedWork<PreparedBucketStruct_TYP> prepared(bucketCount, 0, [&](size_t i) {
+        PreparedBucketStruct_TYP p;
         const ModelBucketStruct_TYP& b = plan.buckets[i];
         if (b.vertexCount == 0 || b.faceCount == 0)
-            return MeshArrays{};
-        MeshArrays arrays = BucketMeshArrays(b, normalsPresent != 0);
-        arrays.attributes.assign(b.faceCount, 0);
+            return p;
+        p.arrays = BucketMeshArrays(b, normalsPresent != 0);
+        p.staleVertices = p.staleIndices = p.staleAttributes = true;
         // The plan's subsets are what the model's copy holds until this bucket's ranges come back.
-        PrepareBucketArrays(arrays, plan.subsets.empty() ? nullptr : plan.subsets.data() + b.firstSubset,
-                            b.subsetCount, b.firstSubset, true, normalsPresent == 0);
-        return arrays;
+        if (!plan.subsets.empty())
+            p.arrays.attributes = BucketFaceAttributes(b.faceCount, plan.subsets.data() + b.firstSubset,
+                                                       b.subsetCount, b.firstSubset);
+        else
+            p.arrays.attributes.assign(b.faceCount, 0);
+        PrepareBucket(p, true, normalsPresent == 0, optimise != 0);
+        return p;
     });
     for (uint32_t i = 0; i < bucketCount; ++i) {
         const ModelBucketStruct_TYP& b = plan.buckets[i];
-        MeshArrays arrays = prepared.Take();
+        PreparedBucketStruct_TYP p = prepared.Take();
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
         ID3DXMesh* mesh = nullptr;
@@ -216,9 +221,8 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
             return;
         }
         SubsetStruct_TYP* bucketSubsets = subsetCount ? subsets + b.firstSubset : nullptr;
-        if (FAILED(FinishBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, bucketSubsets,
-                                    b.subsetCount, b.firstSubset, &meshes[i], optimise != 0, &arrays,
-                                    true))) {
+        if (FAILED(FinishPreparedBucketMesh(this, mesh, &adjacency[i], normalsPresent == 0, p,
+                                            bucketSubsets ? b.subsetCount : 0, b.firstSubset, &meshes[i]))) {
             fail();
             return;
         }

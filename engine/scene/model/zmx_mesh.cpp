@@ -260,34 +260,53 @@ void UnlockBufferPair(LockedBufferPairStruct_TYP* pair) {
     pair->vertices = nullptr;
 }
 
+void PrepareBucket(PreparedBucketStruct_TYP& p, bool adjacency, bool normals, bool optimise) {
+    MeshArrays& arrays = p.arrays;
+    if (adjacency)
+        arrays.adjacency = PositionAdjacency(arrays);
+    // Normals (step 4) are computed before the cleaning, so that the mesh is written once: cleaning that
+    // leaves the mesh as it is does not change them, and a cleaned mesh gets them computed again.
+    if (normals) {
+        ComputeAngleWeightedNormals(arrays);
+        p.staleVertices = true;
+    }
+    // 3. Cleaning: back-facing and bow-tie vertices get copies of their own.
+    if (CleanArrays(arrays)) {
+        p.staleVertices = p.staleIndices = true;
+        if (normals)
+            ComputeAngleWeightedNormals(arrays);
+    }
+    // 5. The engine's own attribute sort and compaction.
+    if (!std::is_sorted(arrays.attributes.begin(), arrays.attributes.end()))
+        p.staleIndices = p.staleAttributes = true;
+    p.sorted = SortMeshByAttribute(arrays, optimise, p.ranges);
+}
+
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* contents, bool prepared) {
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents) {
     *out = nullptr;
-    prepared = prepared && contents;
     ComRef<ID3DXMesh> mesh(given);
     const uint32_t nf = mesh->GetNumFaces();
-    // The work is done on the mesh's contents as arrays, written into the mesh where a step reads the mesh
-    // and once at the end.
-    MeshArrays arrays;
-    // What the arrays hold and the mesh does not.
-    bool staleVertices = false, staleIndices = false, staleAttributes = false;
+    // The work is done on the mesh's contents as arrays, written into the mesh once at the end.
+    PreparedBucketStruct_TYP p;
+    MeshArrays& arrays = p.arrays;
     if (contents) {
         arrays = std::move(*contents);
-        if (!prepared)
-            arrays.attributes.assign(nf, 0);
-        staleVertices = staleIndices = staleAttributes = true;
+        arrays.attributes.assign(nf, 0);
+        p.staleVertices = p.staleIndices = p.staleAttributes = true;
     } else {
         HRESULT hr = ReadMesh(mesh.Get(), arrays);
         if (FAILED(hr))
             return hr;
     }
     // 1. Attribute ids from the subsets.
-    if (subsets && !prepared) {
+    if (subsets) {
         arrays.attributes = BucketFaceAttributes(nf, subsets, subsetCount, firstSubset);
-        staleAttributes = true;
+        p.staleAttributes = true;
     }
     // 2. Adjacency: the one the slot already holds, or faces meeting at opposite edges by position.
+    bool ownAdjacency = false;
     if (adjacencySlot && *adjacencySlot) {
         if ((*adjacencySlot)->GetBufferSize() >= size_t(nf) * 12) {
             const uint32_t* a = static_cast<const uint32_t*>((*adjacencySlot)->GetBufferPointer());
@@ -296,44 +315,43 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
     } else if (adjacencySlot) {
         ComRef<ID3DXBuffer> buffer;
         if (SUCCEEDED(D3DXCreateBuffer(nf * 12, buffer.Out()))) {
-            if (!prepared)
-                arrays.adjacency = PositionAdjacency(arrays);
+            ownAdjacency = true;
             *adjacencySlot = buffer.Detach();
-        } else {
-            arrays.adjacency.clear();
         }
     }
-    // Normals (step 4) are computed here already, so that the mesh is written once: cleaning that leaves
-    // the mesh as it is does not change them, and a cleaned mesh gets them computed again.
     const bool ownNormals = computeNormals && mesh->GetFVF() == kModelFVF;
-    if (ownNormals) {
-        if (!prepared)
-            ComputeAngleWeightedNormals(arrays);
-        staleVertices = true;
-    }
-    // 3. Cleaning: back-facing and bow-tie vertices get copies of their own.
-    if (CleanArrays(arrays)) {
-        staleVertices = staleIndices = true;
-        if (ownNormals)
-            ComputeAngleWeightedNormals(arrays);
-    }
-    // 5. The engine's own attribute sort and compaction.
-    std::vector<AttributeRangeStruct_TYP> ranges;
-    if (!std::is_sorted(arrays.attributes.begin(), arrays.attributes.end()))
-        staleIndices = staleAttributes = true;
-    if (!SortMeshByAttribute(arrays, optimise, ranges))
+    PrepareBucket(p, ownAdjacency, ownNormals, optimise);
+    return FinishPreparedBucketMesh(model, mesh.Detach(), adjacencySlot, computeNormals, p,
+                                    subsets ? subsetCount : 0, firstSubset, out);
+}
+
+HRESULT FinishPreparedBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot,
+                                 bool computeNormals, PreparedBucketStruct_TYP& p, uint32_t subsetCount,
+                                 uint32_t firstSubset, ZMXMesh_** out) {
+    *out = nullptr;
+    ComRef<ID3DXMesh> mesh(given);
+    const uint32_t nf = mesh->GetNumFaces();
+    if (!p.sorted)
         return E_FAIL;
-    HRESULT hr = StoreArrays(mesh, arrays, staleVertices, staleIndices, staleAttributes);
+    // A slot without a buffer yet gets one for the adjacency worked out ahead.
+    if (adjacencySlot && !*adjacencySlot && !p.arrays.adjacency.empty()) {
+        ComRef<ID3DXBuffer> buffer;
+        if (SUCCEEDED(D3DXCreateBuffer(nf * 12, buffer.Out())))
+            *adjacencySlot = buffer.Detach();
+    }
+    const MeshArrays& arrays = p.arrays;
+    HRESULT hr = StoreArrays(mesh, arrays, p.staleVertices, p.staleIndices, p.staleAttributes);
     if (FAILED(hr))
         return hr;
-    if (computeNormals && !ownNormals)
+    if (computeNormals && mesh->GetFVF() != kModelFVF)
         D3DXComputeNormals(mesh.Get(), nullptr);
     if (adjacencySlot && *adjacencySlot && arrays.adjacency.size() == size_t(nf) * 3)
         std::memcpy((*adjacencySlot)->GetBufferPointer(), arrays.adjacency.data(), size_t(nf) * 12);
     static_assert(sizeof(D3DXATTRIBUTERANGE) == sizeof(AttributeRangeStruct_TYP), "attribute range layout");
-    mesh->SetAttributeTable(reinterpret_cast<const D3DXATTRIBUTERANGE*>(ranges.data()), DWORD(ranges.size()));
+    mesh->SetAttributeTable(reinterpret_cast<const D3DXATTRIBUTERANGE*>(p.ranges.data()),
+                            DWORD(p.ranges.size()));
     // 6. The bucket object.
-    *out = new (std::nothrow) ZMXMesh_(model, mesh.Get(), subsets ? subsetCount : 0, firstSubset, &ranges);
+    *out = new (std::nothrow) ZMXMesh_(model, mesh.Get(), subsetCount, firstSubset, &p.ranges);
     if (!*out)
         return E_OUTOFMEMORY;
     mesh.Detach(); // the bucket holds it now

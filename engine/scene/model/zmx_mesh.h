@@ -95,13 +95,30 @@ class ZMXMesh_ {
 // contents as arrays: contents, when the caller has them (taken over; the mesh, of their sizes, need not
 // hold them yet), else they are read from the mesh; they are written back once. Steps that only improve
 // the mesh (adjacency, cleaning, normals) may fail softly; the attribute sort may not: on its failure the
-// mesh is released, the slot stays null and the error is returned. Prepared contents have been through
-// PrepareBucketArrays already, with the subsets, adjacency (an empty slot) and normals (computeNormals on a
-// mesh of the model's format) this call would give them.
+// mesh is released, the slot stays null and the error is returned.
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot, bool computeNormals,
                          SubsetStruct_TYP* subsets, uint32_t subsetCount, uint32_t firstSubset,
-                         ZMXMesh_** out, bool optimise, MeshArrays* contents = nullptr,
-                         bool prepared = false);
+                         ZMXMesh_** out, bool optimise, MeshArrays* contents = nullptr);
+
+// A bucket's arrays through the device-free steps of FinishBucketMesh, which may run on another thread
+// ahead of the device work.
+struct PreparedBucketStruct_TYP {
+    MeshArrays arrays; // attribute ids set before the steps
+    std::vector<AttributeRangeStruct_TYP> ranges;
+    bool staleVertices = false, staleIndices = false, staleAttributes = false; // what the mesh lacks
+    bool sorted = false;                                                       // false: the sort failed
+};
+
+// Adjacency by position (when asked), normals (when asked: a mesh of the model's format), cleaning and the
+// attribute sort, as FinishBucketMesh does them.
+void PrepareBucket(PreparedBucketStruct_TYP& p, bool adjacency, bool normals, bool optimise);
+
+// The device part of FinishBucketMesh for a prepared bucket: its arrays written into the mesh (taken over;
+// of the arrays' face count), an empty adjacency slot filled with the adjacency worked out, the attribute
+// table and the ZMXMesh_ (subsetCount 0 without subsets).
+HRESULT FinishPreparedBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot,
+                                 bool computeNormals, PreparedBucketStruct_TYP& p, uint32_t subsetCount,
+                                 uint32_t firstSubset, ZMXMesh_** out);
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 
