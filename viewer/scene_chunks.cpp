@@ -71,15 +71,16 @@ uint32_t BackgroundRecord::TextureCount() const {
 
 std::vector<std::string> SplitBackgroundTextureNames(const std::string& text, uint32_t count) {
     std::vector<std::string> names;
-    std::string rest = text;
+    // A name's own first character is never taken as its end, so a leading line feed stays in it.
+    size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t lf = rest.size() > 1 ? rest.find('\n', 1) : std::string::npos;
+        const size_t lf = text.size() - at > 1 ? text.find('\n', at + 1) : std::string::npos;
         if (lf != std::string::npos) {
-            names.push_back(rest.substr(0, lf));
-            rest.erase(0, lf + 1);
+            names.push_back(text.substr(at, lf - at));
+            at = lf + 1;
         } else {
-            names.push_back(rest);
-            rest.clear();
+            names.push_back(text.substr(at));
+            at = text.size();
         }
     }
     return names;

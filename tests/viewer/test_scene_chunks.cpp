@@ -131,6 +131,18 @@ TEST(SceneChunks, BackgroundBoundsAreEnforced) {
     four.push_back(0);
     ASSERT_TRUE(ReadBackgroundChunk(four, &rec));
     EXPECT_EQ(rec.textureNames, (std::vector<std::string>{"a", "b", "", ""}));
+
+    // A huge count over a few megabytes of names splits them in one pass (each split once copied the rest).
+    Bytes many = BackgroundDesc(5, 0xFFFFFFFFu, 136);
+    for (int i = 0; i < (1 << 20); ++i) {
+        many.push_back('a');
+        many.push_back('\n');
+    }
+    many.push_back(0);
+    ASSERT_TRUE(ReadBackgroundChunk(many, &rec));
+    ASSERT_EQ(rec.textureNames.size(), (1u << 20) + 1);
+    EXPECT_EQ(rec.textureNames.front(), "a");
+    EXPECT_EQ(rec.textureNames.back(), "");
 }
 
 TEST(SceneChunks, TextureNameSplit) {
