@@ -1,12 +1,15 @@
 #pragma once
-// A visible window of the given size with a back buffer of one part, for the frame benchmarks under Wine,
-// and the wait for the device to finish what it was given.
+// A visible window of the given size with a back buffer of one part, for the frame benchmarks under Wine, a
+// benchmark run in one between the engine's start and stop, and the wait for the device to finish what it was
+// given.
 
 #include <windows.h>
 #include <d3d9.h>
 
 #include <chrono>
+#include <cstdio>
 
+#include "engine/context/engine.h"
 #include "engine/render/device/device.h"
 #include "engine/render/view/back_buffer.h"
 
@@ -41,6 +44,25 @@ struct BenchWindow {
     ZTX::BackBuffer_* buffer = nullptr;
     IDirect3DDevice9* device = nullptr; // null when the back buffer could not be made
 };
+
+// Starts the engine, runs the benchmark in a window of the size and stops the engine: the benchmark's exit
+// code, 2 when the engine or the window's back buffer cannot be set up.
+inline int RunInWindow(int width, int height, int (*benchmark)(BenchWindow&)) {
+    if (ZTX::ZXStart(nullptr) != 0) {
+        std::fprintf(stderr, "engine did not start\n");
+        return 2;
+    }
+    int code = 2;
+    {
+        BenchWindow w(width, height);
+        if (w.device)
+            code = benchmark(w);
+        else
+            std::fprintf(stderr, "no back buffer\n");
+    }
+    ZTX::ZXStop();
+    return code;
+}
 
 // Waits until the device (when there is one) has finished everything submitted.
 inline void Finish(IDirect3DDevice9* d) {

@@ -60,12 +60,7 @@ Model_* MirrorPlate() {
 }
 
 // The scene set up and timed: 0 or 1 as the figures meet their targets, 2 when the scene cannot be set up.
-int Bench() {
-    bench::BenchWindow w(kWidth, kHeight);
-    if (!w.device) {
-        std::fprintf(stderr, "no back buffer\n");
-        return 2;
-    }
+int Bench(bench::BenchWindow& w) {
     IDirect3DDevice9* d = w.device;
 
     std::vector<Object_*> objects;
@@ -138,11 +133,5 @@ int Bench() {
 } // namespace
 
 int main() {
-    if (ZXStart(nullptr) != 0) {
-        std::fprintf(stderr, "engine did not start\n");
-        return 2;
-    }
-    const int code = Bench();
-    ZXStop();
-    return code;
+    return bench::RunInWindow(kWidth, kHeight, Bench);
 }

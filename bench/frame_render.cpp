@@ -48,12 +48,7 @@ bool HookDrawCount(IDirect3DDevice9* device) {
 }
 
 // The scene set up and timed: 0 or 1 as the ratio meets its target, 2 when the scene cannot be set up.
-int Bench() {
-    bench::BenchWindow w(kWidth, kHeight);
-    if (!w.device) {
-        std::fprintf(stderr, "no back buffer\n");
-        return 2;
-    }
+int Bench(bench::BenchWindow& w) {
     BackBufferPart_* part = w.buffer->parts[0];
     IDirect3DDevice9* d = w.device;
 
@@ -148,11 +143,5 @@ int Bench() {
 } // namespace
 
 int main() {
-    if (ZXStart(nullptr) != 0) {
-        std::fprintf(stderr, "engine did not start\n");
-        return 2;
-    }
-    const int code = Bench();
-    ZXStop();
-    return code;
+    return bench::RunInWindow(kWidth, kHeight, Bench);
 }
