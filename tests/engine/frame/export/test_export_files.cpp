@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "engine/frame/export/image_files.h"
+#include "tests/support/jpeg_reader/jpeg_reader.h"
 
 using namespace ZTX;
 
@@ -229,42 +228,6 @@ TEST(ExportJpeg, QualityFraction) {
 
 namespace {
 
-struct DecodedJpeg {
-    uint32_t width = 0, height = 0;
-    bool progressive = false;
-    std::vector<uint8_t> rgb;
-    uint32_t At(uint32_t x, uint32_t y) const {
-        const uint8_t* p = &rgb.at((size_t(y) * width + x) * 3);
-        return 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
-    }
-};
-
-bool Decode(const std::string& path, DecodedJpeg* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_stdio_src(&c, f);
-    jpeg_read_header(&c, TRUE);
-    out->progressive = jpeg_has_multiple_scans(&c);
-    c.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&c);
-    out->width = c.output_width;
-    out->height = c.output_height;
-    out->rgb.resize(size_t(out->width) * out->height * 3);
-    while (c.output_scanline < c.output_height) {
-        JSAMPROW row = out->rgb.data() + size_t(c.output_scanline) * out->width * 3;
-        jpeg_read_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    std::fclose(f);
-    return true;
-}
-
 bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int s = 0; s < 24; s += 8)
         if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
@@ -289,8 +252,8 @@ TEST(ExportJpeg, ProgressiveFileOfTheRequestedSize) {
         ASSERT_TRUE(out.WriteRows(reinterpret_cast<const uint8_t*>(pixels.data() + 25 * w), 15, w));
         ASSERT_TRUE(out.Close());
     }
-    DecodedJpeg j;
-    ASSERT_TRUE(Decode(path, &j));
+    jpeg_reader::Jpeg j;
+    ASSERT_TRUE(jpeg_reader::ReadJpegFile(path, &j));
     EXPECT_EQ(j.width, w);
     EXPECT_EQ(j.height, h);
     EXPECT_TRUE(j.progressive);

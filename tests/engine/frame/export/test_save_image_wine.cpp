@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "engine/context/engine.h"
 #include "engine/frame/export/save_image.h"
 #include "engine/frame/frame_renderer.h"
@@ -21,6 +19,7 @@
 #include "engine/render/view/back_buffer.h"
 #include "engine/render/view/view_calls.h"
 #include "tests/support/engine_env/engine_env.h"
+#include "tests/support/jpeg_reader/jpeg_reader.h"
 #include "tests/support/solid_models/solid_models.h"
 #include "tests/support/wine_kit/wine_kit.h"
 
@@ -81,30 +80,15 @@ bool ReadBmp(const std::string& path, Image* out) {
 }
 
 bool ReadJpeg(const std::string& path, Image* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    jpeg_reader::Jpeg j;
+    if (!jpeg_reader::ReadJpegFile(path, &j))
         return false;
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_stdio_src(&c, f);
-    jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&c);
-    out->width = int(c.output_width);
-    out->height = int(c.output_height);
-    std::vector<uint8_t> row(size_t(out->width) * 3);
+    out->width = int(j.width);
+    out->height = int(j.height);
     out->pixels.clear();
-    while (c.output_scanline < c.output_height) {
-        JSAMPROW r = row.data();
-        jpeg_read_scanlines(&c, &r, 1);
-        for (int x = 0; x < out->width; ++x)
-            out->pixels.push_back(D3DCOLOR_XRGB(row[x * 3], row[x * 3 + 1], row[x * 3 + 2]));
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    std::fclose(f);
+    for (uint32_t y = 0; y < j.height; ++y)
+        for (uint32_t x = 0; x < j.width; ++x)
+            out->pixels.push_back(j.At(x, y));
     return true;
 }
 
