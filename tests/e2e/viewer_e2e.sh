@@ -251,10 +251,14 @@ darkened() { # pixels at least 40 levels darker in $2 than in $1
         -threshold 15% -format '%[fx:mean*w*h]' info: | cut -d. -f1
 }
 # The computation of the sample takes some tens of milliseconds: Escape goes with the Return that starts it,
-# and waits in the queue behind the menu's command until the computation's first report takes it.
+# and waits in the queue behind the menu's command until the computation's first report takes it. The viewer
+# is held while both keys go out, so that it reads them together however late the second one is sent.
 open_menu
 xdotool key --delay 150 Down Down Right Up Up
+kill -STOP "$viewer"
 xdotool key --delay 0 Return Escape
+sleep 0.3
+kill -CONT "$viewer"
 sleep 1
 settle shadows_cancelled
 d="$(darkened viewpoint1 shadows_cancelled)"
