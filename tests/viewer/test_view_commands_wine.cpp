@@ -280,14 +280,19 @@ TEST(ViewCommands, DisplayModeViewpointNightLightsAndRotationReachTheFrame) {
     const double a0 = angle();
     const DWORD t0 = GetTickCount();
     w.wnd.ExecuteCommand(ID_ROTATION_RIGHT);
+    const DWORD started = GetTickCount();
     EXPECT_FLOAT_EQ(w.wnd.AutoRotationSpeed(), 0.04363323f);
     Pump(1500);
+    // The timer's frames may come late on a busy machine: a frame drawn now turns the eye by the time since
+    // the command, read on the same clock between t1 and t2.
+    const DWORD t1 = GetTickCount();
+    ::RedrawWindow(w.wnd.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const DWORD t2 = GetTickCount();
     w.wnd.ExecuteCommand(ID_ROTATION_OFF);
-    const double seconds = (GetTickCount() - t0) / 1000.0;
     const double turned = angle() - a0;
-    // Frames come with the 20 ms timer; on a busy machine the last one can come late.
-    EXPECT_GT(turned, 0.04363323 * seconds * 0.5) << "turned " << turned << " in " << seconds << " s";
-    EXPECT_LT(turned, 0.04363323 * (seconds + 0.05)) << "turned " << turned << " in " << seconds << " s";
+    const double least = (t1 - started) / 1000.0 - 0.002, most = (t2 - t0) / 1000.0 + 0.002;
+    EXPECT_GT(turned, 0.04363323 * least) << "turned " << turned << " in at least " << least << " s";
+    EXPECT_LT(turned, 0.04363323 * most) << "turned " << turned << " in at most " << most << " s";
     EXPECT_FLOAT_EQ(w.wnd.ViewDesc().eye[2], height);
     const double stopped = angle();
     Pump(300);
