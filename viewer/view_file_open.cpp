@@ -3,10 +3,12 @@
 // open-file command.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "codec/y3d_codec.h"
 #include "engine/core/resource_manager.h"
 #include "engine/frame/background/background.h"
+#include "engine/frame/background/background_desc.h"
 #include "engine/render/texture/texture.h"
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/light/light.h"
@@ -154,9 +156,14 @@ void CDexaloControl3D::ReadModelChunks(LoadedScene& scene) {
 bool CDexaloControl3D::ApplyBackground(const BackgroundRecord& record) {
     ReleaseBackgroundTextures();
     m_background = record;
-    for (const std::string& name : record.textureNames) {
+    // Every slot stays (the count shapes the background); only the textures it draws are searched for, so
+    // a file listing many names costs no search per name.
+    const size_t shown = ZTX::ShownBackgroundTextureCount(
+        record.Mode(), uint32_t(std::min<size_t>(record.textureNames.size(), UINT32_MAX)));
+    for (size_t i = 0; i < record.textureNames.size(); ++i) {
+        const std::string& name = record.textureNames[i];
         ZTX::Texture_* texture = nullptr;
-        if (!name.empty() && FAILED(ZTX::LoadTexture(name.c_str(), nullptr, &texture)))
+        if (i < shown && !name.empty() && FAILED(ZTX::LoadTexture(name.c_str(), nullptr, &texture)))
             texture = nullptr;
         m_backgroundTextures.push_back(texture);
     }

@@ -161,6 +161,13 @@ uint32_t CappedTextureCount(uint32_t m, uint32_t count) {
     }
 }
 
+uint32_t ShownBackgroundTextureCount(uint32_t mode, uint32_t count) {
+    const uint32_t m = MappedBackgroundMode(mode);
+    if (m == kBackgroundPanorama && count > kPanoramaSegments)
+        return 0;
+    return CappedTextureCount(m, count);
+}
+
 void BackgroundGradient(const BackgroundDescStruct_TYP& d, uint32_t pixels[512]) {
     for (int i = 0; i < 256; ++i) {
         const float t = float(255 - i) / 255.0f;

@@ -23,6 +23,9 @@ constexpr uint32_t kBackgroundMirroredBackdrop = 1002;
 constexpr uint32_t kBackgroundRepeatedBackdrop = 1003;
 constexpr uint32_t kBackgroundOffsetBackdrop = 1004;
 
+// The panorama's wall is this many segments around, shared out among its textures.
+constexpr uint32_t kPanoramaSegments = 32;
+
 constexpr size_t kBackgroundDescStoredSize = 140;
 constexpr size_t kBackgroundDescOlderSize = 136; // without the u offset
 
@@ -70,6 +73,9 @@ uint32_t MappedBackgroundMode(uint32_t mode);
 bool IsBackdropMode(uint32_t mappedMode);
 // The textures a mode uses of the count given.
 uint32_t CappedTextureCount(uint32_t mappedMode, uint32_t count);
+// The leading textures of the count given that a background of the (stored) mode draws: a panorama of
+// more textures than its 32 wall segments draws none. Loading the others only costs a search each.
+uint32_t ShownBackgroundTextureCount(uint32_t mode, uint32_t count);
 // The 1 x 512 gradient of the dome: zenith to horizon over the sky's 256 rows, ground at the horizon to
 // nadir over the next 256.
 void BackgroundGradient(const BackgroundDescStruct_TYP& desc, uint32_t pixels[512]);

@@ -96,7 +96,7 @@ float PanoramaHalfHeight(const BackgroundDescStruct_TYP& d, uint32_t w, uint32_t
 
 void Panorama(const BackgroundDescStruct_TYP& d, float h, std::vector<BackgroundPiece>& out) {
     const uint32_t n = d.textureCount ? d.textureCount : 1;
-    const uint32_t m = 32 / n;
+    const uint32_t m = kPanoramaSegments / n;
     if (m == 0)
         return; // no segment per texture: no geometry
     const float a = kPanoramaTurn / float(n);

@@ -88,6 +88,13 @@ TEST(BackgroundDesc, ColoursModesAndTextureCaps) {
                 {5, 9, 6}, {5, 3, 3}, {1002, 2, 1}, {1004, 0, 0}, {77, 4, 0}};
     for (const auto& c : caps)
         EXPECT_EQ(CappedTextureCount(c.mode, c.count), c.capped) << c.mode;
+    // Stored modes; a panorama past its segments draws no texture, so none need be loaded.
+    const struct {
+        uint32_t mode, count, shown;
+    } shown[] = {{4, 32, 32},  {4, 33, 0},   {4, 0xFFFFFFFFu, 0},    {5, 0xFFFFFFFFu, 6},
+                 {1000, 9, 0}, {1001, 9, 0}, {1003, 0xFFFFFFFFu, 1}, {3, 0, 0}};
+    for (const auto& c : shown)
+        EXPECT_EQ(ShownBackgroundTextureCount(c.mode, c.count), c.shown) << c.mode << " " << c.count;
 }
 
 // Zenith to horizon in the first 256 rows, ground at the horizon to nadir in the next.
