@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -14,12 +15,26 @@ using namespace ZTX;
 namespace {
 
 std::vector<HWND> g_asked;
+std::vector<DWORD> g_askedAt; // the tick of each ask in g_asked
+
+void ClearAsked() {
+    g_asked.clear();
+    g_askedAt.clear();
+}
+
+DWORD AskedAt(HWND w) {
+    for (size_t i = 0; i < g_asked.size(); ++i)
+        if (g_asked[i] == w)
+            return g_askedAt[i];
+    return 0;
+}
 
 LRESULT CALLBACK AnswerProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != 0 && msg == SuspendGraphicsMessage()) {
         EXPECT_EQ(wp, 0u);
         EXPECT_EQ(lp, 0);
         g_asked.push_back(w);
+        g_askedAt.push_back(GetTickCount());
         return GetWindowLongPtrA(w, GWLP_USERDATA);
     }
     return DefWindowProcA(w, msg, wp, lp);
@@ -80,14 +95,14 @@ TEST(SuspendBroadcast, ChildrenAreAskedOnlyUntilOneAnswers42) {
             break;
     }
 
-    g_asked.clear();
+    ClearAsked();
     BroadcastSuspendGraphicsSkipping(0); // no process has id 0: our own windows are asked too
     EXPECT_EQ(AskedAmong({answering}).size(), 1u);
     EXPECT_TRUE(AskedAmong({answeringChild}).empty());
     EXPECT_EQ(AskedAmong({silent}).size(), 1u);
     EXPECT_EQ(AskedAmong(silentChildren), expected);
 
-    g_asked.clear();
+    ClearAsked();
     BroadcastSuspendGraphics(); // skips the calling process
     EXPECT_TRUE(AskedAmong({answering, answeringChild, silent}).empty());
     EXPECT_TRUE(AskedAmong(silentChildren).empty());
@@ -98,24 +113,42 @@ TEST(SuspendBroadcast, ChildrenAreAskedOnlyUntilOneAnswers42) {
 
 TEST(SuspendBroadcast, AHungWindowDoesNotHoldTheBroadcast) {
     RegisterSuspendMessage();
-    // A window whose thread never reads its messages.
+    // A window whose thread never reads its messages, between two answering windows of this thread: the
+    // windows are asked from the top down, so the time between the asks of the answering ones is what the
+    // hung one held the broadcast (the other programs' windows cost what they cost).
+    HWND below = Make(NULL, 42);
+    HWND hung = nullptr;
     HANDLE created = CreateEventA(NULL, TRUE, FALSE, NULL);
     HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
     std::thread owner([&] {
-        HWND hung = Make(NULL, 0);
+        hung = Make(NULL, 0);
         SetEvent(created);
         WaitForSingleObject(release, INFINITE); // no message loop
         DestroyWindow(hung);
     });
     WaitForSingleObject(created, INFINITE);
-    DWORD start = GetTickCount();
+    HWND above = Make(NULL, 42);
+    std::vector<HWND> order;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&order));
+    auto at = [&](HWND w) { return size_t(std::find(order.begin(), order.end(), w) - order.begin()); };
+    ClearAsked();
     BroadcastSuspendGraphicsSkipping(0);
-    DWORD took = GetTickCount() - start;
-    EXPECT_LT(took, 5u * kSuspendSendTimeoutMs + 2000u);
     SetEvent(release);
     owner.join();
     CloseHandle(created);
     CloseHandle(release);
+    DestroyWindow(above);
+    DestroyWindow(below);
+
+    ASSERT_LT(at(above), at(hung));
+    ASSERT_LT(at(hung), at(below));
+    // Between them: the hung window and what else its thread made (an IME window), perhaps another
+    // program's window made meanwhile.
+    const DWORD between = DWORD(at(below) - at(above) - 1);
+    ASSERT_NE(AskedAt(above), 0u);
+    ASSERT_NE(AskedAt(below), 0u);
+    const DWORD held = AskedAt(below) - AskedAt(above);
+    EXPECT_LT(held, between * kSuspendSendTimeoutMs + 1000u) << between << " windows between";
 }
 
 } // namespace
