@@ -14,6 +14,8 @@
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
+#include "engine/scene/model/zmx_mesh.h"
+#include "formats/common/ordered_work.h"
 #include "formats/geometry/geometry_batch.h"
 #include "formats/geometry/geometry_records.h"
 #include "formats/material/material_library.h"
@@ -228,26 +230,37 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
             }
         }
     };
-    auto build = [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) {
+    auto build = [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c,
+                     const ZTX::PreparedGeometryStruct_TYP* prepared) {
         finishPartsBefore(rebuilt[i]);
         Y3DPartData& part = m_parts[rebuilt[i]];
         ReleaseModel(part.model);
         ZTX::Model_* model = nullptr;
         // A container that did not decode gives no model, not an empty one.
         if (read == vi::geometry::kGeomOk &&
-            ZTX::CreateModelFromDecodedGeometry(c, 0, nullptr, &model) != S_OK)
+            (prepared ? ZTX::CreateModelFromPreparedGeometry(c, *prepared, 0, nullptr, &model)
+                      : ZTX::CreateModelFromDecodedGeometry(c, 0, nullptr, &model)) != S_OK)
             ReleaseModel(model);
         part.model = model;
     };
     if (decoded) {
+        // The models' device-free build steps run on a few threads ahead of their device work, in order.
+        vi::fmt::OrderedWork<ZTX::PreparedGeometryStruct_TYP> prepared(
+            rebuilt.size(), DecodeThreads(), [&](size_t i) {
+                const vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
+                return d.result == vi::geometry::kGeomOk ? ZTX::PrepareGeometryParts(d.container)
+                                                         : ZTX::PreparedGeometryStruct_TYP{};
+            });
         for (size_t i = 0; i < rebuilt.size(); ++i) {
             vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
-            build(i, d.result, d.container);
+            const ZTX::PreparedGeometryStruct_TYP p = prepared.Take();
+            build(i, d.result, d.container, &p);
             d.container.clear();
         }
     } else {
-        vi::geometry::DecodeGeometryBatch(containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
-                                          build);
+        vi::geometry::DecodeGeometryBatch(
+            containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
+            [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) { build(i, read, c, nullptr); });
     }
     finishPartsBefore(state.parts.size());
 

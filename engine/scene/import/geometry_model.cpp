@@ -75,7 +75,55 @@ ID3DXMesh* To212(ID3DXMesh* mesh, IDirect3DDevice9* device) {
     return SUCCEEDED(hr) ? clone : nullptr;
 }
 
+// Position, normal and one texture pair: the model's format without its second pair.
+constexpr uint32_t kOnePairFVF = 0x112;
+constexpr uint32_t kOnePairVertexSize = 32;
+
+// The part's arrays in the model's format as MeshFromPart and To212 would make the mesh (a second texture
+// pair of zeros for a part with one); false when the part is in another format or its arrays do not agree.
+bool PartArrays(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount, MeshArrays& out) {
+    const size_t faces = part.face_count();
+    const uint32_t stride = part.fvf == kModelFVF ? kModelVertexSize : kOnePairVertexSize;
+    if ((part.fvf != kModelFVF && part.fvf != kOnePairFVF) || faces == 0 || faces > kMaxPartFaces ||
+        part.vertex_count == 0 || part.vertex_count > 0xFFFFu || part.indices.size() != faces * 3 ||
+        part.vertex_stride != stride || part.vertices.size() != size_t(part.vertex_count) * stride)
+        return false;
+    for (uint16_t index : part.indices)
+        if (index >= part.vertex_count)
+            return false;
+    out.stride = kModelVertexSize;
+    if (part.fvf == kModelFVF) {
+        out.vertices = part.vertices;
+    } else {
+        out.vertices.assign(size_t(part.vertex_count) * kModelVertexSize, 0);
+        for (size_t v = 0; v < part.vertex_count; ++v)
+            std::memcpy(&out.vertices[v * kModelVertexSize], &part.vertices[v * stride], stride);
+    }
+    out.indices = part.indices;
+    out.attributes.resize(faces);
+    for (size_t f = 0; f < faces; ++f)
+        out.attributes[f] = std::min(part.attributes[f], subsetCount);
+    return true;
+}
+
 } // namespace
+
+PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryContainer& c) {
+    PreparedGeometryStruct_TYP prepared;
+    if (c.subset_count > kMaxImportedSubsets || c.parts.size() > kMaxImportedSubsets)
+        return prepared;
+    prepared.parts.resize(c.parts.size());
+    for (size_t b = 0; b < c.parts.size(); ++b) {
+        PreparedBucketStruct_TYP p;
+        if (!PartArrays(c.parts[b], c.subset_count, p.arrays))
+            continue;
+        // The mesh is made empty: everything is written.
+        p.staleVertices = p.staleIndices = p.staleAttributes = true;
+        PrepareBucket(p, true, !c.parts[b].carries_normals, true);
+        prepared.parts[b] = std::move(p);
+    }
+    return prepared;
+}
 
 Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size, Animation_* anim,
                LoadedItemStruct_TYP* item, HRESULT* result)
@@ -104,11 +152,11 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
 }
 
 Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, Animation_* anim,
-               LoadedItemStruct_TYP* item, HRESULT* result)
+               LoadedItemStruct_TYP* item, HRESULT* result, const PreparedGeometryStruct_TYP* prepared)
     : LoadedPart_(item) {
     Reset();
     try {
-        BuildFromContainer(skipSmoothing, c, anim, item, result);
+        BuildFromContainer(skipSmoothing, c, anim, item, result, prepared);
     } catch (const std::bad_alloc&) {
         // The empty model stays on its item and reports the failure.
         EndBuildOutOfMemory(result);
@@ -118,7 +166,8 @@ Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, 
 }
 
 void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c,
-                                Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result) {
+                                Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
+                                const PreparedGeometryStruct_TYP* prepared) {
     if (result)
         *result = E_FAIL;
     IDirect3DDevice9* device = PrimaryModelDevice();
@@ -143,16 +192,32 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
         subsets[i] = MakeEmptySubset();
         subsets[i].materialSlot = i;
     }
+    PreparedGeometryStruct_TYP own;
+    if (!prepared || prepared->parts.size() != c.parts.size()) {
+        own = PrepareGeometryParts(c);
+        prepared = &own;
+    }
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
     BucketsOfBuild pending(meshes);
     uint32_t first = 0;
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
-        ID3DXMesh* mesh = MeshFromPart(part, subsetCount, device);
-        if (mesh)
-            mesh = To212(mesh, device);
-        if (!mesh || FAILED(FinishBucketMesh(this, mesh, &adjacency[b], !part.carries_normals, nullptr, 0,
-                                             first, &meshes[b], true))) {
+        bool made = false;
+        if (const auto& ready = prepared->parts[b]) {
+            // Prepared: an empty mesh of the model's format takes the finished arrays.
+            ComRef<ID3DXMesh> mesh;
+            made = SUCCEEDED(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED,
+                                               kModelFVF, device, mesh.Out())) &&
+                   SUCCEEDED(FinishPreparedBucketMesh(this, mesh.Detach(), &adjacency[b],
+                                                      !part.carries_normals, *ready, 0, first, &meshes[b]));
+        } else {
+            ID3DXMesh* mesh = MeshFromPart(part, subsetCount, device);
+            if (mesh)
+                mesh = To212(mesh, device);
+            made = mesh && SUCCEEDED(FinishBucketMesh(this, mesh, &adjacency[b], !part.carries_normals,
+                                                      nullptr, 0, first, &meshes[b], true));
+        }
+        if (!made) {
             for (ZMXMesh_*& m : meshes)
                 delete std::exchange(m, nullptr);
             ReleaseBuild();

@@ -26,6 +26,7 @@ struct XMesh;
 namespace ZTX {
 
 class Animation_;
+struct PreparedGeometryStruct_TYP;
 class Object_;
 class Light_;
 class View_;
@@ -67,9 +68,9 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     // angle unless skipSmoothing. result: the reader's error, E_FAIL for a mesh that cannot be made, else 0.
     Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,
            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
-    // From an already decoded geometry container.
+    // From an already decoded geometry container, with its parts prepared ahead when given.
     Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container, Animation_* animation,
-           LoadedItemStruct_TYP* item, HRESULT* result);
+           LoadedItemStruct_TYP* item, HRESULT* result, const PreparedGeometryStruct_TYP* prepared = nullptr);
     // From a DirectX .x file in memory.
     Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRESULT* result);
     ~Model_() override;
@@ -169,7 +170,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
   private:
     void Reset();
     void BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container,
-                            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
+                            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
+                            const PreparedGeometryStruct_TYP* prepared = nullptr);
     // The .x model from the reader's mesh: one subset a material record, through the array build.
     // Takes the mesh's vertex and index arrays (they are freed once copied).
     void BuildFromXMesh(vi::xfile::XMesh& mesh, HRESULT* result);

@@ -80,4 +80,17 @@ HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& co
     });
 }
 
+HRESULT CreateModelFromPreparedGeometry(const vi::geometry::GeometryContainer& container,
+                                        const PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
+                                        Animation_* animation, Model_** out) {
+    return GuardedCall([&]() -> HRESULT {
+        if (!out)
+            return E_INVALIDARG;
+        HRESULT hr = E_FAIL;
+        *out = nullptr;
+        *out = new (std::nothrow) Model_(skipSmoothing, container, animation, nullptr, &hr, &prepared);
+        return *out ? hr : E_OUTOFMEMORY;
+    });
+}
+
 } // namespace ZTX

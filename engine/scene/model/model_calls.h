@@ -18,6 +18,7 @@ class Model_;
 class Object_;
 class Material_;
 class Animation_;
+struct PreparedGeometryStruct_TYP;
 
 // The model's chunk list (owned by the model; null when empty) and its length.
 HRESULT GetModelChunks(Model_* model, ModelChunkStruct_TYP** chunks, uint32_t* count);
@@ -38,6 +39,11 @@ HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSm
 // it kGeomOk): the model CreateModelFromGeometry builds from the container's bytes.
 HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& container,
                                        uint8_t skipSmoothing, Animation_* animation, Model_** out);
+// The same with the container's parts prepared ahead (PrepareGeometryParts of that container, on any
+// thread), which leaves only the device work to this call.
+HRESULT CreateModelFromPreparedGeometry(const vi::geometry::GeometryContainer& container,
+                                        const PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
+                                        Animation_* animation, Model_** out);
 
 // Subset materials of models and objects: changes are merged into private copies.
 HRESULT GetModelSubsetCount(Model_* model, uint32_t* count);

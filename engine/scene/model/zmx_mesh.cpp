@@ -326,7 +326,7 @@ HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacenc
 }
 
 HRESULT FinishPreparedBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot,
-                                 bool computeNormals, PreparedBucketStruct_TYP& p, uint32_t subsetCount,
+                                 bool computeNormals, const PreparedBucketStruct_TYP& p, uint32_t subsetCount,
                                  uint32_t firstSubset, ZMXMesh_** out) {
     *out = nullptr;
     ComRef<ID3DXMesh> mesh(given);

@@ -13,6 +13,7 @@
 #include "engine/scene/model/model_calls.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/zmx_mesh.h"
+#include "formats/geometry/geometry_records.h"
 #include "tests/engine/scene/scene_env.h"
 
 using namespace ZTX;
@@ -228,6 +229,77 @@ TEST(SceneModel, BucketsPreparedAheadMatchBucketsFinishedOneByOne) {
         EXPECT_EQ(+m->subsets[i].firstFace, +expected[i].firstFace) << i;
         EXPECT_EQ(+m->subsets[i].faceCount, +expected[i].faceCount) << i;
         EXPECT_EQ(+m->subsets[i].bucket, +expected[i].bucket) << i;
+    }
+    m->Release();
+}
+
+// A decoded container's parts in the model's format or with one texture pair, with and without their own
+// normals, become the buckets that filling a mesh of the part's format, cloning it into the model's format
+// and finishing it give.
+TEST(SceneModel, PreparedContainerPartsMatchMeshesFilledOnTheDevice) {
+    RequireEngine();
+    vi::geometry::GeometryContainer c;
+    c.magic = 0x4547545Au;
+    c.subset_count = 3;
+    const uint32_t formats[3] = {0x112, 0x212, 0x112};
+    for (uint32_t k = 0; k < 3; ++k) {
+        vi::geometry::DecodedMeshPart part;
+        part.fvf = formats[k];
+        part.vertex_stride = D3DXGetFVFVertexSize(part.fvf);
+        part.carries_normals = k == 2;
+        const uint32_t w = 120, h = 100; // quads
+        part.vertex_count = (w + 1) * (h + 1);
+        part.vertices.assign(size_t(part.vertex_count) * part.vertex_stride, 0);
+        for (uint32_t v = 0; v < part.vertex_count; ++v) {
+            const float x = float(v % (w + 1)), y = float(v / (w + 1));
+            const float f[10] = {
+                x, y, std::sin(x * 0.4f) * std::cos(y * 0.3f + k), 0, 0, 1, x / w, y / h, 0.5f, 0.25f};
+            std::memcpy(&part.vertices[size_t(v) * part.vertex_stride], f, part.vertex_stride);
+        }
+        for (uint32_t q = 0; q < w * h; ++q) {
+            const uint16_t a = uint16_t(q % w + q / w * (w + 1)), b = uint16_t(a + 1),
+                           d = uint16_t(a + w + 1);
+            part.indices.insert(part.indices.end(), {a, b, d, b, uint16_t(d + 1), d});
+            // Subsets out of face order, one id past the subsets.
+            part.attributes.insert(part.attributes.end(), 2, (q * 7 + k) % 4);
+        }
+        c.parts.push_back(part);
+    }
+    HRESULT hr = E_FAIL;
+    Model_* m = new Model_(1, c, nullptr, nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(m->bucketCount, 3u);
+    uint32_t first = 0;
+    for (uint32_t b = 0; b < 3; ++b) {
+        const vi::geometry::DecodedMeshPart& part = c.parts[b];
+        ID3DXMesh* filled = nullptr;
+        ASSERT_EQ(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED, part.fvf,
+                                    PrimaryModelDevice(), &filled),
+                  S_OK);
+        {
+            MeshLock v(filled, MeshBuffer::vertices, 0), i(filled, MeshBuffer::indices, 0),
+                a(filled, MeshBuffer::attributes, 0);
+            std::memcpy(v.Data(), part.vertices.data(), part.vertices.size());
+            std::memcpy(i.Data(), part.indices.data(), part.indices.size() * 2);
+            for (size_t f = 0; f < part.face_count(); ++f)
+                a.Data<DWORD>()[f] = std::min(part.attributes[f], c.subset_count);
+        }
+        ID3DXMesh* mesh = filled;
+        if (part.fvf != kModelFVF) {
+            ASSERT_EQ(filled->CloneMeshFVF(D3DXMESH_MANAGED, kModelFVF, PrimaryModelDevice(), &mesh), S_OK);
+            filled->Release();
+        }
+        ID3DXBuffer* adjacency = nullptr;
+        ZMXMesh_* alone = nullptr;
+        ASSERT_EQ(
+            FinishBucketMesh(m, mesh, &adjacency, !part.carries_normals, nullptr, 0, first, &alone, true),
+            S_OK);
+        EXPECT_TRUE(ContentsOf(alone->mesh, adjacency) ==
+                    ContentsOf((*m->PrimaryMeshes())[b]->mesh, m->adjacency[b]))
+            << "part " << b;
+        first += uint32_t(alone->attributeTable.size());
+        delete alone;
+        adjacency->Release();
     }
     m->Release();
 }
