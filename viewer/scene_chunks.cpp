@@ -111,8 +111,10 @@ bool ReadBackgroundChunk(std::span<const uint8_t> chunk, BackgroundRecord* out) 
         if (slots > kMaxUnnamedBackgroundSlots) {
             const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
             slots = static_cast<uint32_t>(std::min<size_t>(slots, lines));
-            std::memcpy(rec.desc.data() + 68, &slots, 4);
         }
+        slots = std::min(slots, kMaxBackgroundSlots);
+        if (slots != count)
+            std::memcpy(rec.desc.data() + 68, &slots, 4);
         rec.textureNames = SplitBackgroundTextureNames(text, slots);
     }
     *out = std::move(rec);

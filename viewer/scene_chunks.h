@@ -41,6 +41,9 @@ struct BackgroundRecord {
 
 // Texture counts up to this are kept as stored; a larger count keeps only the slots that have names.
 constexpr uint32_t kMaxUnnamedBackgroundSlots = 64;
+// No record keeps more slots than this: no background draws more than a few of its textures, and a panorama
+// of more than its segments draws none, whether it lists this many or more.
+constexpr uint32_t kMaxBackgroundSlots = 1024;
 
 // Decodes a chunk 274 in the marked form ("ZXBG", 8 bytes, then the record) or the older one (136 bytes of
 // description without the last field). False for a chunk shorter than the older description, and for a

@@ -132,7 +132,7 @@ TEST(SceneChunks, BackgroundBoundsAreEnforced) {
     ASSERT_TRUE(ReadBackgroundChunk(four, &rec));
     EXPECT_EQ(rec.textureNames, (std::vector<std::string>{"a", "b", "", ""}));
 
-    // A huge count over a few megabytes of names splits them in one pass (each split once copied the rest).
+    // A huge count over megabytes of names keeps no more slots than any background draws from.
     Bytes many = BackgroundDesc(5, 0xFFFFFFFFu, 136);
     for (int i = 0; i < (1 << 20); ++i) {
         many.push_back('a');
@@ -140,9 +140,9 @@ TEST(SceneChunks, BackgroundBoundsAreEnforced) {
     }
     many.push_back(0);
     ASSERT_TRUE(ReadBackgroundChunk(many, &rec));
-    ASSERT_EQ(rec.textureNames.size(), (1u << 20) + 1);
-    EXPECT_EQ(rec.textureNames.front(), "a");
-    EXPECT_EQ(rec.textureNames.back(), "");
+    EXPECT_EQ(rec.TextureCount(), kMaxBackgroundSlots);
+    ASSERT_EQ(rec.textureNames.size(), kMaxBackgroundSlots);
+    EXPECT_EQ(rec.textureNames.back(), "a");
 }
 
 TEST(SceneChunks, TextureNameSplit) {
@@ -152,6 +152,14 @@ TEST(SceneChunks, TextureNameSplit) {
     EXPECT_EQ(SplitBackgroundTextureNames("a", 3), (N{"a", "", ""}));
     EXPECT_EQ(SplitBackgroundTextureNames("a\nb\nc", 1), (N{"a"}));
     EXPECT_EQ(SplitBackgroundTextureNames("", 1), (N{""}));
+    // Megabytes of names split in one pass (each split once copied the rest of the text).
+    std::string lines;
+    for (int i = 0; i < (1 << 20); ++i)
+        lines += "a\n";
+    const N split = SplitBackgroundTextureNames(lines, (1u << 20) + 1);
+    ASSERT_EQ(split.size(), (1u << 20) + 1);
+    EXPECT_EQ(split.front(), "a");
+    EXPECT_EQ(split.back(), "");
 }
 
 TEST(SceneChunks, StandardLightFlags) {
