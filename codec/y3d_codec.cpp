@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "codec/animations.h"
 #include "engine/core/resource_manager.h"
@@ -248,8 +249,13 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
         vi::fmt::OrderedWork<ZTX::PreparedGeometryStruct_TYP> prepared(
             rebuilt.size(), DecodeThreads(), [&](size_t i) {
                 const vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
-                return d.result == vi::geometry::kGeomOk ? ZTX::PrepareGeometryParts(d.container)
-                                                         : ZTX::PreparedGeometryStruct_TYP{};
+                try {
+                    if (d.result == vi::geometry::kGeomOk)
+                        return ZTX::PrepareGeometryParts(d.container);
+                } catch (const std::bad_alloc&) {
+                    // Nothing prepared: the model's own build runs out of memory as it would.
+                }
+                return ZTX::PreparedGeometryStruct_TYP{};
             });
         for (size_t i = 0; i < rebuilt.size(); ++i) {
             vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];

@@ -203,13 +203,14 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
         bool made = false;
-        if (const auto& ready = prepared->parts[b]) {
+        if (b < prepared->parts.size() && prepared->parts[b]) {
+            const PreparedBucketStruct_TYP& ready = *prepared->parts[b];
             // Prepared: an empty mesh of the model's format takes the finished arrays.
             ComRef<ID3DXMesh> mesh;
             made = SUCCEEDED(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED,
                                                kModelFVF, device, mesh.Out())) &&
                    SUCCEEDED(FinishPreparedBucketMesh(this, mesh.Detach(), &adjacency[b],
-                                                      !part.carries_normals, *ready, 0, first, &meshes[b]));
+                                                      !part.carries_normals, ready, 0, first, &meshes[b]));
         } else {
             ID3DXMesh* mesh = MeshFromPart(part, subsetCount, device);
             if (mesh)
