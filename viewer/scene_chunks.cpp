@@ -26,9 +26,9 @@ size_t AppendViewpoints(std::span<const uint8_t> chunk, std::vector<Viewpoint>& 
     return n;
 }
 
-void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::string>& out) {
+void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::string>& out, size_t limit) {
     size_t p = 0;
-    while (p + 2 < chunk.size()) {
+    for (size_t taken = 0; taken < limit && p + 2 < chunk.size(); ++taken) {
         const auto begin = chunk.begin() + static_cast<std::ptrdiff_t>(p + 2);
         const auto marker = std::find(begin, chunk.end(), uint8_t{0x01});
         if (marker == chunk.end())
@@ -45,14 +45,16 @@ void AppendModelViewpoints(std::span<const ModelChunkBytes> chunks, std::vector<
                            std::vector<std::string>& names) {
     names.resize(viewpoints.size());
     const size_t first = viewpoints.size();
-    std::vector<std::string> own;
-    for (const ModelChunkBytes& c : chunks) {
+    for (const ModelChunkBytes& c : chunks)
         if (c.id == vi::fmt::kChunkViewpoints)
             AppendViewpoints(c.bytes, viewpoints);
-        else if (c.id == vi::fmt::kChunkViewpointNames)
-            AppendViewpointNames(c.bytes, own);
-    }
-    own.resize(viewpoints.size() - first);
+    // Names past the model's own viewpoints are dropped, so they are not even made.
+    const size_t ownCount = viewpoints.size() - first;
+    std::vector<std::string> own;
+    for (const ModelChunkBytes& c : chunks)
+        if (c.id == vi::fmt::kChunkViewpointNames && own.size() < ownCount)
+            AppendViewpointNames(c.bytes, own, ownCount - own.size());
+    own.resize(ownCount);
     for (std::string& n : own)
         names.push_back(std::move(n));
 }

@@ -16,8 +16,10 @@ namespace vi::viewer {
 // Appends the chunk's whole 32-byte records; returns how many.
 size_t AppendViewpoints(std::span<const uint8_t> chunk, std::vector<Viewpoint>& out);
 
-// Appends the names of a name chunk: entries of 2 unread bytes, the name, 0x01 and an optional 0x00.
-void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::string>& out);
+// Appends the names of a name chunk: entries of 2 unread bytes, the name, 0x01 and an optional 0x00; at most
+// limit of them.
+void AppendViewpointNames(std::span<const uint8_t> chunk, std::vector<std::string>& out,
+                          size_t limit = SIZE_MAX);
 
 // One model's chunk as the view window reads it.
 struct ModelChunkBytes {

@@ -52,6 +52,13 @@ TEST(SceneChunks, ViewpointNames) {
         AppendViewpointNames(c.chunk, names);
         EXPECT_EQ(names, c.want) << c.what;
     }
+    // A limit stops the reading: a chunk of a million empty names makes only the names asked for.
+    Bytes empties;
+    for (int i = 0; i < (1 << 20); ++i)
+        empties.insert(empties.end(), {9, 9, 1});
+    std::vector<std::string> names;
+    AppendViewpointNames(empties, names, 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"", ""}));
 }
 
 // Names pair with the viewpoints of their own model: a model with viewpoints but no names does not take
