@@ -198,11 +198,19 @@ area_differing() {
     compare -metric AE -fuzz 8% "$out/$1.png[$(menu_area)]" "$out/$2.png[$(menu_area)]" null: 2>&1 | cut -d' ' -f1
 }
 area_brightness() { convert "$out/$1.png[$(menu_area)]" -colorspace gray -format '%[fx:mean]' info:; }
+# Keys sent before the menu is up would turn the view instead: wait (up to 10 s) until the area below the
+# cursor shows it.
 open_menu() {
     xdotool mousemove "$cx" "$cy"
     sleep 0.2
+    root_shot menu_closed
     xdotool click 3
-    sleep 0.8
+    for _ in $(seq 25); do
+        sleep 0.4
+        root_shot menu_opening
+        above "$(area_differing menu_closed menu_opening)" $((140 * 160 / 2)) && break
+    done
+    sleep 0.2
 }
 choose() { # keys that walk the open menu, then Return
     xdotool key --delay 150 "$@" Return
