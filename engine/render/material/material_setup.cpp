@@ -114,6 +114,19 @@ bool IsReflectionKey(uint8_t key) {
     }
 }
 
+// No texture; stage 0 gives the texture factor, set to the colour, as colour and alpha; stage 1 off.
+void SetFactorStages(IDirect3DDevice9* d, uint32_t color) {
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    d->SetRenderState(D3DRS_TEXTUREFACTOR, color);
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
 } // namespace
 
 void HighlightMaterial(const MaterialObjectStateStruct_TYP* object, D3DMATERIAL9* w) {
@@ -149,17 +162,9 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
     const uint32_t mode = uint32_t(c->displayMode);
     // Id modes: only the id colour reaches the target.
     if (mode == kModeObjectIds || mode == kModeOpaqueObjectIds) {
-        d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-        d->SetRenderState(D3DRS_TEXTUREFACTOR, c->idColor);
         d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        d->SetTexture(0, nullptr);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-        d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        SetFactorStages(d, c->idColor);
         return 1;
     }
     RenderParamsStruct_TYP* p = c->params;
@@ -371,15 +376,7 @@ uint32_t ApplyMaterialAt(Material_* m, MaterialSetupStruct_TYP* c, uint32_t nowM
         d->SetTextureStageState(s0, D3DTSS_ALPHAARG2, D3DTA_TEMP);
         stages.DisableAt(1);
     } else if (mode == kModeWhite) {
-        d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-        d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
-        d->SetTexture(0, nullptr);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-        d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        SetFactorStages(d, 0xFFFFFFFFu);
     } else {
         d->SetTexture(0, nullptr);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
