@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "engine/core/com_ref.h"
@@ -17,6 +18,7 @@
 #include "engine/scene/model/subset_materials.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "formats/geometry/geometry_container.h"
+#include "formats/common/ordered_work.h"
 #include "formats/geometry/geometry_records.h"
 
 namespace ZTX {
@@ -108,20 +110,26 @@ bool PartArrays(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount,
 
 } // namespace
 
+namespace {
+// One part of a container whose limits were checked; empty when the device build has to make it.
+std::optional<PreparedBucketStruct_TYP> PreparePart(const vi::geometry::GeometryContainer& c, size_t b) {
+    PreparedBucketStruct_TYP p;
+    if (!PartArrays(c.parts[b], c.subset_count, p.arrays))
+        return std::nullopt;
+    // The mesh is made empty: everything is written.
+    p.staleVertices = p.staleIndices = p.staleAttributes = true;
+    PrepareBucket(p, true, !c.parts[b].carries_normals, true);
+    return p;
+}
+} // namespace
+
 PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryContainer& c) {
     PreparedGeometryStruct_TYP prepared;
     if (c.subset_count > kMaxImportedSubsets || c.parts.size() > kMaxImportedSubsets)
         return prepared;
     prepared.parts.resize(c.parts.size());
-    for (size_t b = 0; b < c.parts.size(); ++b) {
-        PreparedBucketStruct_TYP p;
-        if (!PartArrays(c.parts[b], c.subset_count, p.arrays))
-            continue;
-        // The mesh is made empty: everything is written.
-        p.staleVertices = p.staleIndices = p.staleAttributes = true;
-        PrepareBucket(p, true, !c.parts[b].carries_normals, true);
-        prepared.parts[b] = std::move(p);
-    }
+    for (size_t b = 0; b < c.parts.size(); ++b)
+        prepared.parts[b] = PreparePart(c, b);
     return prepared;
 }
 
@@ -192,19 +200,22 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
         subsets[i] = MakeEmptySubset();
         subsets[i].materialSlot = i;
     }
-    PreparedGeometryStruct_TYP own;
-    if (!prepared || prepared->parts.size() != c.parts.size()) {
-        own = PrepareGeometryParts(c);
-        prepared = &own;
-    }
+    // Parts not given prepared are prepared here, on a few threads ahead of the device work.
+    std::optional<vi::fmt::OrderedWork<std::optional<PreparedBucketStruct_TYP>>> work;
+    if (!prepared || prepared->parts.size() != c.parts.size())
+        work.emplace(c.parts.size(), 0, [&](size_t b) { return PreparePart(c, b); });
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
     BucketsOfBuild pending(meshes);
     uint32_t first = 0;
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
+        std::optional<PreparedBucketStruct_TYP> own;
+        if (work)
+            own = work->Take();
+        const std::optional<PreparedBucketStruct_TYP>& given = work ? own : prepared->parts[b];
         bool made = false;
-        if (b < prepared->parts.size() && prepared->parts[b]) {
-            const PreparedBucketStruct_TYP& ready = *prepared->parts[b];
+        if (given) {
+            const PreparedBucketStruct_TYP& ready = *given;
             // Prepared: an empty mesh of the model's format takes the finished arrays.
             ComRef<ID3DXMesh> mesh;
             made = SUCCEEDED(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED,
