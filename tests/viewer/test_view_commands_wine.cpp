@@ -667,13 +667,11 @@ TEST(InfoDialog, ShowsTheVersionOfTheProgram) {
         link = text;
         logo = SendDlgItemMessageA(d, IDC_INFO_LOGO, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
         speedDuring = w.wnd.AutoRotationSpeed();
-        // Return as a user presses it: the dialog's default button.
-        SetForegroundWindow(d);
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = in[1].ki.wVk = VK_RETURN;
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
+        // Return as the dialog's message loop reads a key press: its default button. Posted to the dialog
+        // itself, since a key sent to the display goes to whichever window of the tests running at the same
+        // time has the focus.
+        PostMessageA(d, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(d, WM_KEYUP, VK_RETURN, LPARAM(0xC0000001u));
         return true;
     }};
     DialogDriver::active = &driver;
