@@ -17,6 +17,7 @@
 #include "platform/mfc/win_app.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/wine_kit/wine_path.h"
+#include "tests/viewer/view_test_util.h"
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/image_props.h"
 #include "viewer/image_props_dlg.h"
@@ -26,30 +27,13 @@
 
 namespace {
 
-std::string SourceFile(const char* relative) {
-    const char* root = std::getenv("VI_SOURCE_DIR");
-    return wine_kit::WinePath(std::string(root ? root : ".") + "/" + relative);
-}
-
 std::string ViewerExe() {
     const char* exe = std::getenv("VI_VIEWER_EXE");
     return exe ? wine_kit::WinePath(exe) : std::string();
 }
 
-template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(5);
-    }
-    return true;
-}
+using view_test::PumpUntil;
+using view_test::SourceFile;
 
 void Pump(DWORD ms) {
     PumpUntil([] { return false; }, ms);

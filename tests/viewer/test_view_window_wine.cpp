@@ -15,31 +15,14 @@
 #include "engine/scene/object/object.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/wine_kit/wine_path.h"
+#include "tests/viewer/view_test_util.h"
 #include "engine/frame/background/background.h"
 #include "viewer/dexalo_control_3d.h"
 
 namespace {
 
-std::string SourceFile(const char* relative) {
-    const char* root = std::getenv("VI_SOURCE_DIR");
-    return wine_kit::WinePath(std::string(root ? root : ".") + "/" + relative);
-}
-
-// Dispatches messages until done() or the timeout.
-template <class Done> bool PumpUntil(Done done, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(5);
-    }
-    return true;
-}
+using view_test::PumpUntil;
+using view_test::SourceFile;
 
 using engine_env::EngineEnvironment;
 const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
