@@ -1,9 +1,8 @@
 // The viewer's start on an object file of about a million triangles to its first finished frame, against
 // decoding that file and building its models without a device, in one run (run under scripts/wine-run.sh
 // with a display). The viewer side runs in a fresh process of its own (this program with --viewer FILE): the
-// same steps as the application (the start-up file decoded while the engine starts, window, the open on the
-// first timer tick, the first frame),
-// its first frame stamped when the device has finished drawing it (an event query), not when Present
+// same steps as the application (the start-up file decoded, or its model load prepared, while the engine
+// starts, window, the open on the first timer tick, the first frame), its first frame stamped when the device has finished drawing it (an event query), not when Present
 // returns. Prints the times, the split, the whole-process time from launch and the ratio; exits 1 when the
 // ratio is above 1.5, 2 when nothing could run.
 //   bench_viewer_start.exe                one run against the reference
@@ -27,6 +26,7 @@
 #include "formats/y3d/y3d_container.h"
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/startup_decode.h"
+#include "viewer/startup_model_load.h"
 
 namespace {
 
@@ -186,6 +186,8 @@ ViewerRun RunViewer(const std::string& path) {
     // As the application does it: the file decoded while the engine starts.
     vi::viewer::StartupDecode startupDecode;
     startupDecode.Begin(path.c_str());
+    vi::viewer::StartupModelLoad startupModelLoad;
+    startupModelLoad.Begin(path.c_str());
     if (ZTX::ZXStart(nullptr) < 0)
         return r;
     const auto t1 = Clock::now();
@@ -193,6 +195,7 @@ ViewerRun RunViewer(const std::string& path) {
         TimedWindow wnd;
         wnd.m_strObjectPath = path.c_str();
         wnd.m_pStartupDecode = &startupDecode;
+        wnd.m_pStartupModelLoad = &startupModelLoad;
         if (wnd.CreateEx(0, AfxRegisterWndClass(0), "vi-Divedi", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                          RECT{40, 40, 840, 640}, nullptr, 0)) {
             Clock::time_point opened;

@@ -17,6 +17,7 @@
 
 namespace vi::viewer {
 class StartupDecode;
+class StartupModelLoad;
 }
 namespace vi::y3d {
 struct Y3DDecodedFile;
@@ -39,6 +40,8 @@ class CDexaloControl3D : public CWnd {
     RECT* m_pPlacementRect = nullptr;
     // The start-up file's decode begun while the engine started, or null; the open of that file takes it.
     vi::viewer::StartupDecode* m_pStartupDecode = nullptr;
+    // The start-up file's model load prepared while the engine started, or null; its open takes it.
+    vi::viewer::StartupModelLoad* m_pStartupModelLoad = nullptr;
 
     virtual bool ApplyBackground(const vi::viewer::BackgroundRecord& record);
     virtual bool PrepareFrame(HDC dc);

@@ -29,12 +29,15 @@ InternetControlApp::~InternetControlApp() = default;
 BOOL InternetControlApp::InitInstance() {
     ::DisableThreadLibraryCalls(m_hInstance);
 
-    // The start-up file is decoded while GDI+ and the engine start; the window's first open takes it. A
-    // self-contained viewer opens its own object instead.
+    // The start-up file is decoded (an object file) or its model load prepared (the engine's model formats)
+    // while GDI+ and the engine start; the window's first open takes it. A self-contained viewer opens its
+    // own object instead.
     ParseCommandLine(m_cmdInfo);
     const bool embedded = vi::viewer::HasEmbeddedObject("");
-    if (!embedded)
+    if (!embedded) {
         m_startupDecode.Begin(m_cmdInfo.m_strFileName);
+        m_startupModelLoad.Begin(m_cmdInfo.m_strFileName);
+    }
 
     Gdiplus::GdiplusStartupInput input;
     input.GdiplusVersion = 1;
@@ -69,6 +72,7 @@ int InternetControlApp::Run() {
             else
                 wnd.m_strObjectPath = m_cmdInfo.m_strFileName;
             wnd.m_pStartupDecode = &m_startupDecode;
+            wnd.m_pStartupModelLoad = &m_startupModelLoad;
 
             vi::viewer::PlacementRect placement = ToPlacement(m_placement);
             m_placementLoaded = vi::viewer::LoadWindowPlacement(placement);
@@ -107,6 +111,7 @@ int InternetControlApp::ExitInstance() {
         m_placementChanged = false;
     }
     m_startupDecode.Abandon();
+    m_startupModelLoad.Abandon();
     ZTX::ZXStop();
     if (m_gdiplusStarted) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);

@@ -7,6 +7,7 @@
 #include "platform/mfc/command_line_info.h"
 #include "platform/mfc/win_app.h"
 #include "viewer/startup_decode.h"
+#include "viewer/startup_model_load.h"
 
 class InternetControlApp : public CWinApp {
   public:
@@ -29,5 +30,6 @@ class InternetControlApp : public CWinApp {
   private:
     bool m_gdiplusStarted = false;
     vi::viewer::StartupDecode m_startupDecode;
+    vi::viewer::StartupModelLoad m_startupModelLoad;
     bool m_engineStartCalled = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/frame/background/background_desc.h"
 #include "engine/render/texture/texture.h"
 #include "engine/scene/import/model_loader.h"
+#include "engine/scene/import/prepared_model_load.h"
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
@@ -22,6 +23,7 @@
 #include "viewer/dexalo_control_3d.h"
 #include "viewer/object_formats.h"
 #include "viewer/startup_decode.h"
+#include "viewer/startup_model_load.h"
 #include "viewer/resource_ids.h"
 
 using namespace vi::viewer;
@@ -62,6 +64,9 @@ bool CDexaloControl3D::OpenFile(const char* path) {
     // Not an object file: the engine's model loader may read it (.x, 3D Studio and the engine's models).
     if (!accepted)
         LoadSingleModel(path, next);
+    // What was prepared for the start-up file serves its first open only.
+    if (m_pStartupModelLoad)
+        m_pStartupModelLoad->Abandon();
     // Nothing to show: the scene on screen stays as it is.
     if (next.objects.empty()) {
         next.Release();
@@ -111,7 +116,9 @@ bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, Loade
 
 void CDexaloControl3D::LoadSingleModel(const char* path, LoadedScene& scene) {
     ZTX::Model_* model = nullptr;
-    if (FAILED(ZTX::LoadModel(path, 1, 1, &model)) || !model)
+    // The loader takes the start-up file's prepared load when the file still holds the bytes prepared.
+    ZTX::PreparedModelLoad* prepared = m_pStartupModelLoad ? m_pStartupModelLoad->Take(path) : nullptr;
+    if (FAILED(ZTX::LoadModelPrepared(path, 1, 1, prepared, &model)) || !model)
         return;
     ZTX::Object_* object = nullptr;
     if (SUCCEEDED(ZTX::CreateObject(model, &object, nullptr)) && object)

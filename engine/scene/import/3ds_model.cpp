@@ -4,6 +4,7 @@
 #include "engine/scene/import/3ds_model.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/render/material/material.h"
 #include "engine/scene/anim/animation.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/prepared_build.h"
 #include "engine/scene/import/model_format_hooks.h"
 #include "engine/scene/model/subset_materials.h"
 #include "formats/3ds/build_3ds.h"
@@ -39,51 +41,76 @@ void Convert3DSMaterial(const Material3DSStruct_TYP& material, Material_** out) 
     *out = new (std::nothrow) Material_(desc, nullptr);
 }
 
-HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItemStruct_TYP* item,
-                      Model_** out) {
-    *out = nullptr;
-    Model3DSPlan plan;
-    if (!Plan3DSModel(scene, ignoreNodes != 0, plan))
-        return E_FAIL;
+namespace {
 
-    // The build's references (materials, animation) go on every path out; the model holds its own.
+// The array model's input from a plan: vertices, subsets (their materials set by the build) and light
+// points.
+struct Arrays3DS {
+    std::vector<ModelVertexStruct_TYP> vertices;
+    std::vector<SubsetStruct_TYP> subsets;
+    std::vector<LightPointInputStruct_TYP> lights;
+
+    ModelBuildInput Input(const Model3DSPlan& plan) const {
+        ModelBuildInput in;
+        in.vertices = vertices.data();
+        in.vertexCount = uint32_t(vertices.size());
+        in.faces = plan.faces.data();
+        in.faceCount = uint32_t(plan.faces.size() / 3);
+        in.subsets = subsets.data();
+        in.subsetCount = uint32_t(subsets.size());
+        in.lightPoints = lights.empty() ? nullptr : lights.data();
+        in.lightPointCount = uint32_t(lights.size());
+        return in;
+    }
+};
+
+Arrays3DS ArraysOf(const Model3DSPlan& plan) {
+    Arrays3DS a;
+    a.subsets.resize(plan.subsets.size());
+    for (size_t i = 0; i < a.subsets.size(); ++i) {
+        const Subset3DS& in = plan.subsets[i];
+        SubsetStruct_TYP& s = a.subsets[i] = MakeEmptySubset();
+        s.firstFace = in.first_face;
+        s.faceCount = in.face_count;
+        s.animationNodeId = in.animation_node_id;
+        s.containerWords[0] = in.words[0];
+        s.containerWords[1] = in.words[1];
+    }
+    a.vertices.resize(plan.vertices.size());
+    for (size_t i = 0; i < a.vertices.size(); ++i) {
+        const Vertex3DS& in = plan.vertices[i];
+        ModelVertexStruct_TYP& v = a.vertices[i];
+        std::memcpy(v.position, in.position, sizeof v.position);
+        v.u = in.u;
+        v.v = in.v;
+        v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
+    }
+    a.lights.resize(plan.light_points.size());
+    for (size_t i = 0; i < a.lights.size(); ++i) {
+        a.lights[i] = {};
+        std::memcpy(a.lights[i].color, plan.light_points[i].colour, sizeof a.lights[i].color);
+        std::memcpy(a.lights[i].position, plan.light_points[i].position, sizeof a.lights[i].position);
+    }
+    return a;
+}
+
+std::vector<ComRef<Material_>> ConvertMaterials(const Scene3DSStruct_TYP& scene) {
     std::vector<ComRef<Material_>> materials(scene.materials.size());
     for (size_t i = 0; i < materials.size(); ++i) {
         Material_* m = nullptr;
         Convert3DSMaterial(scene.materials[i], &m);
         materials[i].Attach(m);
     }
+    return materials;
+}
 
-    std::vector<SubsetStruct_TYP> subsets(plan.subsets.size());
-    for (size_t i = 0; i < subsets.size(); ++i) {
-        const Subset3DS& in = plan.subsets[i];
-        SubsetStruct_TYP& s = subsets[i] = MakeEmptySubset();
-        s.firstFace = in.first_face;
-        s.faceCount = in.face_count;
-        s.animationNodeId = in.animation_node_id;
-        s.containerWords[0] = in.words[0];
-        s.containerWords[1] = in.words[1];
-        s.material = in.material_index >= 0 ? materials[size_t(in.material_index)].Get() : nullptr;
-    }
+Material_* MaterialOf(const std::vector<ComRef<Material_>>& materials, const Subset3DS& subset) {
+    return subset.material_index >= 0 ? materials[size_t(subset.material_index)].Get() : nullptr;
+}
 
-    std::vector<ModelVertexStruct_TYP> vertices(plan.vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const Vertex3DS& in = plan.vertices[i];
-        ModelVertexStruct_TYP& v = vertices[i];
-        std::memcpy(v.position, in.position, sizeof v.position);
-        v.u = in.u;
-        v.v = in.v;
-        v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
-    }
-
-    std::vector<LightPointInputStruct_TYP> lights(plan.light_points.size());
-    for (size_t i = 0; i < lights.size(); ++i) {
-        lights[i] = {};
-        std::memcpy(lights[i].color, plan.light_points[i].colour, sizeof lights[i].color);
-        std::memcpy(lights[i].position, plan.light_points[i].position, sizeof lights[i].position);
-    }
-
-    // The nodes' animation, bound through the per-subset node table; a failed one is dropped.
+// The nodes' animation, bound through the per-subset node table (null without a hierarchy, or when it
+// fails). The scene's nodes keep no pointer into the plan afterwards.
+ComRef<Animation_> AnimationOf(Scene3DSStruct_TYP& scene, const Model3DSPlan& plan) {
     ComRef<Animation_> animation;
     if (plan.has_hierarchy) {
         int32_t result = E_FAIL;
@@ -96,12 +123,77 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
     // The instances die with the plan.
     for (KeyNode3DSStruct_TYP& node : scene.nodes)
         node.instance = nullptr;
+    return animation;
+}
+
+} // namespace
+
+HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItemStruct_TYP* item,
+                      Model_** out) {
+    *out = nullptr;
+    Model3DSPlan plan;
+    if (!Plan3DSModel(scene, ignoreNodes != 0, plan))
+        return E_FAIL;
+
+    // The build's references (materials, animation) go on every path out; the model holds its own.
+    const std::vector<ComRef<Material_>> materials = ConvertMaterials(scene);
+    Arrays3DS arrays = ArraysOf(plan);
+    for (size_t i = 0; i < arrays.subsets.size(); ++i)
+        arrays.subsets[i].material = MaterialOf(materials, plan.subsets[i]);
+    const ComRef<Animation_> animation = AnimationOf(scene, plan);
 
     HRESULT hr = E_FAIL;
-    *out = new (std::nothrow)
-        Model_(vertices.data(), uint32_t(vertices.size()), plan.faces.data(), uint32_t(plan.faces.size() / 3),
-               nullptr, 0, subsets.data(), uint32_t(subsets.size()), animation.Get(), item, &hr, 0,
-               uint32_t(lights.size()), lights.empty() ? nullptr : lights.data(), 1, 0);
+    const ModelBuildInput in = arrays.Input(plan);
+    *out = new (std::nothrow) Model_(in.vertices, in.vertexCount, in.faces, in.faceCount, nullptr, 0,
+                                     in.subsets, in.subsetCount, animation.Get(), item, &hr, 0,
+                                     in.lightPointCount, in.lightPoints, 1, 0);
+    if (!*out)
+        hr = E_OUTOFMEMORY;
+    return hr;
+}
+
+struct Prepared3DSModel::State {
+    Scene3DSStruct_TYP scene;
+    Model3DSPlan plan;
+    Arrays3DS arrays;
+    PreparedArrayBuild build;
+    ~State() { Free3DSScene(scene); }
+};
+
+Prepared3DSModel::Prepared3DSModel() = default;
+Prepared3DSModel::~Prepared3DSModel() = default;
+
+bool Prepared3DSModel::Prepare(const uint8_t* bytes, uint32_t size) {
+    state_.reset();
+    auto state = std::make_unique<State>();
+    if (!Read3DS(bytes, size, state->scene) || !Plan3DSModel(state->scene, false, state->plan))
+        return false;
+    state->arrays = ArraysOf(state->plan);
+    PrepareArrayBuild(state->arrays.Input(state->plan), 1, 0, state->build);
+    if (state->build.planResult != 0)
+        return false;
+    // The build plan has its own copies of the arrays; the subsets, nodes and materials are what is left.
+    std::vector<Vertex3DS>().swap(state->plan.vertices);
+    std::vector<uint32_t>().swap(state->plan.faces);
+    std::vector<ModelVertexStruct_TYP>().swap(state->arrays.vertices);
+    state_ = std::move(state);
+    return true;
+}
+
+HRESULT Prepared3DSModel::Build(LoadedItemStruct_TYP* item, Model_** out) {
+    *out = nullptr;
+    if (!state_)
+        return E_FAIL;
+    const std::unique_ptr<State> state = std::move(state_);
+    const std::vector<ComRef<Material_>> materials = ConvertMaterials(state->scene);
+    // The plan's subsets are pieces of the input's: each takes its source subset's material.
+    ModelBuildPlan& plan = state->build.plan;
+    for (size_t i = 0; i < plan.subsets.size(); ++i)
+        plan.subsets[i].material = MaterialOf(materials, state->plan.subsets[plan.subsetSource[i]]);
+    const ComRef<Animation_> animation = AnimationOf(state->scene, state->plan);
+
+    HRESULT hr = E_FAIL;
+    *out = new (std::nothrow) Model_(state->build, animation.Get(), item, &hr, 0);
     if (!*out)
         hr = E_OUTOFMEMORY;
     return hr;

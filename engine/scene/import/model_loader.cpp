@@ -14,9 +14,11 @@
 #include "engine/render/texture/texture.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
+#include "engine/scene/import/3ds_model.h"
 #include "engine/scene/import/companion_chunks.h"
 #include "engine/scene/import/model_format_hooks.h"
 #include "engine/scene/import/model_formats.h"
+#include "engine/scene/import/prepared_model_load.h"
 
 namespace ZTX {
 
@@ -89,9 +91,10 @@ class UserPathScope {
     std::string previous_;
 };
 
-// The format of the item's bytes decides the reader; the first that recognises them builds the model.
+// The format of the item's bytes decides the reader; the first that recognises them builds the model, from
+// the prepared load when that holds the same bytes.
 HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uint8_t allow3DS, uint8_t flag,
-                      LoadedItemStruct_TYP* item, Model_** model) {
+                      LoadedItemStruct_TYP* item, PreparedModelLoad* prepared, Model_** model) {
     const uint8_t* bytes = static_cast<const uint8_t*>(item->rawBytes);
     const uint32_t size = bytes ? item->size : 0;
     ModelBuildRequest request{bytes, size, flag, item, 0, {}, {}, nullptr, 0};
@@ -104,8 +107,13 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
         *model = new Model_(bytes, size, item, &hr);
         return hr;
     }
-    if (Is3DSFile(bytes, size))
-        return allow3DS ? Build3DSModelFromBytes(request, model) : k3DSNotAllowed;
+    if (Is3DSFile(bytes, size)) {
+        if (!allow3DS)
+            return k3DSNotAllowed;
+        if (prepared && prepared->Studio() && prepared->Holds(bytes, size))
+            return prepared->Studio()->Build(item, model);
+        return Build3DSModelFromBytes(request, model);
+    }
     if (ProbeObjectContainer(bytes, size))
         return BuildObjectContainerModel(request, model);
     if (IsZCOBlob(bytes, size))
@@ -128,11 +136,11 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
 
 // A build that fails leaves no model behind: one its builder attached to the item is detached and deleted.
 HRESULT BuildModel(AllLoaders_& loaders, const char* name, bool useCache, uint8_t allow3DS, uint8_t flag,
-                   LoadedItemStruct_TYP* item, Model_** part) {
+                   LoadedItemStruct_TYP* item, PreparedModelLoad* prepared, Model_** part) {
     Model_* model = nullptr;
     HRESULT hr = E_FAIL;
     try {
-        hr = BuildFromItem(loaders, name, useCache, allow3DS, flag, item, &model);
+        hr = BuildFromItem(loaders, name, useCache, allow3DS, flag, item, prepared, &model);
     } catch (...) {
         DeleteFailedPart(item, model); // a model built before the step that threw
         throw;
@@ -146,7 +154,8 @@ HRESULT BuildModel(AllLoaders_& loaders, const char* name, bool useCache, uint8_
 }
 
 HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t flag,
-             Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives) {
+             Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives,
+             PreparedModelLoad* prepared = nullptr) {
     *out = nullptr;
     if (!*name)
         return E_FAIL;
@@ -171,7 +180,7 @@ HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t 
     bool built = false;
     const HRESULT hr =
         PartOfItem(loaders, item, &model, &built, [&](LoadedItemStruct_TYP* item, Model_** part) {
-            return BuildModel(loaders, name, useCache != 0, allow3DS, flag, item, part);
+            return BuildModel(loaders, name, useCache != 0, allow3DS, flag, item, prepared, part);
         });
     if (FAILED(hr))
         return hr;
@@ -207,10 +216,9 @@ HRESULT Load(CoreGlobals_& context, const char* name, uint8_t useCache, uint8_t 
     return S_OK;
 }
 
-} // namespace
-
-HRESULT LoadModelEx(const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t constructionFlag,
-                    Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives) {
+HRESULT LoadTopLevel(const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t constructionFlag,
+                     Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives,
+                     PreparedModelLoad* prepared) {
     CoreGlobals_* context = StartedCoreContext();
     if (!context)
         return E_FAIL;
@@ -220,8 +228,24 @@ HRESULT LoadModelEx(const char* name, uint8_t useCache, uint8_t allow3DS, uint8_
     return GuardedCall([&] {
         UserPathScope user(*context, name);
         return Load(*context, name, useCache, allow3DS, constructionFlag, out, skipDetailLevels,
-                    skipAlternatives);
+                    skipAlternatives, prepared);
     });
+}
+
+} // namespace
+
+HRESULT LoadModelEx(const char* name, uint8_t useCache, uint8_t allow3DS, uint8_t constructionFlag,
+                    Model_** out, uint8_t skipDetailLevels, uint8_t skipAlternatives) {
+    return LoadTopLevel(name, useCache, allow3DS, constructionFlag, out, skipDetailLevels, skipAlternatives,
+                        nullptr);
+}
+
+HRESULT LoadModelPrepared(const char* name, uint8_t useCache, uint8_t allow3DS, PreparedModelLoad* prepared,
+                          Model_** out) {
+    const HRESULT hr = LoadTopLevel(name, useCache, allow3DS, 0, out, 0, 0, prepared);
+    if (prepared)
+        prepared->Clear();
+    return hr;
 }
 
 HRESULT LoadModel(const char* name, uint8_t useCache, uint8_t allow3DS, Model_** out) {

@@ -13,6 +13,7 @@
 #include "engine/scene/model/model_device.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/mesh_steps.h"
+#include "engine/scene/model/prepared_build.h"
 #include "engine/scene/model/subset_materials.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "formats/common/ordered_work.h"
@@ -51,6 +52,21 @@ Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, cons
         BuildFromArrays(vertices, vertexCount, faces, faceCount, lineVertices, lineVertexCount, subsetArray,
                         subsetArrayCount, anim, result, halfTurnFlag, lightCount, lights, optimise,
                         normalsPresent);
+    } catch (const std::bad_alloc&) {
+        EndBuildOutOfMemory(result);
+    }
+    if (item) {
+        AttachPartToItem(item, this);
+        CallLoadHook(item, this);
+    }
+}
+
+Model_::Model_(PreparedArrayBuild& prepared, Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
+               uint8_t halfTurnFlag)
+    : LoadedPart_(item) {
+    Reset();
+    try {
+        BuildFromPrepared(prepared, anim, result, halfTurnFlag);
     } catch (const std::bad_alloc&) {
         EndBuildOutOfMemory(result);
     }
@@ -130,12 +146,7 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
                              HRESULT* result, uint8_t halfTurnFlag, uint32_t lightCount,
                              const LightPointInputStruct_TYP* lights, uint8_t optimise,
                              uint8_t normalsPresent) {
-    if (result)
-        *result = E_FAIL;
-    halfTurn = halfTurnFlag;
-    vertexSize = kModelVertexSize;
-    vertexFormat = kModelFVF;
-    IDirect3DDevice9* device = PrimaryModelDevice();
+    IDirect3DDevice9* device = BeginBuild(result, halfTurnFlag);
     if (!device)
         return;
 
@@ -153,7 +164,36 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     ModelBuildPlan plan;
     if (PlanModelBuild(in, plan) != 0)
         return;
+    // The buckets' device-free steps run on a few threads ahead of the device work, which takes them in
+    // bucket order.
+    vi::fmt::OrderedWork<PreparedBucketStruct_TYP> prepared(plan.buckets.size(), 0, [&](size_t i) {
+        return PrepareBucketOfPlan(plan, i, normalsPresent != 0, optimise != 0);
+    });
+    BuildOnDevice(device, plan, [&] { return prepared.Take(); }, anim, result, normalsPresent);
+}
 
+void Model_::BuildFromPrepared(PreparedArrayBuild& prepared, Animation_* anim, HRESULT* result,
+                               uint8_t halfTurnFlag) {
+    IDirect3DDevice9* device = BeginBuild(result, halfTurnFlag);
+    if (!device || prepared.planResult != 0 || prepared.buckets.size() != prepared.plan.buckets.size())
+        return;
+    size_t next = 0;
+    BuildOnDevice(device, prepared.plan, [&] { return std::move(prepared.buckets[next++]); }, anim, result,
+                  prepared.normalsPresent);
+}
+
+IDirect3DDevice9* Model_::BeginBuild(HRESULT* result, uint8_t halfTurnFlag) {
+    if (result)
+        *result = E_FAIL;
+    halfTurn = halfTurnFlag;
+    vertexSize = kModelVertexSize;
+    vertexFormat = kModelFVF;
+    return PrimaryModelDevice();
+}
+
+void Model_::BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
+                           const std::function<PreparedBucketStruct_TYP()>& nextBucket, Animation_* anim,
+                           HRESULT* result, uint8_t normalsPresent) {
     if (!plan.lightPoints.empty()) {
         lightPoints = static_cast<LightPointStruct_TYP*>(
             std::malloc(plan.lightPoints.size() * sizeof(LightPointStruct_TYP)));
@@ -189,27 +229,9 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         fail();
         return;
     }
-    // The buckets' device-free steps run on a few threads ahead of the device work, which takes them in
-    // bucket order.
-    vi::fmt::OrderedWork<PreparedBucketStruct_TYP> prepared(bucketCount, 0, [&](size_t i) {
-        PreparedBucketStruct_TYP p;
-        const ModelBucketStruct_TYP& b = plan.buckets[i];
-        if (b.vertexCount == 0 || b.faceCount == 0)
-            return p;
-        p.arrays = BucketMeshArrays(b, normalsPresent != 0);
-        p.staleVertices = p.staleIndices = p.staleAttributes = true;
-        // The plan's subsets are what the model's copy holds until this bucket's ranges come back.
-        if (!plan.subsets.empty())
-            p.arrays.attributes = BucketFaceAttributes(b.faceCount, plan.subsets.data() + b.firstSubset,
-                                                       b.subsetCount, b.firstSubset);
-        else
-            p.arrays.attributes.assign(b.faceCount, 0);
-        PrepareBucket(p, true, normalsPresent == 0, optimise != 0);
-        return p;
-    });
     for (uint32_t i = 0; i < bucketCount; ++i) {
         const ModelBucketStruct_TYP& b = plan.buckets[i];
-        PreparedBucketStruct_TYP p = prepared.Take();
+        PreparedBucketStruct_TYP p = nextBucket();
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
         ID3DXMesh* mesh = nullptr;

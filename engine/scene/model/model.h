@@ -8,6 +8,7 @@
 #include <d3dx9mesh.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/loaded_part.h"
@@ -27,6 +28,8 @@ namespace ZTX {
 
 class Animation_;
 struct PreparedGeometryStruct_TYP;
+struct PreparedArrayBuild;
+struct PreparedBucketStruct_TYP;
 class Object_;
 class Light_;
 class View_;
@@ -64,6 +67,10 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
            const SubsetStruct_TYP* subsets, uint32_t subsetCount, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
            const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
+    // From a build prepared ahead (PrepareArrayBuild), whose buckets it takes; the plan's subsets carry the
+    // materials. The same model and result as the array constructor on the arrays it was prepared from.
+    Model_(PreparedArrayBuild& prepared, Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
+           uint8_t halfTurn);
     // From geometry container bytes (mesh streams up to maxVersion); smoothed by the container's crease
     // angle unless skipSmoothing. result: the reader's error, E_FAIL for a mesh that cannot be made, else 0.
     Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,
@@ -182,6 +189,14 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
                          Animation_* animation, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
                          const LightPointInputStruct_TYP* lightPoints, uint8_t optimise,
                          uint8_t normalsPresent);
+    void BuildFromPrepared(PreparedArrayBuild& prepared, Animation_* animation, HRESULT* result,
+                           uint8_t halfTurn);
+    // The start every build shares: the result E_FAIL until it succeeds, the vertex format; the device.
+    IDirect3DDevice9* BeginBuild(HRESULT* result, uint8_t halfTurn);
+    // The device part of a build from its plan: nextBucket hands each bucket's prepared arrays in order.
+    void BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
+                       const std::function<PreparedBucketStruct_TYP()>& nextBucket, Animation_* animation,
+                       HRESULT* result, uint8_t normalsPresent);
     // Releases what a build made: subset materials, subsets, meshes, adjacency, per-device copies.
     void ReleaseBuild();
     // A build that ran out of memory: ReleaseBuild, and the model reports E_OUTOFMEMORY.

@@ -1,0 +1,29 @@
+#pragma once
+// The device-free part of a model build from arrays, done ahead on any thread without the engine: the build
+// plan and every bucket's arrays through adjacency, normals, cleaning and the attribute sort. The model's
+// prepared constructor then only does the device work, with the result the array constructor has.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/model/model_build_plan.h"
+#include "engine/scene/model/zmx_mesh.h"
+
+namespace ZTX {
+
+struct PreparedArrayBuild {
+    int32_t planResult = -1; // PlanModelBuild's; the buckets are empty unless 0
+    ModelBuildPlan plan;     // the subsets' materials are the input's (set them before the build)
+    std::vector<PreparedBucketStruct_TYP> buckets; // one a plan bucket
+    uint8_t optimise = 0, normalsPresent = 0;
+};
+
+// One bucket of a plan through the device-free steps, as the array build does it.
+PreparedBucketStruct_TYP PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket, bool normalsPresent,
+                                             bool optimise);
+
+// Plans the build and prepares its buckets on a few threads (threads 0: the hardware's count).
+void PrepareArrayBuild(const ModelBuildInput& in, uint8_t optimise, uint8_t normalsPresent,
+                       PreparedArrayBuild& out, unsigned threads = 0);
+
+} // namespace ZTX
