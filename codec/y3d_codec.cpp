@@ -15,7 +15,7 @@
 #include "engine/scene/light/light.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_calls.h"
-#include "engine/scene/model/zmx_mesh.h"
+#include "engine/scene/model/prepared_smoothing.h"
 #include "formats/common/ordered_work.h"
 #include "formats/geometry/geometry_batch.h"
 #include "formats/geometry/geometry_records.h"
@@ -232,7 +232,7 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
         }
     };
     auto build = [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c,
-                     const ZTX::PreparedGeometryStruct_TYP* prepared) {
+                     ZTX::PreparedGeometryStruct_TYP* prepared) {
         finishPartsBefore(rebuilt[i]);
         Y3DPartData& part = m_parts[rebuilt[i]];
         ReleaseModel(part.model);
@@ -245,13 +245,19 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
         part.model = model;
     };
     if (decoded) {
-        // The models' device-free build steps run on a few threads ahead of their device work, in order.
+        // The models' device-free build steps run on a few threads ahead of their device work, in order;
+        // the threads are shared out among the models.
+        const unsigned threads = DecodeThreads();
+        const unsigned perModel =
+            threads == 1 ? 1u
+                         : unsigned(std::max<size_t>(1, vi::fmt::HardwareThreads() /
+                                                            std::max<size_t>(1, rebuilt.size())));
         vi::fmt::OrderedWork<ZTX::PreparedGeometryStruct_TYP> prepared(
-            rebuilt.size(), DecodeThreads(), [&](size_t i) {
+            rebuilt.size(), threads, [&](size_t i) {
                 const vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
                 try {
                     if (d.result == vi::geometry::kGeomOk)
-                        return ZTX::PrepareGeometryParts(d.container);
+                        return ZTX::PrepareGeometryParts(d.container, 0, perModel);
                 } catch (const std::bad_alloc&) {
                     // Nothing prepared: the model's own build runs out of memory as it would.
                 }
@@ -259,7 +265,7 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
             });
         for (size_t i = 0; i < rebuilt.size(); ++i) {
             vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
-            const ZTX::PreparedGeometryStruct_TYP p = prepared.Take();
+            ZTX::PreparedGeometryStruct_TYP p = prepared.Take();
             build(i, d.result, d.container, &p);
             d.container.clear();
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -13,7 +14,9 @@
 #include "engine/render/d3d_locks.h"
 #include "engine/render/texture/texture.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/crease_smoothing.h"
 #include "engine/scene/model/model_device.h"
+#include "engine/scene/model/prepared_smoothing.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/subset_materials.h"
 #include "engine/scene/model/zmx_mesh.h"
@@ -80,15 +83,23 @@ ID3DXMesh* To212(ID3DXMesh* mesh, IDirect3DDevice9* device) {
 // Position, normal and one texture pair: the model's format without its second pair.
 constexpr uint32_t kOnePairFVF = 0x112;
 constexpr uint32_t kOnePairVertexSize = 32;
+// Position and one texture pair, no normal.
+constexpr uint32_t kNoNormalFVF = 0x102;
+constexpr uint32_t kNoNormalVertexSize = 20;
 
-// The part's arrays in the model's format as MeshFromPart and To212 would make the mesh (a second texture
-// pair of zeros for a part with one); false when the part is in another format or its arrays do not agree.
+// The part's arrays in the model's format as MeshFromPart and To212 would make the mesh (zeros for what
+// the part's format lacks: the second texture pair, the normal of a part without normals, which the build
+// computes); false when the part is in another format or its arrays do not agree.
 bool PartArrays(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount, MeshArrays& out) {
     const size_t faces = part.face_count();
-    const uint32_t stride = part.fvf == kModelFVF ? kModelVertexSize : kOnePairVertexSize;
-    if ((part.fvf != kModelFVF && part.fvf != kOnePairFVF) || faces == 0 || faces > kMaxPartFaces ||
-        part.vertex_count == 0 || part.vertex_count > 0xFFFFu || part.indices.size() != faces * 3 ||
-        part.vertex_stride != stride || part.vertices.size() != size_t(part.vertex_count) * stride)
+    const bool noNormal = part.fvf == kNoNormalFVF;
+    const uint32_t stride = part.fvf == kModelFVF ? kModelVertexSize
+                            : noNormal            ? kNoNormalVertexSize
+                                                  : kOnePairVertexSize;
+    if ((part.fvf != kModelFVF && part.fvf != kOnePairFVF && !(noNormal && !part.carries_normals)) ||
+        faces == 0 || faces > kMaxPartFaces || part.vertex_count == 0 || part.vertex_count > 0xFFFFu ||
+        part.indices.size() != faces * 3 || part.vertex_stride != stride ||
+        part.vertices.size() != size_t(part.vertex_count) * stride)
         return false;
     for (uint16_t index : part.indices)
         if (index >= part.vertex_count)
@@ -98,8 +109,16 @@ bool PartArrays(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount,
         out.vertices = part.vertices;
     } else {
         out.vertices.assign(size_t(part.vertex_count) * kModelVertexSize, 0);
-        for (size_t v = 0; v < part.vertex_count; ++v)
-            std::memcpy(&out.vertices[v * kModelVertexSize], &part.vertices[v * stride], stride);
+        for (size_t v = 0; v < part.vertex_count; ++v) {
+            uint8_t* to = &out.vertices[v * kModelVertexSize];
+            const uint8_t* from = &part.vertices[v * stride];
+            if (noNormal) {
+                std::memcpy(to, from, 12);          // position
+                std::memcpy(to + 24, from + 12, 8); // first texture pair
+            } else {
+                std::memcpy(to, from, stride);
+            }
+        }
     }
     out.indices = part.indices;
     out.attributes.resize(faces);
@@ -123,13 +142,71 @@ std::optional<PreparedBucketStruct_TYP> PreparePart(const vi::geometry::Geometry
 }
 } // namespace
 
-PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryContainer& c) {
+namespace {
+// The container build's crease smoothing from its prepared parts: null when a part is not prepared or
+// would fail the build, or the gather of the built meshes would fail (the build on the device then does
+// what it does).
+std::unique_ptr<PreparedSmoothingStruct_TYP>
+PrepareContainerSmoothing(const vi::geometry::GeometryContainer& c,
+                          const std::vector<std::optional<PreparedBucketStruct_TYP>>& parts,
+                          unsigned threads) {
+    if (c.parts.empty() || parts.size() != c.parts.size())
+        return nullptr;
+    // What the built meshes hold: the prepared arrays as they are written.
+    std::vector<BucketContentsView> views(parts.size());
+    for (size_t b = 0; b < parts.size(); ++b) {
+        if (!parts[b] || !parts[b]->sorted)
+            return nullptr;
+        const MeshArrays& a = parts[b]->arrays;
+        if (a.stride != kModelVertexSize || a.FaceCount() != c.parts[b].face_count() ||
+            a.indices.size() != size_t(a.FaceCount()) * 3)
+            return nullptr;
+        views[b].vertices = a.vertices.data();
+        views[b].vertexCount = a.VertexCount();
+        views[b].indices = a.indices.data();
+        views[b].faceCount = a.FaceCount();
+        views[b].present = true;
+    }
+    std::vector<SubsetStruct_TYP> subsets(c.subset_count);
+    for (uint32_t i = 0; i < c.subset_count; ++i) {
+        subsets[i] = MakeEmptySubset();
+        subsets[i].materialSlot = i;
+    }
+    for (uint32_t b = 0; b < parts.size(); ++b)
+        SubsetsFromPartRanges(c, b, parts[b]->ranges, subsets.data(), c.subset_count);
+    auto out = std::make_unique<PreparedSmoothingStruct_TYP>();
+    GatheredModelStruct_TYP& g = out->unsplit;
+    if (!GatherBuckets(views, subsets.data(), c.subset_count, g))
+        return nullptr;
+    std::vector<ModelVertexStruct_TYP> vertices = g.vertices;
+    std::vector<uint32_t> faces = g.faces;
+    SplitVerticesByCrease(vertices, faces, ClampCreaseAngle(c.crease_angle));
+    ModelBuildInput in;
+    in.vertices = vertices.data();
+    in.vertexCount = uint32_t(vertices.size());
+    in.faces = faces.data();
+    in.faceCount = uint32_t(faces.size() / 3);
+    in.subsets = g.subsets.empty() ? nullptr : g.subsets.data();
+    in.subsetCount = uint32_t(g.subsets.size());
+    PrepareArrayBuild(in, 1, 0, out->smoothed, threads);
+    return out;
+}
+} // namespace
+
+PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryContainer& c,
+                                                uint8_t skipSmoothing, unsigned threads) {
     PreparedGeometryStruct_TYP prepared;
     if (c.subset_count > kMaxImportedSubsets || c.parts.size() > kMaxImportedSubsets)
         return prepared;
     prepared.parts.resize(c.parts.size());
-    for (size_t b = 0; b < c.parts.size(); ++b)
-        prepared.parts[b] = PreparePart(c, b);
+    {
+        vi::fmt::OrderedWork<std::optional<PreparedBucketStruct_TYP>> work(
+            c.parts.size(), threads, [&](size_t b) { return PreparePart(c, b); });
+        for (size_t b = 0; b < c.parts.size(); ++b)
+            prepared.parts[b] = work.Take();
+    }
+    if (!skipSmoothing && c.crease_angle != 0.0f)
+        prepared.smoothing = PrepareContainerSmoothing(c, prepared.parts, threads);
     return prepared;
 }
 
@@ -160,7 +237,7 @@ Model_::Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, ui
 }
 
 Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, Animation_* anim,
-               LoadedItemStruct_TYP* item, HRESULT* result, const PreparedGeometryStruct_TYP* prepared)
+               LoadedItemStruct_TYP* item, HRESULT* result, PreparedGeometryStruct_TYP* prepared)
     : LoadedPart_(item) {
     Reset();
     try {
@@ -175,7 +252,7 @@ Model_::Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c, 
 
 void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& c,
                                 Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
-                                const PreparedGeometryStruct_TYP* prepared) {
+                                PreparedGeometryStruct_TYP* prepared) {
     if (result)
         *result = E_FAIL;
     IDirect3DDevice9* device = PrimaryModelDevice();
@@ -188,6 +265,20 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     std::memcpy(containerFlags, c.flag_bytes, sizeof(containerFlags));
     containerFloat = c.model_value;
     containerByte = c.flag_byte;
+    // A build that smooths makes meshes only for the smoothing to read them back and drop them: then
+    // everything up to the smoothed rebuild is worked out here before any device work.
+    std::optional<PreparedGeometryStruct_TYP> ahead;
+    if ((!prepared || prepared->parts.size() != c.parts.size()) && !skipSmoothing && c.crease_angle != 0.0f &&
+        !item) {
+        ahead = PrepareGeometryParts(c, skipSmoothing, 0);
+        if (ahead->parts.size() == c.parts.size())
+            prepared = &*ahead;
+    }
+    if (prepared && prepared->smoothing && !skipSmoothing && !item &&
+        prepared->parts.size() == c.parts.size()) {
+        BuildSmoothedContainer(c, *prepared->smoothing, anim, result);
+        return;
+    }
     subsetCount = c.subset_count;
     subsets = new (std::nothrow) SubsetStruct_TYP[subsetCount ? subsetCount : 1](); // no material yet
     bucketCount = uint32_t(c.parts.size());
@@ -235,30 +326,12 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
             ReleaseBuild();
             return;
         }
-        for (const auto& r : meshes[b]->attributeTable) {
-            if (r.AttribId >= subsetCount)
-                continue;
-            SubsetStruct_TYP& s = subsets[r.AttribId];
-            if (r.AttribId < c.subset_records.size()) {
-                s.animationNodeId = c.subset_records[r.AttribId].a;
-                s.containerWords[0] = c.subset_records[r.AttribId].b;
-                s.containerWords[1] = c.subset_records[r.AttribId].c;
-            }
-            s.bucket = b;
-            s.firstFace = r.FaceStart;
-            s.faceCount = r.FaceCount;
-        }
+        std::vector<AttributeRangeStruct_TYP> ranges(meshes[b]->attributeTable.size());
+        std::memcpy(ranges.data(), meshes[b]->attributeTable.data(), ranges.size() * sizeof(ranges[0]));
+        SubsetsFromPartRanges(c, b, ranges, subsets, subsetCount);
         first += uint32_t(meshes[b]->attributeTable.size());
     }
-    if (!c.light_points.empty()) {
-        lightPointCount = uint32_t(c.light_points.size());
-        lightPoints =
-            static_cast<LightPointStruct_TYP*>(std::malloc(lightPointCount * sizeof(LightPointStruct_TYP)));
-        if (lightPoints)
-            std::memcpy(lightPoints, c.light_points.data(), lightPointCount * sizeof(LightPointStruct_TYP));
-        else
-            lightPointCount = 0;
-    }
+    TakeContainerLightPoints(c);
     SetAnimation(anim);
     auto* data = new (std::nothrow) DeviceSpecificModelData_(device, this, meshes);
     if (!data) {
@@ -278,6 +351,31 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     // A rebuild that failed twice leaves no meshes: then the model is reported as failed.
     if (!skipSmoothing && !SmoothNormals(c.crease_angle, nullptr) && !built && result)
         *result = E_FAIL;
+}
+
+void Model_::TakeContainerLightPoints(const vi::geometry::GeometryContainer& c) {
+    if (c.light_points.empty())
+        return;
+    lightPointCount = uint32_t(c.light_points.size());
+    lightPoints =
+        static_cast<LightPointStruct_TYP*>(std::malloc(lightPointCount * sizeof(LightPointStruct_TYP)));
+    if (lightPoints)
+        std::memcpy(lightPoints, c.light_points.data(), lightPointCount * sizeof(LightPointStruct_TYP));
+    else
+        lightPointCount = 0;
+}
+
+void Model_::BuildSmoothedContainer(const vi::geometry::GeometryContainer& c,
+                                    PreparedSmoothingStruct_TYP& smoothing, Animation_* anim,
+                                    HRESULT* result) {
+    // What the container build leaves beside its meshes, which the smoothing would gather and drop.
+    TakeContainerLightPoints(c);
+    SetAnimation(anim);
+    HRESULT hr = E_FAIL;
+    BuildFromPrepared(smoothing.smoothed, animation, &hr, halfTurn);
+    EndSmoothingRebuild(smoothing.unsplit, SUCCEEDED(hr));
+    if (result)
+        *result = built ? S_OK : E_FAIL;
 }
 
 } // namespace ZTX

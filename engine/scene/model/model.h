@@ -30,6 +30,8 @@ class Animation_;
 struct PreparedGeometryStruct_TYP;
 struct PreparedArrayBuild;
 struct PreparedBucketStruct_TYP;
+struct PreparedSmoothingStruct_TYP;
+struct GatheredModelStruct_TYP;
 class Object_;
 class Light_;
 class View_;
@@ -75,9 +77,10 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     // angle unless skipSmoothing. result: the reader's error, E_FAIL for a mesh that cannot be made, else 0.
     Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,
            Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result);
-    // From an already decoded geometry container, with its parts prepared ahead when given.
+    // From an already decoded geometry container, with its parts prepared ahead when given (the build
+    // takes what it uses of them).
     Model_(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container, Animation_* animation,
-           LoadedItemStruct_TYP* item, HRESULT* result, const PreparedGeometryStruct_TYP* prepared = nullptr);
+           LoadedItemStruct_TYP* item, HRESULT* result, PreparedGeometryStruct_TYP* prepared = nullptr);
     // From a DirectX .x file in memory.
     Model_(const void* bytes, uint32_t size, LoadedItemStruct_TYP* item, HRESULT* result);
     ~Model_() override;
@@ -178,7 +181,17 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     void Reset();
     void BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::GeometryContainer& container,
                             Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
-                            const PreparedGeometryStruct_TYP* prepared = nullptr);
+                            PreparedGeometryStruct_TYP* prepared = nullptr);
+    // The container build followed by its crease smoothing, both worked out ahead: the smoothed rebuild
+    // made directly, as smoothing the container's meshes would make it.
+    void BuildSmoothedContainer(const vi::geometry::GeometryContainer& container,
+                                PreparedSmoothingStruct_TYP& smoothing, Animation_* animation,
+                                HRESULT* result);
+    // After the smoothing rebuild (smoothed: it succeeded): a failed one gives way to the unsplit arrays
+    // with their normals; the pieces keep the slots of the gathered subsets, whose material references go.
+    void EndSmoothingRebuild(const GatheredModelStruct_TYP& gathered, bool smoothed);
+    // The container's light points.
+    void TakeContainerLightPoints(const vi::geometry::GeometryContainer& container);
     // The .x model from the reader's mesh: one subset a material record, through the array build.
     // Takes the mesh's vertex and index arrays (they are freed once copied).
     void BuildFromXMesh(vi::xfile::XMesh& mesh, HRESULT* result);

@@ -81,7 +81,7 @@ HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& co
 }
 
 HRESULT CreateModelFromPreparedGeometry(const vi::geometry::GeometryContainer& container,
-                                        const PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
+                                        PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
                                         Animation_* animation, Model_** out) {
     return GuardedCall([&]() -> HRESULT {
         if (!out)

@@ -40,9 +40,9 @@ HRESULT CreateModelFromGeometry(const void* bytes, uint32_t size, uint8_t skipSm
 HRESULT CreateModelFromDecodedGeometry(const vi::geometry::GeometryContainer& container,
                                        uint8_t skipSmoothing, Animation_* animation, Model_** out);
 // The same with the container's parts prepared ahead (PrepareGeometryParts of that container, on any
-// thread), which leaves only the device work to this call.
+// thread), which leaves only the device work to this call; the build takes what it uses of them.
 HRESULT CreateModelFromPreparedGeometry(const vi::geometry::GeometryContainer& container,
-                                        const PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
+                                        PreparedGeometryStruct_TYP& prepared, uint8_t skipSmoothing,
                                         Animation_* animation, Model_** out);
 
 // Subset materials of models and objects: changes are merged into private copies.

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/render/d3d_locks.h"
 #include "engine/scene/model/crease_smoothing.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/prepared_smoothing.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/subset_materials.h"
 #include "engine/scene/model/zmx_mesh.h"
@@ -27,73 +29,33 @@ ModelVertexStruct_TYP FromDevice(const DeviceVertexStruct_TYP& d) {
     return v;
 }
 
-struct GatheredModel {
-    std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces; // three model-wide indices a face
-    std::vector<SubsetStruct_TYP> subsets;
-    std::vector<ModelVertexStruct_TYP> lines;
-};
-
-// Appends one bucket's vertices and faces. False when its buffers cannot be read or an index lies outside
-// its vertices.
-bool GatherBucket(ZMXMesh_* m, GatheredModel& g) {
-    const uint32_t nv = m->VertexCount(), nf = m->mesh->GetNumFaces();
-    if (m->vertexSize != kModelVertexSize || (m->mesh->GetOptions() & D3DXMESH_32BIT) || !m->vertexBuffer ||
-        !m->indexBuffer)
-        return false;
-    VertexBufferLock vertexLock(m->vertexBuffer, D3DLOCK_READONLY);
-    if (!vertexLock.Ok())
-        return false;
-    IndexBufferLock indexLock(m->indexBuffer, D3DLOCK_READONLY);
-    if (!indexLock.Ok())
-        return false;
-    const uint32_t base = uint32_t(g.vertices.size());
-    const auto* vertices = vertexLock.Data<const DeviceVertexStruct_TYP>();
-    g.vertices.resize(size_t(base) + nv);
-    for (uint32_t v = 0; v < nv; ++v)
-        g.vertices[size_t(base) + v] = FromDevice(vertices[v]);
-    const auto* indices = indexLock.Data<const uint16_t>();
-    const size_t firstCorner = g.faces.size();
-    g.faces.resize(firstCorner + size_t(nf) * 3);
-    uint32_t* faces = g.faces.data() + firstCorner;
-    bool ok = true;
-    for (size_t c = 0; c < size_t(nf) * 3; ++c) {
-        ok = ok && indices[c] < nv;
-        faces[c] = base + indices[c];
-    }
-    return ok;
-}
-
-// The model's vertices, faces, subsets (first faces counted over all buckets) and line vertices.
-bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredModel& g) {
-    std::vector<uint32_t> bucketFirstFace(meshes.size(), 0), bucketFaces(meshes.size(), 0);
-    size_t vertexTotal = 0, cornerTotal = 0;
-    for (ZMXMesh_* m : meshes)
-        if (m && m->mesh) {
-            vertexTotal += m->VertexCount();
-            cornerTotal += size_t(m->mesh->GetNumFaces()) * 3;
-        }
-    g.vertices.reserve(vertexTotal);
-    g.faces.reserve(cornerTotal);
+// The model's buckets read back from the device, then its line vertices. False when a buffer cannot be
+// read or an index lies outside its bucket's vertices.
+bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredModelStruct_TYP& g) {
+    std::vector<BucketContentsView> views(meshes.size());
+    std::vector<std::unique_ptr<VertexBufferLock>> vertexLocks;
+    std::vector<std::unique_ptr<IndexBufferLock>> indexLocks;
     for (size_t b = 0; b < meshes.size(); ++b) {
-        bucketFirstFace[b] = uint32_t(g.faces.size() / 3);
         ZMXMesh_* m = meshes[b];
         if (!m || !m->mesh)
             continue;
-        if (!GatherBucket(m, g))
+        if (m->vertexSize != kModelVertexSize || (m->mesh->GetOptions() & D3DXMESH_32BIT) ||
+            !m->vertexBuffer || !m->indexBuffer)
             return false;
-        bucketFaces[b] = uint32_t(g.faces.size() / 3) - bucketFirstFace[b];
+        vertexLocks.push_back(std::make_unique<VertexBufferLock>(m->vertexBuffer, D3DLOCK_READONLY));
+        if (!vertexLocks.back()->Ok())
+            return false;
+        indexLocks.push_back(std::make_unique<IndexBufferLock>(m->indexBuffer, D3DLOCK_READONLY));
+        if (!indexLocks.back()->Ok())
+            return false;
+        views[b].vertices = vertexLocks.back()->Data<const uint8_t>();
+        views[b].vertexCount = m->VertexCount();
+        views[b].indices = indexLocks.back()->Data<const uint16_t>();
+        views[b].faceCount = m->mesh->GetNumFaces();
+        views[b].present = true;
     }
-    g.subsets.assign(model.subsets, model.subsets + model.subsetCount);
-    for (SubsetStruct_TYP& s : g.subsets) {
-        if (s.bucket >= meshes.size() || s.firstFace >= bucketFaces[s.bucket]) {
-            s.firstFace = 0;
-            s.faceCount = 0;
-            continue;
-        }
-        s.faceCount = std::min<uint32_t>(s.faceCount, bucketFaces[s.bucket] - s.firstFace);
-        s.firstFace += bucketFirstFace[s.bucket];
-    }
+    if (!GatherBuckets(views, model.subsets, model.subsetCount, g))
+        return false;
     ZMXMesh_* lineHolder = meshes.empty() ? nullptr : meshes[0];
     if (model.lineVertexCount && lineHolder && lineHolder->lineVertexBuffer) {
         VertexBufferLock lock(lineHolder->lineVertexBuffer, D3DLOCK_READONLY);
@@ -118,7 +80,7 @@ bool Model_::SmoothNormals(float angle, Model_** out) {
         return false;
     angle = ClampCreaseAngle(angle);
 
-    GatheredModel g;
+    GatheredModelStruct_TYP g;
     if (!Gather(*this, *meshes, g))
         return false;
     std::vector<ModelVertexStruct_TYP> vertices = g.vertices;
@@ -130,26 +92,31 @@ bool Model_::SmoothNormals(float angle, Model_** out) {
 
     // The rebuild keeps the animation (bound again to itself), light points, chunks, strings, name, the
     // container values, the detail fraction and the object count; lines go through it unchanged.
-    auto rebuild = [&](const std::vector<ModelVertexStruct_TYP>& v, const std::vector<uint32_t>& f,
-                       uint8_t normalsPresent) {
-        HRESULT hr = E_FAIL;
-        BuildFromArrays(v.data(), uint32_t(v.size()), f.data(), uint32_t(f.size() / 3),
-                        g.lines.empty() ? nullptr : g.lines.data(), uint32_t(g.lines.size()),
-                        g.subsets.empty() ? nullptr : g.subsets.data(), uint32_t(g.subsets.size()), animation,
-                        &hr, halfTurn, 0, nullptr, 1, normalsPresent);
-        return SUCCEEDED(hr);
-    };
-    bool smoothed = rebuild(vertices, faces, 0);
+    HRESULT hr = E_FAIL;
+    BuildFromArrays(vertices.data(), uint32_t(vertices.size()), faces.data(), uint32_t(faces.size() / 3),
+                    g.lines.empty() ? nullptr : g.lines.data(), uint32_t(g.lines.size()),
+                    g.subsets.empty() ? nullptr : g.subsets.data(), uint32_t(g.subsets.size()), animation,
+                    &hr, halfTurn, 0, nullptr, 1, 0);
+    const bool smoothed = SUCCEEDED(hr);
+    EndSmoothingRebuild(g, smoothed);
+    return smoothed;
+}
+
+void Model_::EndSmoothingRebuild(const GatheredModelStruct_TYP& g, bool smoothed) {
     // A failed rebuild has released what it took; the unsplit arrays with their normals bring the model back.
-    if (!smoothed)
-        rebuild(g.vertices, g.faces, 1);
+    if (!smoothed) {
+        HRESULT hr = E_FAIL;
+        BuildFromArrays(g.vertices.data(), uint32_t(g.vertices.size()), g.faces.data(),
+                        uint32_t(g.faces.size() / 3), g.lines.empty() ? nullptr : g.lines.data(),
+                        uint32_t(g.lines.size()), g.subsets.empty() ? nullptr : g.subsets.data(),
+                        uint32_t(g.subsets.size()), animation, &hr, halfTurn, 0, nullptr, 1, 1);
+    }
     // The rebuild numbers slots by its input subsets; the pieces keep the slots those subsets had.
     for (uint32_t i = 0; i < subsetCount; ++i)
         if (subsets[i].materialSlot < g.subsets.size())
             subsets[i].materialSlot = g.subsets[subsets[i].materialSlot].materialSlot;
     for (const SubsetStruct_TYP& s : g.subsets)
         ReleaseMaterial(s.material);
-    return smoothed;
 }
 
 } // namespace ZTX

@@ -14,10 +14,6 @@
 #include "engine/scene/model/attribute_sort.h"
 #include "engine/scene/scene_records.h"
 
-namespace vi::geometry {
-struct GeometryContainer;
-}
-
 namespace ZTX {
 
 class Model_;
@@ -124,14 +120,6 @@ void PrepareBucket(PreparedBucketStruct_TYP& p, bool adjacency, bool normals, bo
 HRESULT FinishPreparedBucketMesh(Model_* model, ID3DXMesh* mesh, ID3DXBuffer** adjacencySlot,
                                  bool computeNormals, const PreparedBucketStruct_TYP& p, uint32_t subsetCount,
                                  uint32_t firstSubset, ZMXMesh_** out);
-
-// The parts of a decoded geometry container prepared ahead of the device (on any thread): one entry a
-// part, empty where the part is not in the model's format or its arrays do not agree; the build makes those
-// on the device as before.
-struct PreparedGeometryStruct_TYP {
-    std::vector<std::optional<PreparedBucketStruct_TYP>> parts;
-};
-PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryContainer& container);
 
 void UnlockBufferPair(LockedBufferPairStruct_TYP* pair);
 

@@ -233,16 +233,16 @@ TEST(SceneModel, BucketsPreparedAheadMatchBucketsFinishedOneByOne) {
     m->Release();
 }
 
-// A decoded container's parts in the model's format or with one texture pair, with and without their own
-// normals, become the buckets that filling a mesh of the part's format, cloning it into the model's format
-// and finishing it give.
+// A decoded container's parts in the model's format, with one texture pair or without normals, with and
+// without their own normals, become the buckets that filling a mesh of the part's format, cloning it into
+// the model's format and finishing it give.
 TEST(SceneModel, PreparedContainerPartsMatchMeshesFilledOnTheDevice) {
     RequireEngine();
     vi::geometry::GeometryContainer c;
     c.magic = 0x4547545Au;
     c.subset_count = 3;
-    const uint32_t formats[3] = {0x112, 0x212, 0x112};
-    for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t formats[4] = {0x112, 0x212, 0x112, 0x102};
+    for (uint32_t k = 0; k < 4; ++k) {
         vi::geometry::DecodedMeshPart part;
         part.fvf = formats[k];
         part.vertex_stride = D3DXGetFVFVertexSize(part.fvf);
@@ -252,8 +252,10 @@ TEST(SceneModel, PreparedContainerPartsMatchMeshesFilledOnTheDevice) {
         part.vertices.assign(size_t(part.vertex_count) * part.vertex_stride, 0);
         for (uint32_t v = 0; v < part.vertex_count; ++v) {
             const float x = float(v % (w + 1)), y = float(v / (w + 1));
-            const float f[10] = {
-                x, y, std::sin(x * 0.4f) * std::cos(y * 0.3f + k), 0, 0, 1, x / w, y / h, 0.5f, 0.25f};
+            const float z = std::sin(x * 0.4f) * std::cos(y * 0.3f + k);
+            const float withNormal[10] = {x, y, z, 0, 0, 1, x / w, y / h, 0.5f, 0.25f};
+            const float withoutNormal[5] = {x, y, z, x / w, y / h};
+            const float* f = part.fvf & D3DFVF_NORMAL ? withNormal : withoutNormal;
             std::memcpy(&part.vertices[size_t(v) * part.vertex_stride], f, part.vertex_stride);
         }
         for (uint32_t q = 0; q < w * h; ++q) {
@@ -268,9 +270,9 @@ TEST(SceneModel, PreparedContainerPartsMatchMeshesFilledOnTheDevice) {
     HRESULT hr = E_FAIL;
     Model_* m = new Model_(1, c, nullptr, nullptr, &hr);
     ASSERT_EQ(hr, S_OK);
-    ASSERT_EQ(m->bucketCount, 3u);
+    ASSERT_EQ(m->bucketCount, 4u);
     uint32_t first = 0;
-    for (uint32_t b = 0; b < 3; ++b) {
+    for (uint32_t b = 0; b < 4; ++b) {
         const vi::geometry::DecodedMeshPart& part = c.parts[b];
         ID3DXMesh* filled = nullptr;
         ASSERT_EQ(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED, part.fvf,
