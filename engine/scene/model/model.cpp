@@ -2,6 +2,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -166,10 +167,11 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
         return;
     // The buckets' device-free steps run on a few threads ahead of the device work, which takes them in
     // bucket order.
-    vi::fmt::OrderedWork<PreparedBucketStruct_TYP> prepared(plan.buckets.size(), 0, [&](size_t i) {
+    vi::fmt::OrderedWork<PreparedPlanBucket> prepared(plan.buckets.size(), 0, [&](size_t i) {
         return PrepareBucketOfPlan(plan, i, normalsPresent != 0, optimise != 0);
     });
-    BuildOnDevice(device, plan, [&] { return prepared.Take(); }, anim, result, normalsPresent);
+    const auto nextBucket = [&] { return prepared.Take(); };
+    BuildOnDevice(device, plan, nextBucket, anim, result, normalsPresent);
 }
 
 void Model_::BuildFromPrepared(PreparedArrayBuild& prepared, Animation_* anim, HRESULT* result,
@@ -178,8 +180,8 @@ void Model_::BuildFromPrepared(PreparedArrayBuild& prepared, Animation_* anim, H
     if (!device || prepared.planResult != 0 || prepared.buckets.size() != prepared.plan.buckets.size())
         return;
     size_t next = 0;
-    BuildOnDevice(device, prepared.plan, [&] { return std::move(prepared.buckets[next++]); }, anim, result,
-                  prepared.normalsPresent);
+    const auto nextBucket = [&] { return std::move(prepared.buckets[next++]); };
+    BuildOnDevice(device, prepared.plan, nextBucket, anim, result, prepared.normalsPresent);
 }
 
 IDirect3DDevice9* Model_::BeginBuild(HRESULT* result, uint8_t halfTurnFlag) {
@@ -192,7 +194,7 @@ IDirect3DDevice9* Model_::BeginBuild(HRESULT* result, uint8_t halfTurnFlag) {
 }
 
 void Model_::BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
-                           const std::function<PreparedBucketStruct_TYP()>& nextBucket, Animation_* anim,
+                           const std::function<PreparedPlanBucket()>& nextBucket, Animation_* anim,
                            HRESULT* result, uint8_t normalsPresent) {
     if (!plan.lightPoints.empty()) {
         lightPoints = static_cast<LightPointStruct_TYP*>(
@@ -229,14 +231,25 @@ void Model_::BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
         fail();
         return;
     }
+    // The boxes the buckets were prepared with: the model's and its subsets' bounds without reading the
+    // buffers back.
+    BuildBoxes boxes;
+    boxes.buckets.assign(size_t(bucketCount) * 6, 0.0f);
+    boxes.bucketKnown.assign(bucketCount, 0);
+    boxes.subsets.assign(size_t(subsetCount) * 6, 0.0f);
+    boxes.subsetKnown.assign(subsetCount, 0);
     for (uint32_t i = 0; i < bucketCount; ++i) {
         const ModelBucketStruct_TYP& b = plan.buckets[i];
-        PreparedBucketStruct_TYP p = nextBucket();
+        PreparedPlanBucket prepared = nextBucket();
+        const PreparedBucketStruct_TYP& p = prepared.bucket;
         if (b.vertexCount == 0 || b.faceCount == 0)
             continue;
+        // Made at the sizes of the prepared arrays, so that a bucket whose cleaning or compaction changed
+        // its vertex count is not made twice.
+        const uint32_t faceCount = p.sorted ? p.arrays.FaceCount() : b.faceCount;
+        const uint32_t vertexCount = p.sorted ? p.arrays.VertexCount() : b.vertexCount;
         ID3DXMesh* mesh = nullptr;
-        if (FAILED(
-                D3DXCreateMeshFVF(b.faceCount, b.vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh))) {
+        if (FAILED(D3DXCreateMeshFVF(faceCount, vertexCount, D3DXMESH_MANAGED, kModelFVF, device, &mesh))) {
             if (mesh)
                 mesh->Release();
             fail();
@@ -250,6 +263,7 @@ void Model_::BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
         }
         if (bucketSubsets)
             SubsetsFromRanges(RangesOf(meshes[i]), bucketSubsets, b.subsetCount, b.firstSubset);
+        boxes.Take(prepared, *meshes[i], i, b.firstSubset, bucketSubsets ? b.subsetCount : 0);
     }
     uint32_t offset = 0;
     for (uint32_t i = 0; i < subsetCount; ++i) {
@@ -281,10 +295,70 @@ void Model_::BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
         ReleaseBuild();
         return;
     }
-    ComputeBounds();
+    if (boxes.complete)
+        StoreBounds(boxes, plan.lineVertices.data());
+    else
+        ComputeBounds();
     built = true;
     if (result)
         *result = S_OK;
+}
+
+void Model_::BuildBoxes::Take(const PreparedPlanBucket& prepared, const ZMXMesh_& mesh, uint32_t bucket,
+                              uint32_t firstSubset, uint32_t subsetCount) {
+    const PreparedBucketStruct_TYP& p = prepared.bucket;
+    // The boxes hold for the mesh only when it holds the arrays they came from.
+    if (mesh.vertexSize != p.arrays.stride || mesh.VertexCount() != p.arrays.VertexCount() || !mesh.mesh ||
+        mesh.mesh->GetNumFaces() != p.arrays.FaceCount() ||
+        prepared.rangeBoxes.size() != p.ranges.size() * 6) {
+        complete = false;
+        return;
+    }
+    std::memcpy(&buckets[size_t(bucket) * 6], prepared.min, 3 * sizeof(float));
+    std::memcpy(&buckets[size_t(bucket) * 6 + 3], prepared.max, 3 * sizeof(float));
+    bucketKnown[bucket] = 1;
+    for (size_t r = 0; r < p.ranges.size(); ++r) {
+        const uint32_t id = p.ranges[r].attribId;
+        if (id < firstSubset || id - firstSubset >= subsetCount)
+            continue;
+        std::memcpy(&subsets[size_t(id) * 6], &prepared.rangeBoxes[r * 6], 6 * sizeof(float));
+        subsetKnown[id] = 1;
+    }
+}
+
+void Model_::StoreBounds(const BuildBoxes& boxes, const DeviceVertexStruct_TYP* lines) {
+    // As ComputeBounds reads them from the buffers: the buckets' vertices in order, then the lines.
+    float lo[3], hi[3];
+    EmptyBox(lo, hi);
+    for (size_t b = 0; b < boxes.bucketKnown.size(); ++b)
+        if (boxes.bucketKnown[b])
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], boxes.buckets[b * 6 + k]);
+                hi[k] = std::max(hi[k], boxes.buckets[b * 6 + 3 + k]);
+            }
+    if (lineVertexCount && lines)
+        WidenBox(lines, lineVertexCount, kModelVertexSize, lo, hi);
+    FinishBox(lo, hi, centre, &radius);
+    for (int i = 0; i < 3; ++i) {
+        min[i] = currentMin[i] = lo[i];
+        max[i] = currentMax[i] = hi[i];
+        currentCentre[i] = centre[i];
+    }
+    for (uint32_t i = 0; i < subsetCount; ++i) {
+        SubsetStruct_TYP& s = subsets[i];
+        float slo[3], shi[3];
+        EmptyBox(slo, shi);
+        if (s.faceCount && boxes.subsetKnown[i]) {
+            std::memcpy(slo, &boxes.subsets[size_t(i) * 6], sizeof slo);
+            std::memcpy(shi, &boxes.subsets[size_t(i) * 6 + 3], sizeof shi);
+        }
+        if (s.lineCount && lines && s.firstLineVertex + 2 * s.lineCount <= lineVertexCount)
+            WidenBox(lines + s.firstLineVertex, 2 * s.lineCount, kModelVertexSize, slo, shi);
+        StoreBox(s.min, slo);
+        StoreBox(s.max, shi);
+        StoreBox(s.currentMin, slo);
+        StoreBox(s.currentMax, shi);
+    }
 }
 
 DeviceSpecificModelData_* Model_::PrimaryModelData() const {

@@ -32,6 +32,7 @@ struct PreparedArrayBuild;
 struct PreparedBucketStruct_TYP;
 struct PreparedSmoothingStruct_TYP;
 struct GatheredModelStruct_TYP;
+struct PreparedPlanBucket;
 class Object_;
 class Light_;
 class View_;
@@ -208,8 +209,18 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
     IDirect3DDevice9* BeginBuild(HRESULT* result, uint8_t halfTurn);
     // The device part of a build from its plan: nextBucket hands each bucket's prepared arrays in order.
     void BuildOnDevice(IDirect3DDevice9* device, const ModelBuildPlan& plan,
-                       const std::function<PreparedBucketStruct_TYP()>& nextBucket, Animation_* animation,
+                       const std::function<PreparedPlanBucket()>& nextBucket, Animation_* animation,
                        HRESULT* result, uint8_t normalsPresent);
+    // The boxes of a build's prepared buckets, per bucket and per subset (six floats each: min, max).
+    struct BuildBoxes {
+        std::vector<float> buckets, subsets;
+        std::vector<uint8_t> bucketKnown, subsetKnown;
+        bool complete = true; // false: a bucket's mesh does not hold its prepared arrays
+        void Take(const PreparedPlanBucket& prepared, const ZMXMesh_& mesh, uint32_t bucket,
+                  uint32_t firstSubset, uint32_t subsetCount);
+    };
+    // ComputeBounds from the prepared boxes and the line vertices the line buffer was filled with.
+    void StoreBounds(const BuildBoxes& boxes, const DeviceVertexStruct_TYP* lines);
     // Releases what a build made: subset materials, subsets, meshes, adjacency, per-device copies.
     void ReleaseBuild();
     // A build that ran out of memory: ReleaseBuild, and the model reports E_OUTOFMEMORY.

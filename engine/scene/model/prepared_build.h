@@ -11,16 +11,24 @@
 
 namespace ZTX {
 
+// A bucket through the device-free steps, with the boxes its mesh gives: of its vertices and, for each
+// attribute range, of the range's faces (each from the empty box).
+struct PreparedPlanBucket {
+    PreparedBucketStruct_TYP bucket;
+    float min[3], max[3];
+    std::vector<float> rangeBoxes; // six floats a range of bucket.ranges: min, max
+};
+
 struct PreparedArrayBuild {
     int32_t planResult = -1; // PlanModelBuild's; the buckets are empty unless 0
     ModelBuildPlan plan;     // the subsets' materials are the input's (set them before the build)
-    std::vector<PreparedBucketStruct_TYP> buckets; // one a plan bucket
+    std::vector<PreparedPlanBucket> buckets; // one a plan bucket
     uint8_t optimise = 0, normalsPresent = 0;
 };
 
 // One bucket of a plan through the device-free steps, as the array build does it.
-PreparedBucketStruct_TYP PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket, bool normalsPresent,
-                                             bool optimise);
+PreparedPlanBucket PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket, bool normalsPresent,
+                                       bool optimise);
 
 // Plans the build and prepares its buckets on a few threads (threads 0: the hardware's count).
 void PrepareArrayBuild(const ModelBuildInput& in, uint8_t optimise, uint8_t normalsPresent,

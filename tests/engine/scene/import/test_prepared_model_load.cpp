@@ -14,6 +14,7 @@
 #include "engine/scene/import/model_loader.h"
 #include "engine/scene/import/prepared_model_load.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/model_bounds.h"
 #include "engine/scene/model/zmx_mesh.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
@@ -161,6 +162,36 @@ void ExpectSameModel(Model_& want, Model_& got) {
     }
 }
 
+// The model's and its subsets' boxes are those of what its buffers hold: every vertex of every bucket, and
+// the faces each subset draws.
+void ExpectBoxesOfBuffers(Model_& m) {
+    float lo[3], hi[3];
+    EmptyBox(lo, hi);
+    std::vector<std::vector<uint8_t>> vertices, indices;
+    for (ZMXMesh_* z : *m.PrimaryMeshes()) {
+        vertices.push_back(z ? BufferBytes(z->vertexBuffer) : std::vector<uint8_t>{});
+        indices.push_back(z ? BufferBytes(z->indexBuffer) : std::vector<uint8_t>{});
+        WidenBox(vertices.back().data(), uint32_t(vertices.back().size() / kModelVertexSize),
+                 kModelVertexSize, lo, hi);
+    }
+    FinishBox(lo, hi, std::vector<float>(3).data(), nullptr);
+    EXPECT_EQ(std::memcmp(m.min, lo, sizeof lo), 0);
+    EXPECT_EQ(std::memcmp(m.max, hi, sizeof hi), 0);
+    for (uint32_t i = 0; i < m.subsetCount; ++i) {
+        SCOPED_TRACE(i);
+        const SubsetStruct_TYP& s = m.subsets[i];
+        float slo[3], shi[3];
+        EmptyBox(slo, shi);
+        const std::vector<uint8_t>& v = vertices[s.bucket];
+        WidenBoxByFaces(v.data(), uint32_t(v.size() / kModelVertexSize), kModelVertexSize,
+                        reinterpret_cast<const uint16_t*>(indices[s.bucket].data()), s.firstFace, s.faceCount,
+                        slo, shi);
+        EXPECT_EQ(std::memcmp(s.min, slo, sizeof slo), 0);
+        EXPECT_EQ(std::memcmp(s.max, shi, sizeof shi), 0);
+        EXPECT_EQ(std::memcmp(s.currentMax, shi, sizeof shi), 0);
+    }
+}
+
 class PreparedModelLoadTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(engine_env::EngineEnvironment::Started()); }
@@ -198,6 +229,7 @@ TEST_F(PreparedModelLoadTest, PreparedSceneBuildsTheModelThePlainLoadBuilds) {
     ASSERT_EQ(Hold(LoadModelPrepared(path.c_str(), 0, 1, &prepared, &ahead), ahead), S_OK);
     EXPECT_FALSE(prepared.Ready()) << "a prepared load serves once";
     ExpectSameModel(*plain, *ahead);
+    ExpectBoxesOfBuffers(*ahead);
 }
 
 // A prepared load not taken: bytes that changed since (the file was written again), bytes nothing was
