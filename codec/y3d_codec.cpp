@@ -8,6 +8,7 @@
 #include <new>
 
 #include "codec/animations.h"
+#include "codec/y3d_prepared.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/material/material.h"
 #include "engine/render/texture/texture.h"
@@ -169,6 +170,19 @@ bool CY3DReadCodec::Read(const unsigned char* data, unsigned long size, unsigned
 
 bool CY3DReadCodec::ReadDecoded(vi::y3d::Y3DDecodedFile& decoded, unsigned long* wordA,
                                 unsigned long* wordB) {
+    return TakeDecoded(decoded, nullptr, wordA, wordB);
+}
+
+bool CY3DReadCodec::ReadPrepared(vi::codec::Y3DPreparedFile& file, unsigned long* wordA,
+                                 unsigned long* wordB) {
+    return TakeDecoded(file.decoded,
+                       file.models.size() == file.decoded.state.parts.size() ? &file.models : nullptr, wordA,
+                       wordB);
+}
+
+bool CY3DReadCodec::TakeDecoded(vi::y3d::Y3DDecodedFile& decoded,
+                                std::vector<ZTX::PreparedGeometryStruct_TYP>* models, unsigned long* wordA,
+                                unsigned long* wordB) {
     if (!m_parts.empty() || m_partCounter != 0 || !m_specialFlags.empty() || !m_materialLibs.empty() ||
         !m_lightSets.empty() || !m_textures.empty())
         return false;
@@ -178,12 +192,13 @@ bool CY3DReadCodec::ReadDecoded(vi::y3d::Y3DDecodedFile& decoded, unsigned long*
         *wordB = decoded.report.header.word_b;
     if (wordA)
         *wordA = decoded.report.header.word_a;
-    TakeRead(decoded.state, 0, &decoded.geometry);
+    TakeRead(decoded.state, 0, &decoded.geometry, models);
     return true;
 }
 
 void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount,
-                             std::vector<vi::y3d::DecodedGeometry>* decoded) {
+                             std::vector<vi::y3d::DecodedGeometry>* decoded,
+                             std::vector<ZTX::PreparedGeometryStruct_TYP>* models) {
     m_partCounter = state.part_counter;
     m_specialFlags.assign(state.special_flags.begin(), state.special_flags.end());
 
@@ -244,7 +259,14 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
             ReleaseModel(model);
         part.model = model;
     };
-    if (decoded) {
+    if (decoded && models) {
+        for (size_t i = 0; i < rebuilt.size(); ++i) {
+            vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
+            build(i, d.result, d.container, &(*models)[rebuilt[i]]);
+            d.container.clear();
+            (*models)[rebuilt[i]] = ZTX::PreparedGeometryStruct_TYP{};
+        }
+    } else if (decoded) {
         // The models' device-free build steps run on a few threads ahead of their device work, in order;
         // the threads are shared out among the models.
         const unsigned threads = DecodeThreads();
@@ -253,16 +275,8 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
                          : unsigned(std::max<size_t>(1, vi::fmt::HardwareThreads() /
                                                             std::max<size_t>(1, rebuilt.size())));
         vi::fmt::OrderedWork<ZTX::PreparedGeometryStruct_TYP> prepared(
-            rebuilt.size(), threads, [&](size_t i) {
-                const vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
-                try {
-                    if (d.result == vi::geometry::kGeomOk)
-                        return ZTX::PrepareGeometryParts(d.container, 0, perModel);
-                } catch (const std::bad_alloc&) {
-                    // Nothing prepared: the model's own build runs out of memory as it would.
-                }
-                return ZTX::PreparedGeometryStruct_TYP{};
-            });
+            rebuilt.size(), threads,
+            [&](size_t i) { return vi::codec::PrepareDecodedPart((*decoded)[rebuilt[i]], perModel); });
         for (size_t i = 0; i < rebuilt.size(); ++i) {
             vi::y3d::DecodedGeometry& d = (*decoded)[rebuilt[i]];
             ZTX::PreparedGeometryStruct_TYP p = prepared.Take();

@@ -26,7 +26,11 @@ class Object_;
 class Light_;
 class Texture_;
 class Material_;
+struct PreparedGeometryStruct_TYP;
 } // namespace ZTX
+namespace vi::codec {
+struct Y3DPreparedFile;
+}
 
 namespace Gdiplus {
 class Bitmap;
@@ -100,6 +104,8 @@ class VI_CODEC_API CY3DReadCodec : public CY3DCodec {
     // Only a reader that has read nothing yet takes it: false otherwise (nothing taken) and when the header
     // was refused.
     bool ReadDecoded(vi::y3d::Y3DDecodedFile& decoded, unsigned long* wordA, unsigned long* wordB);
+    // The same with the models' device-free build steps done ahead, which it takes.
+    bool ReadPrepared(vi::codec::Y3DPreparedFile& file, unsigned long* wordA, unsigned long* wordB);
 
     // One object per instance record at its object index (the caller owns one reference of each).
     bool GetObjects(std::vector<ZTX::Object_*>& objects, bool privateMaterials);
@@ -124,9 +130,14 @@ class VI_CODEC_API CY3DReadCodec : public CY3DCodec {
 
   private:
     bool DecodeTexture(const vi::y3d::Y3DTextureData& texture, ZTX::Texture_*& out);
-    // decoded: the parts' containers decoded beforehand (one per part), or null to decode them here.
+    // ReadDecoded, with the models' build steps done ahead (one per part) or null.
+    bool TakeDecoded(vi::y3d::Y3DDecodedFile& decoded, std::vector<ZTX::PreparedGeometryStruct_TYP>* models,
+                     unsigned long* wordA, unsigned long* wordB);
+    // decoded: the parts' containers decoded beforehand (one per part), or null to decode them here;
+    // models: with decoded, their models' build steps done ahead (one per part), or null.
     void TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCount,
-                  std::vector<vi::y3d::DecodedGeometry>* decoded = nullptr);
+                  std::vector<vi::y3d::DecodedGeometry>* decoded = nullptr,
+                  std::vector<ZTX::PreparedGeometryStruct_TYP>* models = nullptr);
     void ApplyPendingChunks();
     void AttachMaterials(ZTX::Object_* object, ZTX::Model_* model, uint32_t libraryNumber,
                          bool privateMaterials);

@@ -18,9 +18,9 @@
 namespace vi::viewer {
 class StartupDecode;
 class StartupModelLoad;
-}
-namespace vi::y3d {
-struct Y3DDecodedFile;
+} // namespace vi::viewer
+namespace vi::codec {
+struct Y3DPreparedFile;
 }
 
 namespace ZTX {
@@ -144,9 +144,9 @@ class CDexaloControl3D : public CWnd {
         vi::viewer::StandardLights standardLights;
         void Release();
     };
-    // decoded: the same bytes decoded beforehand, or null.
+    // decoded: the same bytes decoded (and their models prepared) beforehand, or null.
     bool LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene,
-                        vi::y3d::Y3DDecodedFile* decoded = nullptr);
+                        vi::codec::Y3DPreparedFile* decoded = nullptr);
     // A file the object-file reader declined, as one object of the model the engine's model loader makes.
     void LoadSingleModel(const char* path, LoadedScene& scene);
     void ReadModelChunks(LoadedScene& scene);

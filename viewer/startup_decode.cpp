@@ -14,7 +14,7 @@ void StartupDecode::Begin(const char* path) {
     try {
         m_path = path;
         m_file = std::make_unique<CMappedFile>(path, false);
-        m_decoded = std::make_unique<vi::y3d::Y3DDecodedFile>();
+        m_decoded = std::make_unique<vi::codec::Y3DPreparedFile>();
         m_thread = std::thread([this] {
             if (!m_file->Map(m_path.c_str()) || !m_file->GetData() || m_file->GetSize() > ULONG_MAX) {
                 m_decoded.reset();
@@ -26,9 +26,15 @@ void StartupDecode::Begin(const char* path) {
                                                nullptr};
             try {
                 vi::y3d::DecodeObjectFile({m_file->GetData(), size_t(m_file->GetSize())}, accepted,
-                                          *m_decoded);
-                if (m_decoded->fault != vi::y3d::HeaderFault::none)
+                                          m_decoded->decoded);
+                if (m_decoded->decoded.fault != vi::y3d::HeaderFault::none)
                     m_decoded.reset();
+                else
+                    try {
+                        vi::codec::PrepareDecodedModels(*m_decoded);
+                    } catch (...) {
+                        m_decoded->models.clear(); // the models are built from the decode alone
+                    }
             } catch (...) {
                 m_decoded.reset(); // the open reads the file itself
             }
@@ -39,11 +45,11 @@ void StartupDecode::Begin(const char* path) {
     }
 }
 
-std::unique_ptr<vi::y3d::Y3DDecodedFile> StartupDecode::Take(const char* path, const uint8_t* bytes,
-                                                             uint64_t size) {
+std::unique_ptr<vi::codec::Y3DPreparedFile> StartupDecode::Take(const char* path, const uint8_t* bytes,
+                                                                uint64_t size) {
     if (m_thread.joinable())
         m_thread.join();
-    std::unique_ptr<vi::y3d::Y3DDecodedFile> decoded = std::move(m_decoded);
+    std::unique_ptr<vi::codec::Y3DPreparedFile> decoded = std::move(m_decoded);
     const bool same = decoded && path && m_path == path && bytes && m_file && m_file->GetData() &&
                       m_file->GetSize() == size && std::memcmp(m_file->GetData(), bytes, size_t(size)) == 0;
     Abandon();

@@ -56,7 +56,7 @@ bool CDexaloControl3D::OpenFile(const char* path) {
     {
         CMappedFile file(path, true);
         // The start-up file may have been decoded while the engine started.
-        std::unique_ptr<vi::y3d::Y3DDecodedFile> decoded;
+        std::unique_ptr<vi::codec::Y3DPreparedFile> decoded;
         if (m_pStartupDecode)
             decoded = m_pStartupDecode->Take(path, file.GetData(), file.GetSize());
         accepted = LoadObjectFile(file.GetData(), file.GetSize(), next, decoded.get());
@@ -91,7 +91,7 @@ bool CDexaloControl3D::OpenFile(const char* path) {
 }
 
 bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, LoadedScene& scene,
-                                      vi::y3d::Y3DDecodedFile* decoded) {
+                                      vi::codec::Y3DPreparedFile* decoded) {
     if (!bytes || size == 0 || size > ULONG_MAX)
         return false;
     const GUID* accepted[] = {&kFormatMain, &kFormatSecond, nullptr};
@@ -99,7 +99,7 @@ bool CDexaloControl3D::LoadObjectFile(const uint8_t* bytes, uint64_t size, Loade
     const auto n = static_cast<unsigned long>(size);
     if (!reader.IsReadable(bytes, n, nullptr, nullptr, nullptr, &scene.optionWord, accepted))
         return false;
-    const bool read = (decoded && reader.ReadDecoded(*decoded, nullptr, nullptr)) ||
+    const bool read = (decoded && reader.ReadPrepared(*decoded, nullptr, nullptr)) ||
                       reader.Read(bytes, n, nullptr, nullptr, accepted);
     if (!read)
         return true; // accepted, but nothing to show

@@ -1,9 +1,11 @@
-// A file decoded ahead of the reader (as the viewer does it while the engine starts) is handed out as the
-// reader's own read of the same bytes hands it out.
+// A file decoded ahead of the reader, also with its models' build steps done ahead (as the viewer does it
+// while the engine starts), is handed out as the reader's own read of the same bytes hands it out.
 #include <vector>
 
 #include "engine/scene/light/light.h"
+#include "codec/y3d_prepared.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/zmx_mesh.h"
 #include "engine/scene/object/object.h"
 #include "formats/y3d/y3d_decoded.h"
 #include "tests/codec/codec_env.h"
@@ -16,7 +18,8 @@ using codec_test::RequireEngine;
 namespace {
 
 struct HandOut {
-    std::vector<int> objects; // per object: -1 none, else its model's subsets and buckets
+    std::vector<int> objects;  // per object: -1 none, else its model's subsets and buckets
+    std::vector<float> models; // per object with a model: its box and vertex count
     size_t lights = 0;
     std::vector<unsigned long> flags;
     std::vector<unsigned long> chunks; // id and size of each chunk left after GetObjects
@@ -28,6 +31,14 @@ HandOut HandOutOf(CY3DReadCodec& reader) {
     reader.GetObjects(objects, false);
     for (ZTX::Object_*& o : objects) {
         h.objects.push_back(o && o->model ? int(o->model->subsetCount * 100 + o->model->bucketCount) : -1);
+        if (o && o->model && o->model->PrimaryMeshes()) {
+            const ZTX::Model_& m = *o->model;
+            h.models.insert(h.models.end(), {m.min[0], m.min[1], m.min[2], m.max[0], m.max[1], m.max[2]});
+            uint32_t vertices = 0;
+            for (const ZTX::ZMXMesh_* z : *m.PrimaryMeshes())
+                vertices += z ? z->VertexCount() : 0;
+            h.models.push_back(float(vertices));
+        }
         if (o)
             ZTX::ReleaseObject(&o);
     }
@@ -59,7 +70,7 @@ Bytes SceneOfBlocks() {
     const float half[3] = {0.5f, 0.5f, 0.5f};
     for (int i = 0; i < 5; ++i) {
         const float centre[3] = {float(i), 0, 0};
-        Bytes geometry = BoxContainer(centre, half);
+        Bytes geometry = BoxContainer(centre, half, 0, i % 2 ? 0.5f : 0.0f); // some smoothed
         if (i == 2)
             geometry.resize(geometry.size() / 2); // cut short: no model
         s.bytes(Bzip2Block(Chunk(1, PartKind1(geometry, {Placed(uint32_t(i), 0, 0, 0)}))));
@@ -86,11 +97,21 @@ TEST(ReadDecoded, HandsOutWhatTheReadOfTheSameBytesHandsOut) {
         vi::y3d::DecodeObjectFile(file, list, decoded);
         CY3DReadCodec fromDecoded(nullptr);
         ASSERT_TRUE(fromDecoded.ReadDecoded(decoded, nullptr, nullptr));
-        const HandOut got = HandOutOf(fromDecoded);
-        EXPECT_EQ(got.objects, expected.objects);
-        EXPECT_EQ(got.lights, expected.lights);
-        EXPECT_EQ(got.flags, expected.flags);
-        EXPECT_EQ(got.chunks, expected.chunks);
+        // Decoded and with the models' build steps done ahead, as the viewer's start does it.
+        vi::codec::Y3DPreparedFile prepared;
+        vi::y3d::DecodeObjectFile(file, list, prepared.decoded);
+        vi::codec::PrepareDecodedModels(prepared);
+        ASSERT_EQ(prepared.models.size(), prepared.decoded.state.parts.size());
+        CY3DReadCodec fromPrepared(nullptr);
+        ASSERT_TRUE(fromPrepared.ReadPrepared(prepared, nullptr, nullptr));
+        for (CY3DReadCodec* reader : {&fromDecoded, &fromPrepared}) {
+            const HandOut got = HandOutOf(*reader);
+            EXPECT_EQ(got.objects, expected.objects);
+            EXPECT_EQ(got.models, expected.models);
+            EXPECT_EQ(got.lights, expected.lights);
+            EXPECT_EQ(got.flags, expected.flags);
+            EXPECT_EQ(got.chunks, expected.chunks);
+        }
     }
 }
 

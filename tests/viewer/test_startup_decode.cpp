@@ -1,5 +1,5 @@
-// The start-up file decoded ahead of the window's open is handed over only for that file with the bytes it
-// decoded, and only once.
+// The start-up file decoded ahead of the window's open, with its models' build steps done, is handed over
+// only for that file with the bytes it decoded, and only once.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file/mapped_file.h"
+#include "tests/support/y3d_scenes/y3d_scenes.h"
 #include "tests/support/y3d_writer/y3d_writer.h"
 #include "viewer/startup_decode.h"
 
@@ -42,7 +43,7 @@ TEST(StartupDecode, HandedOverForItsFileWithItsBytesOnce) {
     decode.Begin(path.c_str());
     auto taken = decode.Take(path.c_str(), mapped.GetData(), mapped.GetSize());
     ASSERT_NE(taken, nullptr);
-    EXPECT_EQ(taken->state.special_flags, std::vector<uint32_t>{7});
+    EXPECT_EQ(taken->decoded.state.special_flags, std::vector<uint32_t>{7});
     EXPECT_EQ(decode.Take(path.c_str(), mapped.GetData(), mapped.GetSize()), nullptr); // once only
 
     decode.Begin(path.c_str());
@@ -68,6 +69,25 @@ TEST(StartupDecode, HandedOverForItsFileWithItsBytesOnce) {
     DeleteFileA(other.c_str());
     DeleteFileA(notObject.c_str());
     decode.Abandon();
+    DeleteFileA(path.c_str());
+}
+
+TEST(StartupDecode, HandsOverTheModelsBuildStepsWithTheDecode) {
+    const float centre[3] = {0, 0, 0}, half[3] = {1, 2, 3};
+    const Bytes file =
+        Concat({Header(), PlainBlock(Chunk(11, SpecialFlagsPayload({1}))),
+                Bzip2Block(Chunk(1, PartKind1(BoxContainer(centre, half, 0, 0.5f), {Placed(0, 0, 0, 0)}))),
+                EndBlock()});
+    const std::string path = TempFile(file);
+    CMappedFile mapped(path.c_str(), true);
+    vi::viewer::StartupDecode decode;
+    decode.Begin(path.c_str());
+    auto taken = decode.Take(path.c_str(), mapped.GetData(), mapped.GetSize());
+    ASSERT_NE(taken, nullptr);
+    ASSERT_EQ(taken->models.size(), taken->decoded.state.parts.size());
+    ASSERT_EQ(taken->models.size(), 1u);
+    EXPECT_NE(taken->models[0].smoothing, nullptr); // the smoothed rebuild worked out too
+    mapped.Close();
     DeleteFileA(path.c_str());
 }
 

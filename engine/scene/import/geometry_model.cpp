@@ -207,6 +207,10 @@ PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryCont
     }
     if (!skipSmoothing && c.crease_angle != 0.0f)
         prepared.smoothing = PrepareContainerSmoothing(c, prepared.parts, threads);
+    // A build that takes the smoothing needs no parts (one that does not makes them on the device).
+    if (prepared.smoothing)
+        for (std::optional<PreparedBucketStruct_TYP>& part : prepared.parts)
+            part.reset();
     return prepared;
 }
 

@@ -24,7 +24,7 @@ Vec3 Cross(Vec3 a, Vec3 b) {
 
 } // namespace
 
-Bytes BoxContainer(const float centre[3], const float half[3], uint32_t lightPoints) {
+Bytes BoxContainer(const float centre[3], const float half[3], uint32_t lightPoints, float creaseAngle) {
     struct Side {
         Vec3 n, up;
     } sides[] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}},
@@ -55,8 +55,9 @@ Bytes BoxContainer(const float centre[3], const float half[3], uint32_t lightPoi
     options.ring = false;
     options.huffman = false;
     vi::geomw::ContainerDesc container;
-    if (lightPoints) {
+    if (lightPoints || creaseAngle != 0.0f) {
         std::memcpy(container.magic, "ZTGY", 5);
+        container.crease_angle = creaseAngle;
         for (uint32_t i = 0; i < lightPoints; ++i)
             container.light_points.push_back({{centre[0], centre[1], centre[2]}, {1, 1, 1, 1}});
     }

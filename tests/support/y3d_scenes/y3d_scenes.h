@@ -8,9 +8,11 @@
 
 namespace vi::y3d::test {
 
-// A ZTGE container (or ZTGY with lightPoints light points at the centre) of one box: one subset, one strip
-// per side, each side's faces front-facing from outside, texture coordinates 0..1 per side.
-Bytes BoxContainer(const float centre[3], const float half[3], uint32_t lightPoints = 0);
+// A ZTGE container (or ZTGY with lightPoints light points at the centre, or with a crease angle) of one
+// box: one subset, one strip per side, each side's faces front-facing from outside, texture coordinates
+// 0..1 per side.
+Bytes BoxContainer(const float centre[3], const float half[3], uint32_t lightPoints = 0,
+                   float creaseAngle = 0.0f);
 
 // The cube scene: a unit cube (half size 1 at the origin, one light point) in a red material library, two
 // instances (object 0 at x = -2, object 1 at x = +2, both of library 1, object 0 with light set 1), light
