@@ -50,9 +50,16 @@ void ClampSubsets(std::vector<SubsetStruct_TYP>& subsets, uint32_t faceCount, ui
     }
 }
 
+// The lowest and highest vertex index of each subset's faces (kNone and 0 for a subset without faces).
+struct VertexRanges {
+    std::vector<uint32_t> lo, hi;
+};
+
 // Renumbers the vertices so that each subset uses its own run and no face's corners lie span or more apart.
-// The face array is rewritten in subset order and each subset's first face follows it.
-bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, uint32_t span) {
+// The face array is rewritten in subset order and each subset's first face follows it; ranges gets each
+// subset's vertex range.
+bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, uint32_t span,
+                             VertexRanges& ranges) {
     size_t totalFaces = 0;
     for (const auto& s : plan.subsets)
         totalFaces += s.faceCount;
@@ -60,18 +67,22 @@ bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, ui
         return false;
     std::vector<uint32_t> latest(in.vertexCount, kNone);
     std::vector<ModelVertexStruct_TYP> vertices;
-    std::vector<uint32_t> faces;
+    std::vector<uint32_t> faces(totalFaces * 3);
     vertices.reserve(in.vertexCount);
-    faces.reserve(totalFaces * 3);
+    ranges.lo.assign(plan.subsets.size(), kNone);
+    ranges.hi.assign(plan.subsets.size(), 0);
     uint32_t next = 0;
     auto fresh = [&](uint32_t src) {
         vertices.push_back(in.vertices[src]);
         latest[src] = next;
         return next++;
     };
-    for (auto& s : plan.subsets) {
+    uint32_t* out = faces.data();
+    for (size_t i = 0; i < plan.subsets.size(); ++i) {
+        SubsetStruct_TYP& s = plan.subsets[i];
         uint32_t subsetStart = next;
-        uint32_t newFirst = uint32_t(faces.size() / 3);
+        uint32_t newFirst = uint32_t((out - faces.data()) / 3);
+        uint32_t lo = kNone, hi = 0;
         for (uint32_t f = s.firstFace; f < s.firstFace + s.faceCount; ++f) {
             const uint32_t* src = &in.faces[size_t(f) * 3];
             uint32_t n[3];
@@ -88,11 +99,16 @@ bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, ui
                         n[c] = fresh(src[c]);
                     }
                 }
-            faces.push_back(n[0]);
-            faces.push_back(n[1]);
-            faces.push_back(n[2]);
+            out[0] = n[0];
+            out[1] = n[1];
+            out[2] = n[2];
+            out += 3;
+            lo = std::min({lo, n[0], n[1], n[2]});
+            hi = std::max({hi, n[0], n[1], n[2]});
         }
         s.firstFace = newFirst;
+        ranges.lo[i] = lo;
+        ranges.hi[i] = hi;
     }
     plan.vertices.swap(vertices);
     plan.faces.swap(faces);
@@ -105,20 +121,14 @@ void CornerRange(const uint32_t* face, uint32_t& lo, uint32_t& hi) {
 }
 
 // Cuts subsets that hold too many faces or span too many vertices into pieces. Subsets without faces are
-// dropped unless they have lines; every subset keeps the material slot of its input subset.
-bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t faceLimit) {
+// dropped unless they have lines; every subset keeps the material slot of its input subset. The ranges
+// follow the subsets.
+bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t faceLimit,
+                                 VertexRanges& ranges) {
     bool needed = false;
-    for (const auto& s : plan.subsets) {
-        if (s.faceCount == 0)
-            continue;
-        uint32_t lo = kNone, hi = 0;
-        for (uint32_t f = s.firstFace; f < s.firstFace + s.faceCount; ++f) {
-            uint32_t a, b;
-            CornerRange(&plan.faces[size_t(f) * 3], a, b);
-            lo = std::min(lo, a);
-            hi = std::max(hi, b);
-        }
-        if (s.faceCount > faceLimit || hi - lo + 1 > span) {
+    for (size_t i = 0; i < plan.subsets.size(); ++i) {
+        const SubsetStruct_TYP& s = plan.subsets[i];
+        if (s.faceCount != 0 && (s.faceCount > faceLimit || ranges.hi[i] - ranges.lo[i] + 1 > span)) {
             needed = true;
             break;
         }
@@ -127,6 +137,7 @@ bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t f
         return true;
     std::vector<SubsetStruct_TYP> out;
     std::vector<uint32_t> source;
+    VertexRanges pieces;
     for (size_t i = 0; i < plan.subsets.size(); ++i) {
         const SubsetStruct_TYP& s = plan.subsets[i];
         if (s.faceCount == 0) {
@@ -134,6 +145,8 @@ bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t f
             if (s.lineCount != 0) {
                 out.push_back(s);
                 source.push_back(plan.subsetSource[i]);
+                pieces.lo.push_back(kNone);
+                pieces.hi.push_back(0);
             }
             continue;
         }
@@ -154,6 +167,8 @@ bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t f
             piece.faceCount = taken;
             out.push_back(piece);
             source.push_back(plan.subsetSource[i]);
+            pieces.lo.push_back(lo);
+            pieces.hi.push_back(hi);
             piece.firstFace = f;
             piece.faceCount = s.firstFace + s.faceCount - f;
             piece.lineCount = 0; // the lines stay with the first piece
@@ -164,28 +179,24 @@ bool SplitSubsetsFor16BitIndices(ModelBuildPlan& plan, uint32_t span, uint32_t f
         piece.faceCount = taken;
         out.push_back(piece);
         source.push_back(plan.subsetSource[i]);
+        pieces.lo.push_back(lo);
+        pieces.hi.push_back(hi);
     }
     plan.subsets.swap(out);
     plan.subsetSource.swap(source);
+    ranges = std::move(pieces);
     return true;
 }
 
 bool BuildIndexBuckets(ModelBuildPlan& plan, const ModelBuildInput& in) {
-    if (!ReorderVerticesBySubset(plan, in, in.vertexLimit))
+    VertexRanges ranges;
+    if (!ReorderVerticesBySubset(plan, in, in.vertexLimit, ranges))
         return false;
-    if (!SplitSubsetsFor16BitIndices(plan, in.vertexLimit, in.faceLimit))
+    if (!SplitSubsetsFor16BitIndices(plan, in.vertexLimit, in.faceLimit, ranges))
         return false;
     const size_t n = plan.subsets.size();
-    std::vector<uint32_t> lo(n, kNone), hi(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const auto& s = plan.subsets[i];
-        for (uint32_t f = s.firstFace; f < s.firstFace + s.faceCount; ++f) {
-            uint32_t a, b;
-            CornerRange(&plan.faces[size_t(f) * 3], a, b);
-            lo[i] = std::min(lo[i], a);
-            hi[i] = std::max(hi[i], b);
-        }
-    }
+    const std::vector<uint32_t>& lo = ranges.lo;
+    const std::vector<uint32_t>& hi = ranges.hi;
     // Group consecutive subsets into buckets.
     struct Group {
         uint32_t firstSubset = 0, subsetCount = 0;
