@@ -16,7 +16,26 @@ Device_::Device_(IDirect3DDevice9* device, uint32_t deviceType, const D3DPRESENT
 
 Device_::~Device_() = default;
 
+namespace {
+constexpr UINT kFirstBufferBytes = 64;
+} // namespace
+
+void Device_::PlaceFirstBuffer() {
+    if (device_ == nullptr || firstBuffer_ != nullptr)
+        return;
+    if (FAILED(device_->CreateVertexBuffer(kFirstBufferBytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                           &firstBuffer_, nullptr))) {
+        firstBuffer_ = nullptr;
+        return;
+    }
+    if (firstBuffer_ != nullptr)
+        firstBuffer_->PreLoad();
+}
+
 void Device_::ReleaseInterface() {
+    if (firstBuffer_ != nullptr)
+        firstBuffer_->Release();
+    firstBuffer_ = nullptr;
     if (device_ != nullptr)
         device_->Release();
     device_ = nullptr;

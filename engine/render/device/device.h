@@ -26,6 +26,11 @@ class Device_ {
     IDirect3DDevice9* D3DDevice() const { return device_; }
     // Releases the interface and clears it (request 4 runs this on the worker).
     void ReleaseInterface();
+    // Has the device place a small managed buffer now. The runtime sets up the memory that buffers live
+    // in, in large blocks, for the first buffer placed on the device; done at creation, that runs on the
+    // runtime's own thread while the window opens and the file is read, instead of in the first frame.
+    // Nothing is drawn. The buffer is kept until the interface is released.
+    void PlaceFirstBuffer();
     uint32_t DeviceType() const { return deviceType_; }
     // The parameters of the last create or reset; resets use them.
     D3DPRESENT_PARAMETERS& PresentParams() { return presentParams_; }
@@ -52,6 +57,7 @@ class Device_ {
 
   private:
     IDirect3DDevice9* device_;
+    IDirect3DVertexBuffer9* firstBuffer_ = nullptr;
     uint32_t deviceType_;
     D3DPRESENT_PARAMETERS presentParams_;
     uint32_t displayWidth_;

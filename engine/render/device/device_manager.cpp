@@ -246,6 +246,7 @@ bool AllDevices_::MakeDevice(AdapterStruct_TYP& rec, const EngineSettingsStruct_
         return false;
     }
     deviceList_.Append(d);
+    d->PlaceFirstBuffer();
     if (isMain) {
         mainDevice_ = d;
         mainWidth_ = static_cast<int32_t>(rec.width);
