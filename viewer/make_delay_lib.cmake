@@ -1,5 +1,5 @@
 # Makes a delay-load import library for DLL from the functions that IMPORT_LIB (an ordinary import
-# library) offers, written as OUT_DIR/libd3dx9_43.a and OUT_DIR/libd3dx9.a.
+# library) offers, written under each of the names in OUTPUTS (paths, separated by commas).
 execute_process(COMMAND ${NM} ${IMPORT_LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "nm failed on ${IMPORT_LIB}")
@@ -12,11 +12,18 @@ foreach(imp ${imports})
     string(REGEX REPLACE "^__imp_" "" name ${imp})
     string(APPEND def "    ${name}\n")
 endforeach()
-file(MAKE_DIRECTORY ${OUT_DIR})
-file(WRITE ${OUT_DIR}/delay.def "${def}")
-execute_process(COMMAND ${DLLTOOL} --input-def ${OUT_DIR}/delay.def --dllname ${DLL}
-                        --output-delaylib ${OUT_DIR}/libd3dx9_43.a RESULT_VARIABLE rc)
+string(REPLACE "," ";" outputs "${OUTPUTS}")
+list(GET outputs 0 first)
+get_filename_component(out_dir ${first} DIRECTORY)
+file(MAKE_DIRECTORY ${out_dir})
+file(WRITE ${first}.def "${def}")
+execute_process(COMMAND ${DLLTOOL} --input-def ${first}.def --dllname ${DLL} --output-delaylib ${first}
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "dlltool failed")
 endif()
-file(COPY_FILE ${OUT_DIR}/libd3dx9_43.a ${OUT_DIR}/libd3dx9.a)
+foreach(out ${outputs})
+    if(NOT out STREQUAL first)
+        file(COPY_FILE ${first} ${out})
+    endif()
+endforeach()
