@@ -16,6 +16,7 @@
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/crease_smoothing.h"
 #include "engine/scene/model/model_device.h"
+#include "engine/scene/model/prepared_build.h"
 #include "engine/scene/model/prepared_smoothing.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/subset_materials.h"
@@ -131,14 +132,16 @@ bool PartArrays(const vi::geometry::DecodedMeshPart& part, uint32_t subsetCount,
 
 namespace {
 // One part of a container whose limits were checked; empty when the device build has to make it.
-std::optional<PreparedBucketStruct_TYP> PreparePart(const vi::geometry::GeometryContainer& c, size_t b) {
-    PreparedBucketStruct_TYP p;
+std::optional<PreparedPlanBucket> PreparePart(const vi::geometry::GeometryContainer& c, size_t b) {
+    PreparedPlanBucket prepared;
+    PreparedBucketStruct_TYP& p = prepared.bucket;
     if (!PartArrays(c.parts[b], c.subset_count, p.arrays))
         return std::nullopt;
     // The mesh is made empty: everything is written.
     p.staleVertices = p.staleIndices = p.staleAttributes = true;
     PrepareBucket(p, true, !c.parts[b].carries_normals, true);
-    return p;
+    TakePreparedBoxes(prepared);
+    return prepared;
 }
 } // namespace
 
@@ -148,16 +151,15 @@ namespace {
 // what it does).
 std::unique_ptr<PreparedSmoothingStruct_TYP>
 PrepareContainerSmoothing(const vi::geometry::GeometryContainer& c,
-                          const std::vector<std::optional<PreparedBucketStruct_TYP>>& parts,
-                          unsigned threads) {
+                          const std::vector<std::optional<PreparedPlanBucket>>& parts, unsigned threads) {
     if (c.parts.empty() || parts.size() != c.parts.size())
         return nullptr;
     // What the built meshes hold: the prepared arrays as they are written.
     std::vector<BucketContentsView> views(parts.size());
     for (size_t b = 0; b < parts.size(); ++b) {
-        if (!parts[b] || !parts[b]->sorted)
+        if (!parts[b] || !parts[b]->bucket.sorted)
             return nullptr;
-        const MeshArrays& a = parts[b]->arrays;
+        const MeshArrays& a = parts[b]->bucket.arrays;
         if (a.stride != kModelVertexSize || a.FaceCount() != c.parts[b].face_count() ||
             a.indices.size() != size_t(a.FaceCount()) * 3)
             return nullptr;
@@ -173,7 +175,7 @@ PrepareContainerSmoothing(const vi::geometry::GeometryContainer& c,
         subsets[i].materialSlot = i;
     }
     for (uint32_t b = 0; b < parts.size(); ++b)
-        SubsetsFromPartRanges(c, b, parts[b]->ranges, subsets.data(), c.subset_count);
+        SubsetsFromPartRanges(c, b, parts[b]->bucket.ranges, subsets.data(), c.subset_count);
     auto out = std::make_unique<PreparedSmoothingStruct_TYP>();
     GatheredModelStruct_TYP& g = out->unsplit;
     if (!GatherBuckets(views, subsets.data(), c.subset_count, g))
@@ -200,7 +202,7 @@ PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryCont
         return prepared;
     prepared.parts.resize(c.parts.size());
     {
-        vi::fmt::OrderedWork<std::optional<PreparedBucketStruct_TYP>> work(
+        vi::fmt::OrderedWork<std::optional<PreparedPlanBucket>> work(
             c.parts.size(), threads, [&](size_t b) { return PreparePart(c, b); });
         for (size_t b = 0; b < c.parts.size(); ++b)
             prepared.parts[b] = work.Take();
@@ -209,7 +211,7 @@ PreparedGeometryStruct_TYP PrepareGeometryParts(const vi::geometry::GeometryCont
         prepared.smoothing = PrepareContainerSmoothing(c, prepared.parts, threads);
     // A build that takes the smoothing needs no parts (one that does not makes them on the device).
     if (prepared.smoothing)
-        for (std::optional<PreparedBucketStruct_TYP>& part : prepared.parts)
+        for (std::optional<PreparedPlanBucket>& part : prepared.parts)
             part.reset();
     return prepared;
 }
@@ -296,33 +298,44 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
         subsets[i].materialSlot = i;
     }
     // Parts not given prepared are prepared here, on a few threads ahead of the device work.
-    std::optional<vi::fmt::OrderedWork<std::optional<PreparedBucketStruct_TYP>>> work;
+    std::optional<vi::fmt::OrderedWork<std::optional<PreparedPlanBucket>>> work;
     if (!prepared || prepared->parts.size() != c.parts.size())
         work.emplace(c.parts.size(), 0, [&](size_t b) { return PreparePart(c, b); });
     std::vector<ZMXMesh_*> meshes(bucketCount, nullptr);
     BucketsOfBuild pending(meshes);
+    // The bounds come from the prepared boxes when every part was prepared, else from the buffers.
+    BuildBoxes boxes;
+    boxes.buckets.assign(size_t(bucketCount) * 6, 0.0f);
+    boxes.bucketKnown.assign(bucketCount, 0);
+    boxes.subsets.assign(size_t(subsetCount) * 6, 0.0f);
+    boxes.subsetKnown.assign(subsetCount, 0);
     uint32_t first = 0;
     for (uint32_t b = 0; b < bucketCount; ++b) {
         const auto& part = c.parts[b];
-        std::optional<PreparedBucketStruct_TYP> own;
+        std::optional<PreparedPlanBucket> own;
         if (work)
             own = work->Take();
-        const std::optional<PreparedBucketStruct_TYP>& given = work ? own : prepared->parts[b];
+        const std::optional<PreparedPlanBucket>& given = work ? own : prepared->parts[b];
         bool made = false;
         if (given) {
-            const PreparedBucketStruct_TYP& ready = *given;
-            // Prepared: an empty mesh of the model's format takes the finished arrays.
+            const PreparedBucketStruct_TYP& ready = given->bucket;
+            // Prepared: an empty mesh of the model's format, at the sizes of the finished arrays, takes them.
+            const uint32_t faces = ready.sorted ? ready.arrays.FaceCount() : uint32_t(part.face_count());
+            const uint32_t vertices = ready.sorted ? ready.arrays.VertexCount() : part.vertex_count;
             ComRef<ID3DXMesh> mesh;
-            made = SUCCEEDED(D3DXCreateMeshFVF(DWORD(part.face_count()), part.vertex_count, D3DXMESH_MANAGED,
-                                               kModelFVF, device, mesh.Out())) &&
+            made = SUCCEEDED(
+                       D3DXCreateMeshFVF(faces, vertices, D3DXMESH_MANAGED, kModelFVF, device, mesh.Out())) &&
                    SUCCEEDED(FinishPreparedBucketMesh(this, mesh.Detach(), &adjacency[b],
                                                       !part.carries_normals, ready, 0, first, &meshes[b]));
+            if (made)
+                boxes.Take(*given, *meshes[b], b, 0, subsetCount);
         } else {
             ID3DXMesh* mesh = MeshFromPart(part, subsetCount, device);
             if (mesh)
                 mesh = To212(mesh, device);
             made = mesh && SUCCEEDED(FinishBucketMesh(this, mesh, &adjacency[b], !part.carries_normals,
                                                       nullptr, 0, first, &meshes[b], true));
+            boxes.complete = false;
         }
         if (!made) {
             for (ZMXMesh_*& m : meshes)
@@ -346,7 +359,10 @@ void Model_::BuildFromContainer(uint8_t skipSmoothing, const vi::geometry::Geome
     }
     SetPrimaryData(data);
     meshes.clear(); // the device data holds them now
-    ComputeBounds();
+    if (boxes.complete)
+        StoreBounds(boxes, nullptr);
+    else
+        ComputeBounds();
     built = true;
     if (result)
         *result = S_OK;

@@ -26,8 +26,15 @@ PreparedPlanBucket PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket
     else
         p.arrays.attributes.assign(b.faceCount, 0);
     PrepareBucket(p, true, !normalsPresent, optimise);
+    TakePreparedBoxes(prepared);
+    return prepared;
+}
+
+void TakePreparedBoxes(PreparedPlanBucket& prepared) {
     // The boxes as the model reads them back from the mesh these arrays fill.
+    const PreparedBucketStruct_TYP& p = prepared.bucket;
     const MeshArrays& a = p.arrays;
+    EmptyBox(prepared.min, prepared.max);
     WidenBox(a.vertices.data(), a.VertexCount(), a.stride, prepared.min, prepared.max);
     prepared.rangeBoxes.resize(p.ranges.size() * 6);
     const uint32_t faces = a.FaceCount();
@@ -38,7 +45,6 @@ PreparedPlanBucket PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket
         WidenBoxByFaces(a.vertices.data(), a.VertexCount(), a.stride, a.indices.data(), first,
                         std::min<uint32_t>(p.ranges[r].faceCount, faces - first), box, box + 3);
     }
-    return prepared;
 }
 
 void PrepareArrayBuild(const ModelBuildInput& in, uint8_t optimise, uint8_t normalsPresent,

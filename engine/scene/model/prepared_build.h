@@ -30,6 +30,9 @@ struct PreparedArrayBuild {
 PreparedPlanBucket PrepareBucketOfPlan(const ModelBuildPlan& plan, size_t bucket, bool normalsPresent,
                                        bool optimise);
 
+// The boxes of a prepared bucket from its arrays.
+void TakePreparedBoxes(PreparedPlanBucket& prepared);
+
 // Plans the build and prepares its buckets on a few threads (threads 0: the hardware's count).
 void PrepareArrayBuild(const ModelBuildInput& in, uint8_t optimise, uint8_t normalsPresent,
                        PreparedArrayBuild& out, unsigned threads = 0);

@@ -60,7 +60,7 @@ struct PreparedSmoothingStruct_TYP {
 // those on the device as before. smoothing: the container's crease smoothing, when every part is prepared
 // and the smoothing would run. One model build takes it.
 struct PreparedGeometryStruct_TYP {
-    std::vector<std::optional<PreparedBucketStruct_TYP>> parts;
+    std::vector<std::optional<PreparedPlanBucket>> parts; // with the boxes their meshes give
     std::unique_ptr<PreparedSmoothingStruct_TYP> smoothing;
 };
 // skipSmoothing as the model build will be given it; threads for the parts and buckets of this container

@@ -1,8 +1,9 @@
 // A container model that is crease-smoothed from its parts prepared ahead is the model that building the
 // container's meshes on the device and smoothing them there gives: meshes, adjacency, attribute tables,
-// subsets, bounds and result, also where a part is odd or fails.
+// subsets, bounds and result, also where a part is odd or fails. Bounds are the ones the buffers give.
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "engine/render/d3d_locks.h"
 #include "engine/scene/draw/model_device_data.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/model_bounds.h"
 #include "engine/scene/model/model_calls.h"
 #include "engine/scene/model/prepared_smoothing.h"
 #include "engine/scene/model/zmx_mesh.h"
@@ -38,6 +40,40 @@ struct Bucket {
     }
 };
 
+// The model's bounds are the ones its buffers give: all vertices of every bucket, each subset's faces.
+void ExpectBoundsOfItsBuffers(Model_* m) {
+    const std::vector<ZMXMesh_*>* meshes = m->PrimaryMeshes();
+    if (!meshes)
+        return;
+    float lo[3], hi[3], centre[3], radius = 0.0f;
+    EmptyBox(lo, hi);
+    for (ZMXMesh_* z : *meshes)
+        if (z && z->mesh) {
+            MeshLock lock(z->mesh, MeshBuffer::vertices, D3DLOCK_READONLY);
+            WidenBox(lock.Data(), z->VertexCount(), z->vertexSize, lo, hi);
+        }
+    FinishBox(lo, hi, centre, &radius);
+    EXPECT_EQ(std::memcmp(lo, m->min, sizeof lo), 0);
+    EXPECT_EQ(std::memcmp(hi, m->max, sizeof hi), 0);
+    EXPECT_EQ(std::memcmp(centre, m->centre, sizeof centre), 0);
+    EXPECT_EQ(radius, m->radius);
+    for (uint32_t i = 0; i < m->subsetCount; ++i) {
+        const SubsetStruct_TYP& s = m->subsets[i];
+        float slo[3], shi[3];
+        EmptyBox(slo, shi);
+        ZMXMesh_* z = s.bucket < meshes->size() ? (*meshes)[s.bucket] : nullptr;
+        if (s.faceCount && z && z->mesh) {
+            MeshLock v(z->mesh, MeshBuffer::vertices, D3DLOCK_READONLY),
+                x(z->mesh, MeshBuffer::indices, D3DLOCK_READONLY);
+            const uint32_t faces = z->mesh->GetNumFaces(), first = std::min<uint32_t>(s.firstFace, faces);
+            WidenBoxByFaces(v.Data(), z->VertexCount(), z->vertexSize, x.Data<uint16_t>(), s.firstFace,
+                            std::min<uint32_t>(s.faceCount, faces - first), slo, shi);
+        }
+        EXPECT_EQ(std::memcmp(slo, s.min, sizeof slo), 0) << "subset " << i;
+        EXPECT_EQ(std::memcmp(shi, s.max, sizeof shi), 0) << "subset " << i;
+    }
+}
+
 // What drawing, picking and bounds see of a model, as text where it is not mesh contents.
 struct Snapshot {
     HRESULT result = E_FAIL;
@@ -57,6 +93,7 @@ void Add(std::string& s, const float* f, int n) {
 }
 
 Snapshot SnapshotOf(Model_* m, HRESULT result) {
+    ExpectBoundsOfItsBuffers(m);
     Snapshot s;
     s.result = result;
     std::string& r = s.records;
