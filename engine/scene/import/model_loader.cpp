@@ -19,6 +19,7 @@
 #include "engine/scene/import/model_format_hooks.h"
 #include "engine/scene/import/model_formats.h"
 #include "engine/scene/import/prepared_model_load.h"
+#include "engine/scene/import/xfile_model.h"
 
 namespace ZTX {
 
@@ -103,6 +104,8 @@ HRESULT BuildFromItem(AllLoaders_& loaders, const char* name, bool useCache, uin
     if (IsQ3DDModel(bytes, size))
         return BuildQ3DDModel(loaders, name, useCache, request, model);
     if (IsXFile(bytes, size)) {
+        if (prepared && prepared->XFile() && prepared->Holds(bytes, size))
+            return prepared->XFile()->Build(item, model);
         HRESULT hr = E_FAIL;
         *model = new Model_(bytes, size, item, &hr);
         return hr;

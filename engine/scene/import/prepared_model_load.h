@@ -1,8 +1,8 @@
 #pragma once
 // A model file's load prepared ahead, before or while the engine starts: for the formats that have a
-// device-free part worth doing early (3D Studio files), the bytes read and the model build prepared without
-// touching the engine. The file's own load takes it when the bytes it loads are the ones prepared; any other
-// load, and any file it could not prepare, loads as without it.
+// device-free part worth doing early (3D Studio and .x files), the bytes read and the model build prepared
+// without touching the engine. The file's own load takes it when the bytes it loads are the ones prepared;
+// any other load, and any file it could not prepare, loads as without it.
 
 #include <windows.h>
 
@@ -13,6 +13,7 @@ namespace ZTX {
 
 class Model_;
 class Prepared3DSModel;
+class PreparedXModel;
 struct LoadedItemStruct_TYP;
 
 class PreparedModelLoad {
@@ -30,6 +31,8 @@ class PreparedModelLoad {
     bool Holds(const uint8_t* bytes, uint32_t size) const;
     // The prepared 3D Studio model, or null.
     Prepared3DSModel* Studio() const { return studio_.get(); }
+    // The prepared .x model, or null.
+    PreparedXModel* XFile() const { return xfile_.get(); }
     // Drops what was prepared.
     void Clear();
 
@@ -37,6 +40,7 @@ class PreparedModelLoad {
     const uint8_t* bytes_ = nullptr;
     uint32_t size_ = 0;
     std::unique_ptr<Prepared3DSModel> studio_;
+    std::unique_ptr<PreparedXModel> xfile_;
 };
 
 // LoadModel, with the name's own model built from the prepared load when the loaded file holds its bytes

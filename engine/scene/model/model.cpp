@@ -63,17 +63,20 @@ Model_::Model_(const ModelVertexStruct_TYP* vertices, uint32_t vertexCount, cons
 }
 
 Model_::Model_(PreparedArrayBuild& prepared, Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
-               uint8_t halfTurnFlag)
+               uint8_t halfTurnFlag, const std::function<void(Model_&)>& finish, bool hookFailedBuild)
     : LoadedPart_(item) {
     Reset();
     try {
         BuildFromPrepared(prepared, anim, result, halfTurnFlag);
+        if (finish)
+            finish(*this);
     } catch (const std::bad_alloc&) {
         EndBuildOutOfMemory(result);
     }
     if (item) {
         AttachPartToItem(item, this);
-        CallLoadHook(item, this);
+        if (built || hookFailedBuild)
+            CallLoadHook(item, this);
     }
 }
 

@@ -71,9 +71,11 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
            LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
            const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
     // From a build prepared ahead (PrepareArrayBuild), whose buckets it takes; the plan's subsets carry the
-    // materials. The same model and result as the array constructor on the arrays it was prepared from.
+    // materials. The same model and result as the array constructor on the arrays it was prepared from;
+    // finish, when given, runs on the model before it is attached to the item, and the load hook hears of a
+    // failed build only with hookFailedBuild (as a format's own constructor does it).
     Model_(PreparedArrayBuild& prepared, Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
-           uint8_t halfTurn);
+           uint8_t halfTurn, const std::function<void(Model_&)>& finish = {}, bool hookFailedBuild = true);
     // From geometry container bytes (mesh streams up to maxVersion); smoothed by the container's crease
     // angle unless skipSmoothing. result: the reader's error, E_FAIL for a mesh that cannot be made, else 0.
     Model_(uint8_t skipSmoothing, uint32_t maxVersion, const void* bytes, uint32_t size,

@@ -18,6 +18,7 @@
 #include "engine/scene/model/zmx_mesh.h"
 #include "tests/support/engine_env/engine_env.h"
 #include "tests/support/studio_writer/studio_writer.h"
+#include "tests/support/xfile_writer/xfile_writer.h"
 
 using namespace ZTX;
 namespace sw = studio_writer;
@@ -75,6 +76,34 @@ sw::Bytes LargeScene() {
                     {sw::NodeChunk(first), sw::NodeChunk(second)});
 }
 
+// A binary .x height field of 300 x 250 vertices over three materials, the second used by no face.
+sw::Bytes LargeX() {
+    vi::test::XwMesh m;
+    m.name = "field";
+    constexpr uint32_t kColumns = 300, kRows = 250;
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c) {
+            m.positions.push_back({float(c), float(r), float((c * 7 + r * 3) % 5)});
+            m.uvs.push_back({c / float(kColumns), r / float(kRows)});
+        }
+    for (uint32_t r = 0; r + 1 < kRows; ++r)
+        for (uint32_t c = 0; c + 1 < kColumns; ++c) {
+            const uint32_t a = r * kColumns + c, b = a + 1, d = a + kColumns, e = d + 1;
+            m.faces.push_back({a, b, e});
+            m.faces.push_back({a, e, d});
+            m.face_materials.insert(m.face_materials.end(), 2, c < kColumns / 2 ? 0u : 2u);
+        }
+    m.material_list = true;
+    m.materials.resize(3);
+    m.materials[0].face = {1, 0, 0, 1};
+    m.materials[2].face = {0, 0, 1, 1};
+    m.materials[2].texture = "missing.bmp";
+    vi::test::XwScene scene;
+    scene.extras = false;
+    scene.top_meshes.push_back(std::move(m));
+    return vi::test::WriteXFile(scene, vi::test::XwEncoding::kBinary);
+}
+
 std::string WriteTemp(const std::string& name, const sw::Bytes& bytes) {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
@@ -112,6 +141,7 @@ void ExpectSameModel(Model_& want, Model_& got) {
     EXPECT_EQ(
         std::memcmp(want.lightPoints, got.lightPoints, want.lightPointCount * sizeof(*want.lightPoints)), 0);
     ASSERT_EQ(want.animation != nullptr, got.animation != nullptr);
+    ASSERT_EQ(want.SlotCount(), got.SlotCount());
     ASSERT_EQ(want.subsetCount, got.subsetCount);
     for (uint32_t i = 0; i < want.subsetCount; ++i) {
         SCOPED_TRACE(i);
@@ -214,42 +244,48 @@ class PreparedModelLoadTest : public ::testing::Test {
     std::vector<std::string> files;
 };
 
-TEST_F(PreparedModelLoadTest, PreparedSceneBuildsTheModelThePlainLoadBuilds) {
-    const sw::Bytes file = LargeScene();
-    const std::string path = Write("scene.3ds", file);
-    Model_* plain = nullptr;
-    ASSERT_EQ(Hold(LoadModel(path.c_str(), 0, 1, &plain), plain), S_OK);
-    ASSERT_GT(plain->bucketCount, 1u) << "the scene must need the bucket split";
-    ASSERT_NE(plain->animation, nullptr);
-    ASSERT_EQ(plain->lightPointCount, 1u);
+// A 3D Studio scene (materials, nodes, a spot) and a .x mesh (a material without faces), both split into
+// buckets.
+TEST_F(PreparedModelLoadTest, PreparedFilesBuildTheModelsThePlainLoadBuilds) {
+    const struct {
+        const char* name;
+        sw::Bytes file;
+    } cases[] = {{"scene.3ds", LargeScene()}, {"field.x", LargeX()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.file);
+        Model_* plain = nullptr;
+        ASSERT_EQ(Hold(LoadModel(path.c_str(), 0, 1, &plain), plain), S_OK);
+        ASSERT_GT(plain->bucketCount, 1u) << "the file must need the bucket split";
 
-    PreparedModelLoad prepared;
-    ASSERT_TRUE(prepared.Prepare(file.data(), uint32_t(file.size())));
-    Model_* ahead = nullptr;
-    ASSERT_EQ(Hold(LoadModelPrepared(path.c_str(), 0, 1, &prepared, &ahead), ahead), S_OK);
-    EXPECT_FALSE(prepared.Ready()) << "a prepared load serves once";
-    ExpectSameModel(*plain, *ahead);
-    ExpectBoxesOfBuffers(*ahead);
+        PreparedModelLoad prepared;
+        ASSERT_TRUE(prepared.Prepare(c.file.data(), uint32_t(c.file.size())));
+        Model_* ahead = nullptr;
+        ASSERT_EQ(Hold(LoadModelPrepared(path.c_str(), 0, 1, &prepared, &ahead), ahead), S_OK);
+        EXPECT_FALSE(prepared.Ready()) << "a prepared load serves once";
+        ExpectSameModel(*plain, *ahead);
+        ExpectBoxesOfBuffers(*ahead);
+    }
 }
 
-// A prepared load not taken: bytes that changed since (the file was written again), bytes nothing was
-// prepared for (another format, a damaged file), a 3D Studio file refused; each load gives the plain
-// load's result.
+// A prepared load not taken: bytes that changed since (the file was written again, also as another format),
+// bytes nothing was prepared for (another format, a damaged file), a 3D Studio file refused; each load gives
+// the plain load's result.
 TEST_F(PreparedModelLoadTest, AnythingButThePreparedBytesLoadsAsWithoutIt) {
     const sw::Bytes small = sw::File({sw::MeshObject(Field("a", 4, 3, 0))});
     const sw::Bytes other = sw::File({sw::MeshObject(Field("a", 5, 4, 0))});
     const sw::Bytes noFaces = sw::File({sw::MaterialChunk(Colour("red", 1, 0, 0))});
     const sw::Bytes notAModel(64, 'x');
+    const sw::Bytes xfile = LargeX();
     const struct {
         const char* name;
         const sw::Bytes& prepared;
         const sw::Bytes& loaded;
         uint8_t allow3DS;
     } cases[] = {
-        {"changed.3ds", small, other, 1},
-        {"no_faces.3ds", noFaces, noFaces, 1},
-        {"other.bin", notAModel, notAModel, 1},
-        {"refused.3ds", small, small, 0},
+        {"changed.3ds", small, other, 1},       {"no_faces.3ds", noFaces, noFaces, 1},
+        {"other.bin", notAModel, notAModel, 1}, {"refused.3ds", small, small, 0},
+        {"x_then_3ds.3ds", xfile, small, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
