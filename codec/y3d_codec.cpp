@@ -18,7 +18,7 @@
 #include "engine/scene/model/model_calls.h"
 #include "engine/scene/model/prepared_smoothing.h"
 #include "formats/common/ordered_work.h"
-#include "formats/geometry/geometry_batch.h"
+#include "formats/geometry/geometry_container.h"
 #include "formats/geometry/geometry_records.h"
 #include "formats/material/material_library.h"
 #include "formats/y3d/y3d_container.h"
@@ -44,6 +44,14 @@ unsigned DecodeThreads() {
                               reinterpret_cast<LPCSTR>(&DecodeThreads), &self))
         return 1;
     return self == ::GetModuleHandleA(nullptr) ? 0 : 1;
+}
+
+// Threads for each of `models` models whose build steps run side by side on `threads` threads.
+unsigned ModelThreads(unsigned threads, size_t models) {
+    if (threads == 1)
+        return 1;
+    const size_t total = threads ? threads : vi::fmt::HardwareThreads();
+    return unsigned(std::max<size_t>(1, total / std::max<size_t>(1, models)));
 }
 
 bool IsPlaceholder(const std::vector<uint8_t>& geometry) {
@@ -270,10 +278,7 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
         // The models' device-free build steps run on a few threads ahead of their device work, in order;
         // the threads are shared out among the models.
         const unsigned threads = DecodeThreads();
-        const unsigned perModel =
-            threads == 1 ? 1u
-                         : unsigned(std::max<size_t>(1, vi::fmt::HardwareThreads() /
-                                                            std::max<size_t>(1, rebuilt.size())));
+        const unsigned perModel = ModelThreads(threads, rebuilt.size());
         vi::fmt::OrderedWork<ZTX::PreparedGeometryStruct_TYP> prepared(
             rebuilt.size(), threads,
             [&](size_t i) { return vi::codec::PrepareDecodedPart((*decoded)[rebuilt[i]], perModel); });
@@ -284,9 +289,26 @@ void CY3DReadCodec::TakeRead(vi::y3d::Y3DContainerState& state, size_t oldPartCo
             d.container.clear();
         }
     } else {
-        vi::geometry::DecodeGeometryBatch(
-            containers, vi::geometry::kMaxMeshStreamVersion, DecodeThreads(),
-            [&](size_t i, int32_t read, vi::geometry::GeometryContainer& c) { build(i, read, c, nullptr); });
+        // Each container decoded and its model's device-free build steps done on a few threads, ahead of
+        // the device work, in order.
+        struct Ahead {
+            vi::y3d::DecodedGeometry decoded;
+            ZTX::PreparedGeometryStruct_TYP prepared;
+        };
+        const unsigned threads = DecodeThreads();
+        const unsigned perModel = ModelThreads(threads, containers.size());
+        vi::fmt::OrderedWork<Ahead> work(containers.size(), threads, [&](size_t i) {
+            Ahead a;
+            a.decoded.result =
+                vi::geometry::ReadGeometryContainer(vi::geometry::kMaxMeshStreamVersion, containers[i].data(),
+                                                    containers[i].size(), a.decoded.container);
+            a.prepared = vi::codec::PrepareDecodedPart(a.decoded, perModel);
+            return a;
+        });
+        for (size_t i = 0; i < containers.size(); ++i) {
+            Ahead a = work.Take();
+            build(i, a.decoded.result, a.decoded.container, &a.prepared);
+        }
     }
     finishPartsBefore(state.parts.size());
 
