@@ -3,6 +3,7 @@
 // integers and floats come out one number a token.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -38,23 +39,29 @@ struct Token {
 
 class TextLexer {
   public:
-    explicit TextLexer(std::span<const uint8_t> bytes) : r_(bytes) {}
+    explicit TextLexer(std::span<const uint8_t> bytes) : bytes_(bytes), r_(bytes) {}
 
     Token Next() {
         Token t;
-        uint8_t c = 0;
+        // Separators, comments and words are scanned in a view of what remains, then consumed at once.
+        const std::span<const uint8_t> rest = bytes_.subspan(r_.pos());
+        size_t i = 0;
         for (;;) {
-            while (r_.peek_u8(c) && (IsSpace(c) || c == ',' || c == ';'))
-                r_.skip(1);
-            if (!r_.peek_u8(c))
+            while (i < rest.size() && (kClass[rest[i]] & kSeparator))
+                ++i;
+            if (i == rest.size()) {
+                r_.skip(i);
                 return t; // kEnd
-            if (c == '#' || CommentAt(0)) {
-                while (r_.peek_u8(c) && c != '\n')
-                    r_.skip(1);
+            }
+            if (rest[i] == '#' || CommentAt(rest, i)) {
+                while (i < rest.size() && rest[i] != '\n')
+                    ++i;
                 continue;
             }
             break;
         }
+        r_.skip(i);
+        const uint8_t c = rest[i];
         if (c == '{' || c == '}') {
             r_.skip(1);
             t.kind = c == '{' ? Tok::kOpen : Tok::kClose;
@@ -82,11 +89,10 @@ class TextLexer {
             t.kind = Tok::kOther;
             return t;
         }
-        size_t n = 0;
-        uint8_t q = 0;
-        while (r_.peek_u8(q, n) && !IsSpace(q) && !IsPunct(q) && !CommentAt(n))
-            ++n;
-        t.text = Take(n);
+        size_t end = i;
+        while (end < rest.size() && !(kClass[rest[end]] & kWordEnd) && !CommentAt(rest, end))
+            ++end;
+        t.text = Take(end - i);
         t.kind = IsTemplateKeyword(t.text) ? Tok::kTemplate : Tok::kWord;
         return t;
     }
@@ -122,13 +128,19 @@ class TextLexer {
     }
 
   private:
-    static bool IsSpace(uint8_t c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-    }
-    static bool IsPunct(uint8_t c) {
-        return c == '{' || c == '}' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '#' ||
-               c == '[' || c == ']';
-    }
+    // Byte classes: white space and the separators ',' and ';' are skipped between tokens; white space and
+    // punctuation end a word.
+    static constexpr uint8_t kSeparator = 1, kWordEnd = 2;
+    static constexpr std::array<uint8_t, 256> kClass = [] {
+        std::array<uint8_t, 256> table{};
+        for (uint8_t c : {' ', '\t', '\r', '\n', '\f', '\v'})
+            table[c] = kSeparator | kWordEnd;
+        for (uint8_t c : {',', ';'})
+            table[c] = kSeparator | kWordEnd;
+        for (uint8_t c : {'{', '}', '<', '>', '"', '#', '[', ']'})
+            table[c] = kWordEnd;
+        return table;
+    }();
 
     // The keyword is matched without regard to case, as Direct3D's parser matches it.
     static bool IsTemplateKeyword(std::string_view w) {
@@ -140,10 +152,9 @@ class TextLexer {
                 return false;
         return true;
     }
-    // A "//" comment starting `ahead` bytes on.
-    bool CommentAt(size_t ahead) const {
-        uint8_t a = 0, b = 0;
-        return r_.peek_u8(a, ahead) && a == '/' && r_.peek_u8(b, ahead + 1) && b == '/';
+    // A "//" comment starting at byte k of the view.
+    static bool CommentAt(std::span<const uint8_t> view, size_t k) {
+        return view[k] == '/' && k + 1 < view.size() && view[k + 1] == '/';
     }
     // The next n bytes as text, consumed.
     std::string_view Take(size_t n) {
@@ -152,6 +163,7 @@ class TextLexer {
         return {reinterpret_cast<const char*>(v.data()), v.size()};
     }
 
+    std::span<const uint8_t> bytes_;
     fmt::ByteReader r_;
     XStatus status_ = XStatus::kOk;
 };
