@@ -31,6 +31,7 @@ namespace {
 
 constexpr uint32_t kMaxImportedSubsets = 1u << 20;
 constexpr size_t kMaxPartFaces = vi::geometry::kMaxMeshPartFaces; // the decoder stops there
+constexpr uint32_t kMaxAheadSubsets = 1u << 16;
 
 // One device mesh from a decoded part; null when the part's arrays do not agree or an index lies outside its
 // vertices. Attribute ids at or above the subset count all become the subset count (faces no subset draws).
@@ -153,6 +154,13 @@ std::unique_ptr<PreparedSmoothingStruct_TYP>
 PrepareContainerSmoothing(const vi::geometry::GeometryContainer& c,
                           const std::vector<std::optional<PreparedPlanBucket>>& parts, unsigned threads) {
     if (c.parts.empty() || parts.size() != c.parts.size())
+        return nullptr;
+    // The copies of the subsets made here stay in proportion to the faces; a container of far more subsets
+    // than faces is smoothed on the device, one model at a time.
+    size_t faceTotal = 0;
+    for (const vi::geometry::DecodedMeshPart& part : c.parts)
+        faceTotal += part.face_count();
+    if (c.subset_count > kMaxAheadSubsets && c.subset_count > faceTotal)
         return nullptr;
     // What the built meshes hold: the prepared arrays as they are written.
     std::vector<BucketContentsView> views(parts.size());

@@ -57,6 +57,8 @@ void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::ve
 
     std::vector<uint32_t> newFaces = faces;
     std::vector<uint32_t> group, leaderVertex;
+    // The vertex each copy is made of, in the order the copies are appended (once, at the end).
+    std::vector<uint32_t> copyOf;
     auto hasCorner = [&](uint32_t f, uint32_t x) {
         const uint32_t* t = &faces[size_t(f) * 3];
         return t[0] == x || t[1] == x || t[2] == x;
@@ -125,9 +127,8 @@ void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::ve
                 first = false;
                 continue;
             }
-            leaderVertex[h] = uint32_t(vertices.size());
-            ModelVertexStruct_TYP copy = vertices[v];
-            vertices.push_back(copy);
+            leaderVertex[h] = vertexCount + uint32_t(copyOf.size());
+            copyOf.push_back(v);
         }
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t target = leaderVertex[group[k]];
@@ -139,6 +140,9 @@ void SplitVerticesByCrease(std::vector<ModelVertexStruct_TYP>& vertices, std::ve
                     t[j] = target;
         }
     }
+    vertices.resize(size_t(vertexCount) + copyOf.size());
+    for (size_t i = 0; i < copyOf.size(); ++i)
+        vertices[vertexCount + i] = vertices[copyOf[i]];
     faces.swap(newFaces);
 }
 
