@@ -1,7 +1,6 @@
 #include "codec/y3d_prepared.h"
 
 #include <algorithm>
-#include <new>
 
 #include "formats/common/ordered_work.h"
 #include "formats/geometry/geometry_records.h"
@@ -12,7 +11,8 @@ ZTX::PreparedGeometryStruct_TYP PrepareDecodedPart(const vi::y3d::DecodedGeometr
     try {
         if (part.result == vi::geometry::kGeomOk)
             return ZTX::PrepareGeometryParts(part.container, 0, threads);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Nothing ahead: the model's own build meets the same failure where it reports it.
     }
     return ZTX::PreparedGeometryStruct_TYP{};
 }

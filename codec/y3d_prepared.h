@@ -17,8 +17,8 @@ struct Y3DPreparedFile {
 };
 
 // The model build of a decoded part worked out ahead (threads for its parts and buckets, 0: the hardware's);
-// nothing for a container that did not decode or when memory runs out, so that the model's own build does
-// or fails as it would.
+// nothing for a container that did not decode or when the steps fail (memory), so that the model's own
+// build does or fails as it would.
 ZTX::PreparedGeometryStruct_TYP PrepareDecodedPart(const vi::y3d::DecodedGeometry& part, unsigned threads);
 
 // Fills file.models from file.decoded, the parts on up to `threads` threads (0: the hardware's).
