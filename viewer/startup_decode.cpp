@@ -1,8 +1,10 @@
 #include "viewer/startup_decode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "formats/common/ordered_work.h"
 #include "viewer/object_formats.h"
 
 namespace vi::viewer {
@@ -31,7 +33,10 @@ void StartupDecode::Begin(const char* path) {
                     m_decoded.reset();
                 else
                     try {
-                        vi::codec::PrepareDecodedModels(*m_decoded);
+                        // A quarter of the hardware's threads: the engine starting beside them loses more
+                        // to all of them than the models gain, which are ready before it is either way.
+                        vi::codec::PrepareDecodedModels(*m_decoded,
+                                                        std::max(2u, vi::fmt::HardwareThreads() / 4));
                     } catch (...) {
                         m_decoded->models.clear(); // the models are built from the decode alone
                     }

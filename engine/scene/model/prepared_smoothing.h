@@ -57,8 +57,9 @@ struct PreparedSmoothingStruct_TYP {
 
 // The parts of a decoded geometry container prepared ahead of the device (on any thread): one entry a
 // part, empty where the part is not in a format prepared here or its arrays do not agree; the build makes
-// those on the device as before. smoothing: the container's crease smoothing, when every part is prepared
-// and the smoothing would run. One model build takes it.
+// those on the device as before. smoothing: the container's crease smoothing, when every part could be
+// prepared and the smoothing would run; the parts are then left empty (the smoothed build needs none of
+// them). One model build takes it.
 struct PreparedGeometryStruct_TYP {
     std::vector<std::optional<PreparedPlanBucket>> parts; // with the boxes their meshes give
     std::unique_ptr<PreparedSmoothingStruct_TYP> smoothing;
