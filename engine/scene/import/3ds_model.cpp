@@ -3,6 +3,7 @@
 
 #include "engine/scene/import/3ds_model.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -43,17 +44,23 @@ void Convert3DSMaterial(const Material3DSStruct_TYP& material, Material_** out) 
 
 namespace {
 
-// The array model's input from a plan: vertices, subsets (their materials set by the build) and light
+// The plan's vertices go to the build as they are: position and u, v where the model's input vertex has
+// them.
+static_assert(sizeof(Vertex3DS) == 20 && offsetof(Vertex3DS, u) == offsetof(ModelVertexStruct_TYP, u) &&
+                  offsetof(Vertex3DS, v) == offsetof(ModelVertexStruct_TYP, v),
+              "a plan vertex is the start of a model input vertex");
+
+// The array model's input from a plan: its vertices, subsets (their materials set by the build) and light
 // points.
 struct Arrays3DS {
-    std::vector<ModelVertexStruct_TYP> vertices;
     std::vector<SubsetStruct_TYP> subsets;
     std::vector<LightPointInputStruct_TYP> lights;
 
     ModelBuildInput Input(const Model3DSPlan& plan) const {
         ModelBuildInput in;
-        in.vertices = vertices.data();
-        in.vertexCount = uint32_t(vertices.size());
+        in.vertexBytes = reinterpret_cast<const uint8_t*>(plan.vertices.data());
+        in.vertexStride = sizeof(Vertex3DS);
+        in.vertexCount = uint32_t(plan.vertices.size());
         in.faces = plan.faces.data();
         in.faceCount = uint32_t(plan.faces.size() / 3);
         in.subsets = subsets.data();
@@ -75,15 +82,6 @@ Arrays3DS ArraysOf(const Model3DSPlan& plan) {
         s.animationNodeId = in.animation_node_id;
         s.containerWords[0] = in.words[0];
         s.containerWords[1] = in.words[1];
-    }
-    a.vertices.resize(plan.vertices.size());
-    for (size_t i = 0; i < a.vertices.size(); ++i) {
-        const Vertex3DS& in = plan.vertices[i];
-        ModelVertexStruct_TYP& v = a.vertices[i];
-        std::memcpy(v.position, in.position, sizeof v.position);
-        v.u = in.u;
-        v.v = in.v;
-        v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
     }
     a.lights.resize(plan.light_points.size());
     for (size_t i = 0; i < a.lights.size(); ++i) {
@@ -144,9 +142,7 @@ HRESULT Build3DSModel(Scene3DSStruct_TYP& scene, uint8_t ignoreNodes, LoadedItem
 
     HRESULT hr = E_FAIL;
     const ModelBuildInput in = arrays.Input(plan);
-    *out = new (std::nothrow) Model_(in.vertices, in.vertexCount, in.faces, in.faceCount, nullptr, 0,
-                                     in.subsets, in.subsetCount, animation.Get(), item, &hr, 0,
-                                     in.lightPointCount, in.lightPoints, 1, 0);
+    *out = new (std::nothrow) Model_(in, animation.Get(), item, &hr, 0, 1, 0);
     if (!*out)
         hr = E_OUTOFMEMORY;
     return hr;
@@ -175,7 +171,6 @@ bool Prepared3DSModel::Prepare(const uint8_t* bytes, uint32_t size) {
     // The build plan has its own copies of the arrays; the subsets, nodes and materials are what is left.
     std::vector<Vertex3DS>().swap(state->plan.vertices);
     std::vector<uint32_t>().swap(state->plan.faces);
-    std::vector<ModelVertexStruct_TYP>().swap(state->arrays.vertices);
     state_ = std::move(state);
     return true;
 }

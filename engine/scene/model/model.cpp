@@ -80,6 +80,21 @@ Model_::Model_(PreparedArrayBuild& prepared, Animation_* anim, LoadedItemStruct_
     }
 }
 
+Model_::Model_(const ModelBuildInput& in, Animation_* anim, LoadedItemStruct_TYP* item, HRESULT* result,
+               uint8_t halfTurnFlag, uint8_t optimise, uint8_t normalsPresent)
+    : LoadedPart_(item) {
+    Reset();
+    try {
+        BuildFromInput(in, anim, result, halfTurnFlag, optimise, normalsPresent);
+    } catch (const std::bad_alloc&) {
+        EndBuildOutOfMemory(result);
+    }
+    if (item) {
+        AttachPartToItem(item, this);
+        CallLoadHook(item, this);
+    }
+}
+
 void Model_::Reset() {
     subsets = nullptr;
     subsetCount = 0;
@@ -150,10 +165,6 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
                              HRESULT* result, uint8_t halfTurnFlag, uint32_t lightCount,
                              const LightPointInputStruct_TYP* lights, uint8_t optimise,
                              uint8_t normalsPresent) {
-    IDirect3DDevice9* device = BeginBuild(result, halfTurnFlag);
-    if (!device)
-        return;
-
     ModelBuildInput in;
     in.vertices = vertices;
     in.vertexCount = vertexCount;
@@ -165,6 +176,14 @@ void Model_::BuildFromArrays(const ModelVertexStruct_TYP* vertices, uint32_t ver
     in.subsetCount = subsetArrayCount;
     in.lightPoints = lights;
     in.lightPointCount = lightCount;
+    BuildFromInput(in, anim, result, halfTurnFlag, optimise, normalsPresent);
+}
+
+void Model_::BuildFromInput(const ModelBuildInput& in, Animation_* anim, HRESULT* result,
+                            uint8_t halfTurnFlag, uint8_t optimise, uint8_t normalsPresent) {
+    IDirect3DDevice9* device = BeginBuild(result, halfTurnFlag);
+    if (!device)
+        return;
     ModelBuildPlan plan;
     if (PlanModelBuild(in, plan) != 0)
         return;

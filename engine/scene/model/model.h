@@ -70,6 +70,9 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
            const SubsetStruct_TYP* subsets, uint32_t subsetCount, Animation_* animation,
            LoadedItemStruct_TYP* item, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
            const LightPointInputStruct_TYP* lightPoints, uint8_t optimise, uint8_t normalsPresent);
+    // From the array build's input (which may give the vertices as bytes): the array constructor's model.
+    Model_(const ModelBuildInput& in, Animation_* animation, LoadedItemStruct_TYP* item, HRESULT* result,
+           uint8_t halfTurn, uint8_t optimise, uint8_t normalsPresent);
     // From a build prepared ahead (PrepareArrayBuild), whose buckets it takes; the plan's subsets carry the
     // materials. The same model and result as the array constructor on the arrays it was prepared from;
     // finish, when given, runs on the model before it is attached to the item, and the load hook hears of a
@@ -205,6 +208,8 @@ class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
                          Animation_* animation, HRESULT* result, uint8_t halfTurn, uint32_t lightPointCount,
                          const LightPointInputStruct_TYP* lightPoints, uint8_t optimise,
                          uint8_t normalsPresent);
+    void BuildFromInput(const ModelBuildInput& in, Animation_* animation, HRESULT* result, uint8_t halfTurn,
+                        uint8_t optimise, uint8_t normalsPresent);
     void BuildFromPrepared(PreparedArrayBuild& prepared, Animation_* animation, HRESULT* result,
                            uint8_t halfTurn);
     // The start every build shares: the result E_FAIL until it succeeds, the vertex format; the device.

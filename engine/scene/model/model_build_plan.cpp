@@ -35,6 +35,19 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+// The bytes a vertex given as bytes must hold at least: position and u, v.
+constexpr uint32_t kShortestInputVertex = 20;
+
+// Input vertex i in the model's vertex format.
+ModelVertexStruct_TYP InputVertex(const ModelBuildInput& in, uint32_t i) {
+    if (!in.vertexBytes)
+        return in.vertices[i];
+    ModelVertexStruct_TYP v{};
+    std::memcpy(&v, in.vertexBytes + size_t(i) * in.vertexStride,
+                std::min<size_t>(in.vertexStride, sizeof v));
+    return v;
+}
+
 // Keeps each subset's faces and lines inside what the arrays hold.
 void ClampSubsets(std::vector<SubsetStruct_TYP>& subsets, uint32_t faceCount, uint32_t lineVertexCount) {
     for (auto& s : subsets) {
@@ -73,7 +86,7 @@ bool ReorderVerticesBySubset(ModelBuildPlan& plan, const ModelBuildInput& in, ui
     ranges.hi.assign(plan.subsets.size(), 0);
     uint32_t next = 0;
     auto fresh = [&](uint32_t src) {
-        vertices.push_back(in.vertices[src]);
+        vertices.push_back(InputVertex(in, src));
         latest[src] = next;
         return next++;
     };
@@ -287,7 +300,8 @@ void PackLines(ModelBuildPlan& plan, const ModelBuildInput& in) {
 
 int32_t PlanModelBuild(const ModelBuildInput& in, ModelBuildPlan& plan) {
     plan = ModelBuildPlan{};
-    if ((in.vertexCount && !in.vertices) || (in.faceCount && !in.faces) || (in.subsetCount && !in.subsets))
+    if ((in.vertexCount && !in.vertices && !in.vertexBytes) || (in.faceCount && !in.faces) ||
+        (in.subsetCount && !in.subsets) || (in.vertexBytes && in.vertexStride < kShortestInputVertex))
         return kEFail;
     if (in.vertexLimit == 0 || in.faceLimit == 0 || size_t(in.faceCount) * 3 > 0xFFFFFFF0u)
         return kEFail;
@@ -318,7 +332,13 @@ int32_t PlanModelBuild(const ModelBuildInput& in, ModelBuildPlan& plan) {
         }
 
     if (in.faceCount <= in.faceLimit && in.vertexCount <= in.vertexLimit) {
-        plan.vertices.assign(in.vertices, in.vertices + in.vertexCount);
+        if (in.vertexBytes) {
+            plan.vertices.resize(in.vertexCount);
+            for (uint32_t v = 0; v < in.vertexCount; ++v)
+                plan.vertices[v] = InputVertex(in, v);
+        } else {
+            plan.vertices.assign(in.vertices, in.vertices + in.vertexCount);
+        }
         plan.faces.assign(in.faces, in.faces + size_t(in.faceCount) * 3);
         ModelBucketStruct_TYP b{};
         b.lowSubset = 0;

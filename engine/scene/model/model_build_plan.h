@@ -30,6 +30,11 @@ struct ModelBucketStruct_TYP {
 struct ModelBuildInput {
     const ModelVertexStruct_TYP* vertices = nullptr;
     uint32_t vertexCount = 0;
+    // Instead of vertices: vertexCount vertices of vertexStride bytes (at least 20) each, beginning with the
+    // position and u, v of a ModelVertexStruct_TYP; what a shorter vertex lacks (the normal) is zero. A
+    // reader's own vertex array then needs no copy in the model's vertex format.
+    const uint8_t* vertexBytes = nullptr;
+    uint32_t vertexStride = 0;
     const uint32_t* faces = nullptr; // three vertex indices a face
     uint32_t faceCount = 0;
     const ModelVertexStruct_TYP* lineVertices = nullptr; // two a segment

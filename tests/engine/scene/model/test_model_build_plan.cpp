@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/result_codes.h"
 #include "engine/scene/model/model_build_plan.h"
@@ -251,4 +252,55 @@ TEST(ModelBuildPlan, LightPointsGetAlphaOne) {
     EXPECT_EQ(plan.lightPoints[0].position[2], 6.0f);
     EXPECT_EQ(plan.lightPoints[0].color[1], 0.2f);
     EXPECT_EQ(plan.lightPoints[0].color[3], 1.0f);
+}
+
+// Vertices given as bytes (position and u, v first, as a reader's own records hold them) plan as the same
+// vertices in the model's format, the normal zero where the records end: without and with the bucket split.
+// Records shorter than position and u, v are refused.
+TEST(ModelBuildPlan, VerticesGivenAsBytesPlanAsModelVertices) {
+    struct Record {
+        float position[3];
+        float u, v;
+    };
+    for (const uint32_t limit : {kBucketVertexLimit, 20u}) {
+        SCOPED_TRACE(limit);
+        scene_test::Grid g = MakeGrid(8, 6);
+        std::vector<Record> records;
+        for (ModelVertexStruct_TYP& v : g.vertices) {
+            v.u = v.position[0] * 0.5f;
+            v.v = -0.0f;
+            records.push_back({{v.position[0], v.position[1], v.position[2]}, v.u, v.v});
+        }
+        const SubsetStruct_TYP s[2] = {Subset(0, 40), Subset(40, uint32_t(g.faces.size() / 3) - 40)};
+        ModelBuildInput in;
+        in.vertices = g.vertices.data();
+        in.vertexCount = uint32_t(g.vertices.size());
+        in.faces = g.faces.data();
+        in.faceCount = uint32_t(g.faces.size() / 3);
+        in.subsets = s;
+        in.subsetCount = 2;
+        in.vertexLimit = limit;
+        ModelBuildPlan want;
+        ASSERT_EQ(PlanModelBuild(in, want), kOk);
+        EXPECT_EQ(want.split, limit != kBucketVertexLimit);
+
+        ModelBuildInput bytes = in;
+        bytes.vertices = nullptr;
+        bytes.vertexBytes = reinterpret_cast<const uint8_t*>(records.data());
+        bytes.vertexStride = sizeof(Record);
+        ModelBuildPlan got;
+        ASSERT_EQ(PlanModelBuild(bytes, got), kOk);
+        ASSERT_EQ(got.vertices.size(), want.vertices.size());
+        EXPECT_EQ(std::memcmp(got.vertices.data(), want.vertices.data(),
+                              want.vertices.size() * sizeof(ModelVertexStruct_TYP)),
+                  0);
+        EXPECT_EQ(got.faces, want.faces);
+        ASSERT_EQ(got.subsets.size(), want.subsets.size());
+        EXPECT_EQ(std::memcmp(got.subsets.data(), want.subsets.data(),
+                              want.subsets.size() * sizeof(SubsetStruct_TYP)),
+                  0);
+
+        bytes.vertexStride = 19;
+        EXPECT_EQ(PlanModelBuild(bytes, got), kEFail);
+    }
 }
