@@ -30,7 +30,8 @@ inline gw::MeshDesc grid_part(int part) {
             const float dx = 0.7f * std::cos(x * 0.7f) * std::cos(y * 0.4f) * 2.0f;
             const float dy = -0.4f * std::sin(x * 0.7f) * std::sin(y * 0.4f) * 2.0f;
             const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
-            m.vertices.push_back({x, y, z, -dx / len, -dy / len, 1.0f / len, c / 255.0f, r / 254.0f});
+            // Mirrored in y, so that the strips' winding faces the viewer's camera.
+            m.vertices.push_back({x, -y, z, -dx / len, dy / len, 1.0f / len, c / 255.0f, r / 254.0f});
         }
     // Row bands as subsets; each band is a run of row-pair strips.
     const uint32_t band = (kRows - 1 + kSubsetsPerPart - 1) / kSubsetsPerPart;

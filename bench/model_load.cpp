@@ -45,8 +45,9 @@ gw::MeshDesc Part(int part) {
     gw::MeshDesc m;
     for (uint32_t r = 0; r < kRows; ++r)
         for (uint32_t c = 0; c < kColumns; ++c) {
+            // Mirrored in y, so that the strips' winding faces the viewer's camera as the 3D Studio grid does.
             const float x = c * 0.1f, y = r * 0.1f + part * 25.3f;
-            m.vertices.push_back({x, y, Height(x, y), c / 255.0f, r / 252.0f});
+            m.vertices.push_back({x, -y, Height(x, y), c / 255.0f, r / 252.0f});
         }
     gw::SubsetDesc sub;
     sub.words[0] = part;
