@@ -1,6 +1,6 @@
 #pragma once
 // The device-free model build: the steps the engine runs for a model on the device (bucket plan, bucket
-// arrays, adjacency, normals, attribute sort, bounds), on plain arrays.
+// arrays, adjacency, normals, attribute sort, vertex-cache order, bounds), on plain arrays.
 
 #include <cstdint>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "engine/scene/model/mesh_steps.h"
 #include "engine/scene/model/model_bounds.h"
 #include "engine/scene/model/model_build_plan.h"
+#include "engine/scene/model/vertex_cache.h"
 
 namespace bench {
 
@@ -48,7 +49,7 @@ inline bool BuildArrays(const std::vector<ModelVertexStruct_TYP>& vertices,
         a.adjacency = PositionAdjacency(a);
         if (!normalsPresent)
             ComputeAngleWeightedNormals(a);
-        if (!SortMeshByAttribute(a, true, ranges))
+        if (!SortMeshByAttribute(a, true, ranges) || !OrderForVertexCache(a, ranges))
             return false;
         SubsetsFromRanges(ranges, &out.subsets[b.firstSubset], b.subsetCount, b.firstSubset);
         WidenBox(a.vertices.data(), a.VertexCount(), a.stride, out.min, out.max);

@@ -1,8 +1,8 @@
 // Times the device-free steps of building a model from arrays at 250k and 1M triangles: the bucket plan
-// (renumbering and splitting into 16-bit buckets), the attribute sort of every bucket and crease smoothing.
-// Prints the times and the 1M / 250k ratio with a warm heap, then 250k, 1M and 4M each built once in a fresh
-// process (where arrays touched for the first time cost page faults) with the ratio per fourfold; exits
-// non-zero when the growth is clearly worse than linear.
+// (renumbering and splitting into 16-bit buckets), the attribute sort and vertex-cache order of every
+// bucket and crease smoothing. Prints the times and the 1M / 250k ratio with a warm heap, then 250k, 1M and
+// 4M each built once in a fresh process (where arrays touched for the first time cost page faults) with the
+// ratio per fourfold; exits non-zero when the growth is clearly worse than linear.
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "engine/scene/model/attribute_sort.h"
 #include "engine/scene/model/crease_smoothing.h"
 #include "engine/scene/model/model_build_plan.h"
+#include "engine/scene/model/vertex_cache.h"
 
 using namespace ZTX;
 
@@ -79,7 +80,8 @@ Times Run(uint32_t triangles) {
         mesh.attributes = BucketFaceAttributes(b.faceCount, b.subsets, b.subsetCount, b.firstSubset);
         for (auto& id : mesh.attributes)
             id = 0xFFFFu - id;
-        SortMeshByAttribute(mesh, true, ranges);
+        if (SortMeshByAttribute(mesh, true, ranges))
+            OrderForVertexCache(mesh, ranges);
     }
     t.sort = Seconds(start);
     return t;
@@ -90,8 +92,9 @@ Times Run(uint32_t triangles) {
 int main(int argc, char** argv) {
     if (argc == 2) { // one size alone, for a profiler
         const Times t = Run(uint32_t(std::atoi(argv[1])));
-        std::printf("%u triangles: smoothing %.1f ms, buckets %.1f ms, attribute sort %.1f ms\n", t.triangles,
-                    t.smooth * 1e3, t.plan * 1e3, t.sort * 1e3);
+        std::printf(
+            "%u triangles: smoothing %.1f ms, buckets %.1f ms, attribute sort and cache order %.1f ms\n",
+            t.triangles, t.smooth * 1e3, t.plan * 1e3, t.sort * 1e3);
         return 0;
     }
 #ifdef VI_BENCH_FORK
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
     for (const Times* t : {&small, &large})
         std::printf(
             "%8u triangles (%u vertices after smoothing, %u buckets): smoothing %.1f ms, buckets %.1f ms, "
-            "attribute sort %.1f ms, total %.1f ms\n",
+            "attribute sort and cache order %.1f ms, total %.1f ms\n",
             t->triangles, t->vertices, t->buckets, t->smooth * 1e3, t->plan * 1e3, t->sort * 1e3,
             t->Total() * 1e3);
     double ratio = large.Total() / small.Total();

@@ -11,6 +11,7 @@
 #include "engine/scene/model/mesh_cleaning.h"
 #include "engine/scene/model/mesh_steps.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/vertex_cache.h"
 #include "engine/scene/draw/model_device_data.h"
 
 namespace ZTX {
@@ -280,6 +281,9 @@ void PrepareBucket(PreparedBucketStruct_TYP& p, bool adjacency, bool normals, bo
     if (!std::is_sorted(arrays.attributes.begin(), arrays.attributes.end()))
         p.staleIndices = p.staleAttributes = true;
     p.sorted = SortMeshByAttribute(arrays, optimise, p.ranges);
+    // With the optimise flag also the vertex-cache order: faces within each range, vertices by first use.
+    if (optimise && p.sorted && OrderForVertexCache(arrays, p.ranges))
+        p.staleVertices = p.staleIndices = true;
 }
 
 HRESULT FinishBucketMesh(Model_* model, ID3DXMesh* given, ID3DXBuffer** adjacencySlot, bool computeNormals,
