@@ -59,6 +59,8 @@ class CacheOrder {
 
     // Old vertex number to new, kNone for vertices no face uses.
     std::vector<uint32_t>& NewIndex() { return newIndex_; }
+    // The face lists' array, 3 entries a face, free once the order is made.
+    std::vector<uint32_t>& FaceLists() { return faces_; }
     uint32_t Used() const { return used_; }
 
   private:
@@ -185,7 +187,7 @@ bool OrderForVertexCache(MeshArrays& mesh, std::vector<AttributeRangeStruct_TYP>
     const uint32_t faces = mesh.FaceCount();
     const uint32_t vertexCount = mesh.VertexCount();
     if (mesh.stride == 0 || mesh.vertices.size() % mesh.stride != 0 ||
-        mesh.indices.size() != size_t(faces) * 3 || faces >= kMoved)
+        mesh.indices.size() != size_t(faces) * 3)
         return false;
     if (!mesh.adjacency.empty() && mesh.adjacency.size() != size_t(faces) * 3)
         return false;
@@ -205,28 +207,31 @@ bool OrderForVertexCache(MeshArrays& mesh, std::vector<AttributeRangeStruct_TYP>
 
     std::vector<uint16_t> indices(mesh.indices.size());
     std::vector<uint32_t> order(faces);
-    {
-        CacheOrder co(mesh, indices.data(), order.data());
-        for (const auto& r : ranges)
-            co.Range(r.faceStart, r.faceCount);
-        // Vertices no face uses follow in their old order.
-        std::vector<uint32_t>& newIndex = co.NewIndex();
-        uint32_t used = co.Used();
-        for (uint32_t v = 0; v < vertexCount; ++v)
-            if (newIndex[v] == kNone)
-                newIndex[v] = used++;
-        PermuteVertices(mesh.vertices, mesh.stride, newIndex.data(), vertexCount);
-    }
+    CacheOrder co(mesh, indices.data(), order.data());
+    for (const auto& r : ranges)
+        co.Range(r.faceStart, r.faceCount);
+    // Vertices no face uses follow in their old order.
+    std::vector<uint32_t>& newIndex = co.NewIndex();
+    uint32_t used = co.Used();
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        if (newIndex[v] == kNone)
+            newIndex[v] = used++;
+    PermuteVertices(mesh.vertices, mesh.stride, newIndex.data(), vertexCount);
     mesh.indices.swap(indices);
 
     if (!mesh.adjacency.empty()) {
+        // The new adjacency goes into the face lists' array, which is done with and holds as many entries.
         std::vector<uint32_t> newOf(faces);
         for (uint32_t f = 0; f < faces; ++f)
             newOf[order[f]] = f;
-        for (uint32_t& a : mesh.adjacency)
-            a = a < faces ? newOf[a] : kNoAdjacency;
-        PermuteInPlace<3 * sizeof(uint32_t)>(reinterpret_cast<uint8_t*>(mesh.adjacency.data()), newOf.data(),
-                                             faces);
+        std::vector<uint32_t>& adjacency = co.FaceLists();
+        adjacency.resize(mesh.adjacency.size());
+        for (uint32_t f = 0; f < faces; ++f)
+            for (int j = 0; j < 3; ++j) {
+                const uint32_t a = mesh.adjacency[size_t(order[f]) * 3 + j];
+                adjacency[size_t(f) * 3 + j] = a < faces ? newOf[a] : kNoAdjacency;
+            }
+        mesh.adjacency.swap(adjacency);
     }
 
     for (auto& r : ranges) {

@@ -20,11 +20,13 @@ struct Case {
     uint32_t rowsPerId;  // attribute id = (row / rowsPerId) % 2, 0: one id
     bool degenerate;     // a fan of faces around one vertex and faces with a repeated corner appended
     uint32_t unusedTail; // vertices no face uses, appended
+    uint32_t stride = kModelVertexSize;
 };
 
 MeshArrays MakeCase(const Case& c) {
     scene_test::Grid g = scene_test::MakeGrid(c.w, c.h);
     MeshArrays m;
+    m.stride = c.stride;
     for (uint32_t f : g.faces)
         m.indices.push_back(uint16_t(f));
     const uint32_t gridFaces = uint32_t(g.faces.size() / 3);
@@ -106,6 +108,7 @@ TEST(VertexCache, KeepsFacesRangesAndAdjacency) {
         {"grid one id", 64, 24, 0, false, 0},   {"grid ids by rows", 48, 16, 3, false, 0},
         {"narrow strip", 1, 50, 0, false, 0},   {"fan and repeated corners", 10, 4, 1, true, 0},
         {"unused vertices", 6, 6, 2, false, 5},
+        {"positions only", 9, 7, 2, false, 3, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
