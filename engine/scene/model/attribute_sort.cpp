@@ -32,8 +32,7 @@ std::vector<uint32_t> StableOrder(const std::vector<uint32_t>& ids) {
 
 } // namespace
 
-bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRangeStruct_TYP>& ranges) {
-    ranges.clear();
+bool MeshArraysAgree(const MeshArrays& mesh) {
     const uint32_t faces = mesh.FaceCount();
     const uint32_t vertexCount = mesh.VertexCount();
     if (mesh.stride == 0 || mesh.vertices.size() % mesh.stride != 0 ||
@@ -44,6 +43,15 @@ bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRa
     for (uint16_t i : mesh.indices)
         if (i >= vertexCount)
             return false;
+    return true;
+}
+
+bool SortMeshByAttribute(MeshArrays& mesh, bool compact, std::vector<AttributeRangeStruct_TYP>& ranges) {
+    ranges.clear();
+    if (!MeshArraysAgree(mesh))
+        return false;
+    const uint32_t faces = mesh.FaceCount();
+    const uint32_t vertexCount = mesh.VertexCount();
 
     if (!std::is_sorted(mesh.attributes.begin(), mesh.attributes.end())) {
         std::vector<uint32_t> order = StableOrder(mesh.attributes);

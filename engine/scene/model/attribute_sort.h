@@ -25,6 +25,10 @@ struct MeshArrays {
     uint32_t FaceCount() const { return uint32_t(attributes.size()); }
 };
 
+// Whether the arrays agree: whole vertices, three indices a face, adjacency empty or three a face, and every
+// index inside the vertices.
+bool MeshArraysAgree(const MeshArrays& mesh);
+
 // Sorts the faces by attribute id keeping their order within an id; with compact, drops the vertices no
 // face uses (the others keep their order). Fills one range per id present, ascending; each range's vertex
 // start and count cover its indices. False (mesh unchanged) when the arrays do not agree or an index lies

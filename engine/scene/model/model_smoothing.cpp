@@ -20,15 +20,6 @@ namespace ZTX {
 
 namespace {
 
-ModelVertexStruct_TYP FromDevice(const DeviceVertexStruct_TYP& d) {
-    ModelVertexStruct_TYP v{};
-    std::memcpy(v.position, d.position, sizeof(v.position));
-    std::memcpy(v.normal, d.normal, sizeof(v.normal));
-    v.u = d.u0;
-    v.v = d.v0;
-    return v;
-}
-
 // The model's buckets read back from the device, then its line vertices. False when a buffer cannot be
 // read or an index lies outside its bucket's vertices.
 bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredModelStruct_TYP& g) {
@@ -61,9 +52,9 @@ bool Gather(const Model_& model, const std::vector<ZMXMesh_*>& meshes, GatheredM
         VertexBufferLock lock(lineHolder->lineVertexBuffer, D3DLOCK_READONLY);
         if (!lock.Ok())
             return false;
-        const auto* lines = lock.Data<const DeviceVertexStruct_TYP>();
+        const auto* lines = lock.Data<const uint8_t>();
         for (uint32_t i = 0; i < model.lineVertexCount; ++i)
-            g.lines.push_back(FromDevice(lines[i]));
+            g.lines.push_back(ModelVertexFromDevice(lines + size_t(i) * sizeof(DeviceVertexStruct_TYP)));
     }
     return true;
 }

@@ -7,9 +7,7 @@
 
 namespace ZTX {
 
-namespace {
-
-ModelVertexStruct_TYP FromDevice(const uint8_t* bytes) {
+ModelVertexStruct_TYP ModelVertexFromDevice(const uint8_t* bytes) {
     DeviceVertexStruct_TYP d;
     std::memcpy(&d, bytes, sizeof(d));
     ModelVertexStruct_TYP v{};
@@ -19,8 +17,6 @@ ModelVertexStruct_TYP FromDevice(const uint8_t* bytes) {
     v.v = d.v0;
     return v;
 }
-
-} // namespace
 
 bool GatherBuckets(const std::vector<BucketContentsView>& buckets, const SubsetStruct_TYP* subsets,
                    uint32_t subsetCount, GatheredModelStruct_TYP& g) {
@@ -42,7 +38,7 @@ bool GatherBuckets(const std::vector<BucketContentsView>& buckets, const SubsetS
         g.vertices.resize(size_t(base) + b.vertexCount);
         for (uint32_t v = 0; v < b.vertexCount; ++v)
             g.vertices[size_t(base) + v] =
-                FromDevice(b.vertices + size_t(v) * sizeof(DeviceVertexStruct_TYP));
+                ModelVertexFromDevice(b.vertices + size_t(v) * sizeof(DeviceVertexStruct_TYP));
         const size_t firstCorner = g.faces.size(), corners = size_t(b.faceCount) * 3;
         g.faces.resize(firstCorner + corners);
         uint32_t* faces = g.faces.data() + firstCorner;

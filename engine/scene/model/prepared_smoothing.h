@@ -19,6 +19,9 @@ struct GeometryContainer;
 
 namespace ZTX {
 
+// A model vertex (position, normal, first texture pair) from the bytes of one device vertex.
+ModelVertexStruct_TYP ModelVertexFromDevice(const uint8_t* bytes);
+
 // A built model as model-wide arrays: vertices, faces (three model-wide indices a face), subsets (first
 // faces counted over all buckets) and line vertices.
 struct GatheredModelStruct_TYP {

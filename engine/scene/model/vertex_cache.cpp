@@ -184,16 +184,10 @@ void PermuteVertices(std::vector<uint8_t>& vertices, uint32_t stride, uint32_t* 
 } // namespace
 
 bool OrderForVertexCache(MeshArrays& mesh, std::vector<AttributeRangeStruct_TYP>& ranges) {
+    if (!MeshArraysAgree(mesh))
+        return false;
     const uint32_t faces = mesh.FaceCount();
     const uint32_t vertexCount = mesh.VertexCount();
-    if (mesh.stride == 0 || mesh.vertices.size() % mesh.stride != 0 ||
-        mesh.indices.size() != size_t(faces) * 3)
-        return false;
-    if (!mesh.adjacency.empty() && mesh.adjacency.size() != size_t(faces) * 3)
-        return false;
-    for (uint16_t i : mesh.indices)
-        if (i >= vertexCount)
-            return false;
     uint32_t next = 0;
     for (const auto& r : ranges) {
         if (r.faceStart != next || r.faceCount > faces - next)
